@@ -1,0 +1,40 @@
+// The game's media: the back buffer, four images and three samples, loaded
+// from fixed paths relative to the working directory.
+#include "assets.h"
+
+#include "quit.h"
+
+static const int BUFFER_W = 800;
+static const int BUFFER_H = 600;
+
+static BITMAP* load_image(const char* path, const char* failure_text) {
+    // load_bmp writes the file's palette into the palette it is given; the
+    // image itself is converted to the colour depth in force (16 bits).
+    BITMAP* image = load_bmp(path, default_palette);
+    if (!image) {
+        quit_with_message(failure_text);
+    }
+    return image;
+}
+
+static SAMPLE* load_sound(const char* path, const char* failure_text) {
+    SAMPLE* sample = load_sample(path);
+    if (!sample) {
+        quit_with_message(failure_text);
+    }
+    return sample;
+}
+
+void load_assets(GameAssets& assets) {
+    assets.buffer = create_bitmap(BUFFER_W, BUFFER_H);
+    if (!assets.buffer) {
+        quit_with_message("Nie mogę utworzyć bufora !");
+    }
+    assets.ball = load_image("sprites/ball.bmp", "nie mogę załadować obrazka Ball!");
+    assets.paddle1 = load_image("sprites/padle.bmp", "nie mogę załadować obrazka Player !");
+    assets.paddle2 = load_image("sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !");
+    assets.background = load_image("backgrounds/bg.bmp", "nie mogę załadować obrazka Background!");
+    assets.music = load_sound("music/mortal.wav", "nie mogę załadować dzwieku Mortal !");
+    assets.applause = load_sound("sound/applause.wav", "nie mogę załadować dzwieku Applause !");
+    assets.hit = load_sound("sound/vizi.wav", "nie mogę załadować dzwieku Vizi !");
+}

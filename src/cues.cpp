@@ -1,0 +1,28 @@
+// Sound cues: one play_sample call each, with the volumes, pan and pitch the
+// game is mixed for. The music sits under the cues (125 against 255).
+#include "cues.h"
+
+static const int PAN_CENTRE = 127;
+static const int PITCH_UNCHANGED = 1000;
+static const int PITCH_OCTAVE_UP = 2000; // the applause runs at twice its rate
+static const int MUSIC_VOLUME = 125;
+static const int CUE_VOLUME = 255;
+static const int POINT_PAUSE_MS = 50;
+
+void play_music_cue(const GameAssets& assets) {
+    play_sample(assets.music, MUSIC_VOLUME, PAN_CENTRE, PITCH_UNCHANGED, 1);
+}
+
+void play_point_cue(const GameAssets& assets) {
+    play_sample(assets.applause, CUE_VOLUME, PAN_CENTRE, PITCH_OCTAVE_UP, 0);
+}
+
+void play_hit_cue(const GameAssets& assets) {
+    play_sample(assets.hit, CUE_VOLUME, PAN_CENTRE, PITCH_UNCHANGED, 0);
+}
+
+void pause_after_point() {
+    // The timer keeps counting through the rest, so the ticks that fall due
+    // meanwhile are caught up right after it.
+    rest(POINT_PAUSE_MS);
+}

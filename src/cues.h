@@ -1,0 +1,12 @@
+// The game's sound cues and the pause after a point: everything in a tick
+// that reaches the sound card or the clock. The rules call these and nothing
+// of the library's sound or timer API, so that a test can link a recorder in
+// place of this module and see which cue came in which step.
+#pragma once
+
+#include "game.h"
+
+void play_music_cue(const GameAssets& assets); // looped, once before the main loop
+void play_point_cue(const GameAssets& assets); // the ball left the field
+void play_hit_cue(const GameAssets& assets);   // the ball met a paddle in play
+void pause_after_point();                      // the 50 ms breath after a point

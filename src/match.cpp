@@ -1,0 +1,138 @@
+// The match: set-up and the rules applied once per tick, in a fixed order in
+// which every step sees the changes of the steps before it.
+#include "match.h"
+
+#include "cues.h"
+#include "kolizja.h"
+
+static const int P1_X = 10;
+static const int P2_X = 610;
+static const int PADDLE_START_Y = 200; // also where both paddles return after a point
+static const int PADDLE_STEP = 4;
+static const int BALL_START_X = 30;
+static const int BALL_START_Y = 100;
+
+static const int FIELD_H = 480;
+static const int OUT_RIGHT_X = 624; // ball.x beyond this: out on the right
+static const int OUT_LEFT_X = 0;    // ball.x at or below this: out on the left
+static const int P1_SERVE_X = 30;
+static const int P2_SERVE_X = 595;
+static const int HELD_BALL_OFFSET = 10; // held ball y: paddle centre minus this
+static const int SERVE_SPEED = 5;
+static const int BOUNCE_BOTTOM_Y = 465;
+static const int BOUNCE_TOP_Y = 0;
+static const int WINNING_SCORE = 10;
+
+void init_match(MatchState& state) {
+    state.p1 = Paddle{P1_X, PADDLE_START_Y, PADDLE_STEP, 0};
+    state.p2 = Paddle{P2_X, PADDLE_START_Y, PADDLE_STEP, 0};
+    state.ball = Ball{BALL_START_X, BALL_START_Y, 0, 0};
+    state.p1_serving = true;
+    state.p2_serving = false;
+}
+
+// The ball left the field: it stops at the serve place of the player who
+// missed, both paddles go back to the start, and the scorer gains a point
+// unless the new holder already had the ball (which play never produces).
+static void give_point(MatchState& state, const GameAssets& assets, int serve_x,
+                       bool& new_holder_serving, Paddle& scorer) {
+    play_point_cue(assets);
+    state.ball.x = serve_x;
+    state.ball.dx = 0;
+    state.ball.dy = 0;
+    state.p2.y = PADDLE_START_Y;
+    state.p1.y = PADDLE_START_Y;
+    if (!new_holder_serving) {
+        scorer.score += 1;
+        new_holder_serving = true;
+    }
+    pause_after_point();
+}
+
+// The held ball follows its paddle, read before the paddle moves this tick,
+// so a moving paddle leads its ball by one step. The division rounds toward
+// zero, as C++ integer division does.
+static void hold_ball(MatchState& state, const Paddle& holder, const BITMAP* paddle_image,
+                      bool& serving, bool serve_key_down, int serve_dx) {
+    if (!serving) {
+        return;
+    }
+    state.ball.y = holder.y + paddle_image->h / 2 - HELD_BALL_OFFSET;
+    if (serve_key_down) {
+        serving = false;
+        state.ball.dx = serve_dx;
+        state.ball.dy = SERVE_SPEED;
+    }
+}
+
+// Limits are tested before the move, so a paddle stepping down may end up to
+// step - 1 pixels past its bottom limit.
+static void move_paddle(Paddle& paddle, const BITMAP* image, bool up_down, bool down_down) {
+    if (paddle.y > 0 && up_down) {
+        paddle.y -= paddle.step;
+    }
+    if (paddle.y < FIELD_H - image->h && down_down) {
+        paddle.y += paddle.step;
+    }
+}
+
+// A hit only reverses dx and does not move the ball out of the paddle: a ball
+// still touching next tick turns again, with the cue again.
+static void bounce_off_paddle(MatchState& state, const GameAssets& assets, const Paddle& paddle,
+                              const BITMAP* image, bool serving) {
+    const Ball& b = state.ball;
+    if (kolizja(paddle.x, paddle.y, image->w, image->h, b.x, b.y, assets.ball->w,
+                assets.ball->h)) {
+        state.ball.dx = -state.ball.dx;
+        if (!serving) {
+            play_hit_cue(assets);
+        }
+    }
+}
+
+int play_tick(MatchState& state, const GameAssets& assets) {
+    // 1. Ball movement.
+    state.ball.x += state.ball.dx;
+    state.ball.y += state.ball.dy;
+
+    // 2. Ball out of the field; its y is left to the holder below.
+    if (state.ball.x > OUT_RIGHT_X) {
+        give_point(state, assets, P2_SERVE_X, state.p2_serving, state.p1);
+    } else if (state.ball.x <= OUT_LEFT_X) {
+        give_point(state, assets, P1_SERVE_X, state.p1_serving, state.p2);
+    }
+
+    // 3-4. Held ball and serves: each serve sends the ball toward the
+    // server's own paddle first, and always downward.
+    hold_ball(state, state.p1, assets.paddle1, state.p1_serving, key[KEY_F], -SERVE_SPEED);
+    hold_ball(state, state.p2, assets.paddle2, state.p2_serving, key[KEY_SPACE], SERVE_SPEED);
+
+    // 5. Top and bottom walls, tested after the move: the ball turns once it
+    // is past a limit and is not put back inside.
+    if (state.ball.y > BOUNCE_BOTTOM_Y) {
+        state.ball.dy = -state.ball.dy;
+    } else if (state.ball.y < BOUNCE_TOP_Y) {
+        state.ball.dy = -state.ball.dy;
+    }
+
+    // 6. Paddles.
+    move_paddle(state.p1, assets.paddle1, key[KEY_W], key[KEY_S]);
+    move_paddle(state.p2, assets.paddle2, key[KEY_UP], key[KEY_DOWN]);
+
+    // 7. Paddle hits, player 1 first.
+    bounce_off_paddle(state, assets, state.p1, assets.paddle1, state.p1_serving);
+    bounce_off_paddle(state, assets, state.p2, assets.paddle2, state.p2_serving);
+
+    // 8. End of the match, after the whole tick has run.
+    if (state.p1.score == WINNING_SCORE) {
+        return 1;
+    }
+    if (state.p2.score == WINNING_SCORE) {
+        return 2;
+    }
+    return 0;
+}
+
+const char* winner_text(int winner) {
+    return winner == 1 ? "Wygral gracz 1!" : "Wygral gracz 2!";
+}

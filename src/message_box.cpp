@@ -1,0 +1,138 @@
+// The message box. On X11 it is xmessage, started the way the library starts
+// it but in its international mode under a UTF-8 locale, so the Polish
+// letters show as written. The text reaches it on standard input: nothing in
+// it can be taken for an option and no buffer limits its length.
+#include "message_box.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+// xmessage exits with the value bound to what dismissed it.
+static const int DISMISSED_BY_BUTTON = 101; // the OK button, or Return
+static const int DISMISSED_BY_ESCAPE = 102;
+static const int EXEC_FAILED = 127;
+
+static std::string program_name() {
+    char path[1024];
+    get_executable_name(path, sizeof path);
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The environment of the box: the game's own, with a UTF-8 locale in force.
+static std::vector<std::string> box_environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    env.emplace_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
+static bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Runs the box and waits for it. False when it could not be shown.
+static bool run_xmessage(const char* text) {
+    const std::string title = program_name();
+    std::vector<std::string> args = {
+        "xmessage",
+        "-title",
+        title,
+        "-xrm",
+        "*international: true",
+        "-xrm",
+        "xmessage*Translations: #override <Key>Escape: exit(102)",
+        "-buttons",
+        "OK:101",
+        "-default",
+        "OK",
+        "-center",
+        "-file",
+        "-",
+    };
+    std::vector<std::string> env = box_environment();
+    // Everything exec needs is made before fork: the child of a threaded
+    // process may only call async-signal-safe functions.
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) {
+        argv.push_back(&a[0]);
+    }
+    argv.push_back(nullptr);
+    for (std::string& e : env) {
+        envp.push_back(&e[0]);
+    }
+    envp.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return false;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        dup2(pipe_fds[0], STDIN_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(EXEC_FAILED);
+    }
+    close(pipe_fds[0]);
+    // A box that died before reading must not kill the game with SIGPIPE.
+    void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
+    write_all(pipe_fds[1], text, std::strlen(text));
+    close(pipe_fds[1]);
+    signal(SIGPIPE, old_sigpipe);
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    if (!WIFEXITED(status)) {
+        return false;
+    }
+    const int code = WEXITSTATUS(status);
+    return code == DISMISSED_BY_BUTTON || code == DISMISSED_BY_ESCAPE || code == 0;
+}
+
+void show_message(const char* text) {
+#ifdef ALLEGRO_UNIX
+    // The library's message on this platform, box or no box, turns the text
+    // into ASCII; the exact text is shown by xmessage or written out here.
+    if (system_driver == nullptr || system_driver->id != SYSTEM_XWINDOWS || !run_xmessage(text)) {
+        std::fprintf(stderr, "%s\n", text);
+    }
+#else
+    allegro_message("%s", text);
+#endif
+}

@@ -1,0 +1,17 @@
+// The one way out for a failure or a finished match.
+#include "quit.h"
+
+#include "message_box.h"
+
+#include <allegro.h>
+#include <cstdlib>
+
+void quit_with_message(const char* text) {
+    // Text mode first, so the 640x480 window is gone before the box appears.
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    show_message(text);
+    allegro_exit();
+    // Playing sounds and the tick callback end with the library; every exit
+    // of the game's own reports success.
+    std::exit(0);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// The fatal exit: the game display goes first, then the text is shown in a
+// box that waits for the player, then the library shuts down and the process
+// ends with status 0. Does not return.
+[[noreturn]] void quit_with_message(const char* text);

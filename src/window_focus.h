@@ -1,0 +1,9 @@
+#pragma once
+
+// The library's X11 windowed driver keeps its timer running while the game
+// window is inactive. These hold the game instead: the main loop asks
+// window_is_active() once per frame and, when not, stops the clock and waits
+// until the window is active again, without catching up the time away.
+void watch_window_focus(); // after the graphics mode is set
+bool window_is_active();
+void wait_until_window_active();

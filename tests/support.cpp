@@ -1,0 +1,109 @@
+#include "support.h"
+
+#include "cues.h"
+
+#include <allegro.h>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+void start_library_without_display() {
+    static bool started = false;
+    if (!started) {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        set_color_depth(16);
+        started = true;
+    }
+}
+
+Fixture::Fixture(int paddle_w, int paddle_h) {
+    start_library_without_display();
+    assets.buffer = create_bitmap(800, 600);
+    assets.ball = create_bitmap(15, 15);
+    assets.paddle1 = create_bitmap(paddle_w, paddle_h);
+    assets.paddle2 = create_bitmap(paddle_w, paddle_h);
+    assets.background = create_bitmap(640, 480);
+    clear_to_color(assets.ball, makecol(255, 255, 255));
+    clear_to_color(assets.paddle1, makecol(200, 0, 0));
+    clear_to_color(assets.paddle2, makecol(0, 0, 200));
+    clear_to_color(assets.background, makecol(0, 100, 0));
+    assets.music = create_sample(16, 0, 22050, 100);
+    assets.applause = create_sample(16, 0, 22050, 100);
+    assets.hit = create_sample(16, 0, 22050, 100);
+    release_all_keys();
+    cue_log = CueLog{};
+}
+
+Fixture::~Fixture() {
+    destroy_bitmap(assets.buffer);
+    destroy_bitmap(assets.ball);
+    destroy_bitmap(assets.paddle1);
+    destroy_bitmap(assets.paddle2);
+    destroy_bitmap(assets.background);
+    destroy_sample(assets.music);
+    destroy_sample(assets.applause);
+    destroy_sample(assets.hit);
+    release_all_keys();
+}
+
+void release_all_keys() {
+    for (int i = 0; i < KEY_MAX; ++i) {
+        key[i] = 0;
+    }
+}
+
+CueLog cue_log;
+
+std::vector<Cue> CueLog::cues() const {
+    std::vector<Cue> out;
+    for (const CueEvent& e : events) {
+        out.push_back(e.cue);
+    }
+    return out;
+}
+
+static void record(Cue cue) {
+    cue_log.events.push_back(CueEvent{cue, cue_log.watched ? *cue_log.watched : MatchState{}});
+}
+
+// The recorder that stands in for the cue module in the unit tests.
+void play_music_cue(const GameAssets&) {
+    record(Cue::music);
+}
+void play_point_cue(const GameAssets&) {
+    record(Cue::point);
+}
+void play_hit_cue(const GameAssets&) {
+    record(Cue::hit);
+}
+void pause_after_point() {
+    record(Cue::pause);
+}
+
+ChildResult run_in_child(void (*body)()) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {-1, "pipe failed"};
+    }
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        body();
+        _exit(99); // the body was expected not to return
+    }
+    close(fds[1]);
+    std::string err;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+        err.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}

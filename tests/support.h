@@ -1,0 +1,48 @@
+// What the unit tests share: the real library started without a display,
+// media made in memory, and a recorder in place of the sound cues.
+#pragma once
+
+#include "game.h"
+
+#include <string>
+#include <vector>
+
+// Starts the library once per test binary (SYSTEM_NONE, 16-bit colour).
+void start_library_without_display();
+
+// Media built in memory: a 15x15 ball, paddles 20x80 unless told otherwise,
+// a 640x480 background, the 800x600 back buffer and three distinct samples.
+struct Fixture {
+    GameAssets assets{};
+    explicit Fixture(int paddle_w = 20, int paddle_h = 80);
+    ~Fixture();
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+};
+
+void release_all_keys();
+
+// Each call the match makes of the cue module, with the state as it stood
+// at the moment of the call: that tells in which step the call came.
+enum class Cue { music, point, hit, pause };
+
+struct CueEvent {
+    Cue cue;
+    MatchState state;
+};
+
+struct CueLog {
+    const MatchState* watched = nullptr;
+    std::vector<CueEvent> events;
+    std::vector<Cue> cues() const;
+};
+
+extern CueLog cue_log;
+
+// Runs body in a forked child and gives back its exit status and what it
+// wrote to standard error.
+struct ChildResult {
+    int exit_status; // -1 if it did not exit normally
+    std::string err;
+};
+ChildResult run_in_child(void (*body)());

@@ -1,0 +1,94 @@
+#include "media_writer.h"
+
+#include <cstdio>
+
+static void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v & 0xff));
+    out.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
+}
+
+static void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+static void put_tag(std::vector<uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
+Image make_image(int w, int h, Rgb fill) {
+    Image image;
+    image.w = w;
+    image.h = h;
+    image.pixels.assign(static_cast<size_t>(w) * h, fill);
+    return image;
+}
+
+std::vector<uint8_t> bmp_bytes(const Image& image) {
+    const uint32_t row_bytes = (static_cast<uint32_t>(image.w) * 3 + 3) & ~3u;
+    const uint32_t data_bytes = row_bytes * static_cast<uint32_t>(image.h);
+    const uint32_t header_bytes = 14 + 40;
+    std::vector<uint8_t> out;
+    out.reserve(header_bytes + data_bytes);
+    // BITMAPFILEHEADER
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, header_bytes + data_bytes);
+    put32(out, 0);
+    put32(out, header_bytes);
+    // BITMAPINFOHEADER: positive height, so rows run from the bottom up
+    put32(out, 40);
+    put32(out, static_cast<uint32_t>(image.w));
+    put32(out, static_cast<uint32_t>(image.h));
+    put16(out, 1);  // planes
+    put16(out, 24); // bits per pixel
+    put32(out, 0);  // no compression
+    put32(out, data_bytes);
+    put32(out, 2835); // 72 dpi
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    for (int y = image.h - 1; y >= 0; --y) {
+        const size_t row_start = out.size();
+        for (int x = 0; x < image.w; ++x) {
+            const Rgb& p = image.pixels[static_cast<size_t>(y) * image.w + x];
+            out.push_back(p.b);
+            out.push_back(p.g);
+            out.push_back(p.r);
+        }
+        out.resize(row_start + row_bytes, 0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& samples, int rate, int channels) {
+    const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::vector<uint8_t> out;
+    out.reserve(44 + data_bytes);
+    put_tag(out, "RIFF");
+    put32(out, 36 + data_bytes);
+    put_tag(out, "WAVE");
+    put_tag(out, "fmt ");
+    put32(out, 16);
+    put16(out, 1); // PCM
+    put16(out, static_cast<uint32_t>(channels));
+    put32(out, static_cast<uint32_t>(rate));
+    put32(out, static_cast<uint32_t>(rate * channels * 2));
+    put16(out, static_cast<uint32_t>(channels * 2));
+    put16(out, 16);
+    put_tag(out, "data");
+    put32(out, data_bytes);
+    for (int16_t s : samples) {
+        put16(out, static_cast<uint16_t>(s));
+    }
+    return out;
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
