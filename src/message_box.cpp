@@ -20,6 +20,7 @@ extern char** environ;
 // xmessage exits with the value bound to what dismissed it.
 static const int DISMISSED_BY_BUTTON = 101; // the OK button, or Return
 static const int DISMISSED_BY_ESCAPE = 102;
+static const int CLOSED_OR_FAILED = 1;
 static const int EXEC_FAILED = 127;
 
 static std::string program_name() {
@@ -66,7 +67,9 @@ static bool run_xmessage(const char* text) {
         "-xrm",
         "*international: true",
         "-xrm",
-        "xmessage*Translations: #override <Key>Escape: exit(102)",
+        // Return takes the OK button, Escape closes the box as well.
+        "xmessage*Translations: #override\\n<Key>Return: default-exit()\\n"
+        "<Key>Escape: exit(102)",
         "-buttons",
         "OK:101",
         "-default",
@@ -88,29 +91,52 @@ static bool run_xmessage(const char* text) {
     }
     envp.push_back(nullptr);
 
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
+    int to_box[2], from_box[2];
+    if (pipe(to_box) != 0) {
+        return false;
+    }
+    if (pipe(from_box) != 0) {
+        close(to_box[0]);
+        close(to_box[1]);
         return false;
     }
     pid_t child = fork();
     if (child < 0) {
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
+        for (int fd : {to_box[0], to_box[1], from_box[0], from_box[1]}) {
+            close(fd);
+        }
         return false;
     }
     if (child == 0) {
-        dup2(pipe_fds[0], STDIN_FILENO);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
+        dup2(to_box[0], STDIN_FILENO);
+        dup2(from_box[1], STDERR_FILENO);
+        for (int fd : {to_box[0], to_box[1], from_box[0], from_box[1]}) {
+            close(fd);
+        }
         execvpe(argv[0], argv.data(), envp.data());
         _exit(EXEC_FAILED);
     }
-    close(pipe_fds[0]);
+    close(to_box[0]);
+    close(from_box[1]);
     // A box that died before reading must not kill the game with SIGPIPE.
     void (*old_sigpipe)(int) = signal(SIGPIPE, SIG_IGN);
-    write_all(pipe_fds[1], text, std::strlen(text));
-    close(pipe_fds[1]);
+    write_all(to_box[1], text, std::strlen(text));
+    close(to_box[1]);
     signal(SIGPIPE, old_sigpipe);
+
+    // What the box says on its standard error ends when it exits. Xt prints
+    // its font warnings there too; only an "Error" means no box was shown.
+    std::string said;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(from_box[0], buf, sizeof buf)) != 0) {
+        if (n > 0) {
+            said.append(buf, static_cast<size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(from_box[0]);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -121,8 +147,17 @@ static bool run_xmessage(const char* text) {
     if (!WIFEXITED(status)) {
         return false;
     }
-    const int code = WEXITSTATUS(status);
-    return code == DISMISSED_BY_BUTTON || code == DISMISSED_BY_ESCAPE || code == 0;
+    switch (WEXITSTATUS(status)) {
+    case DISMISSED_BY_BUTTON:
+    case DISMISSED_BY_ESCAPE:
+        return true;
+    case CLOSED_OR_FAILED:
+        // The window's close control and a failure to open the display both
+        // give 1; only the failure leaves an error behind.
+        return said.find("Error") == std::string::npos;
+    default:
+        return false;
+    }
 }
 
 void show_message(const char* text) {

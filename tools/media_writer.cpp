@@ -92,3 +92,49 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
+
+#include <zlib.h>
+
+static void put32_be(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>((v >> shift) & 0xff));
+    }
+}
+
+static void put_png_chunk(std::vector<uint8_t>& out, const char* type,
+                          const std::vector<uint8_t>& data) {
+    put32_be(out, static_cast<uint32_t>(data.size()));
+    const size_t type_at = out.size();
+    put_tag(out, type);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0L, out.data() + type_at, static_cast<uInt>(4 + data.size()));
+    put32_be(out, static_cast<uint32_t>(crc));
+}
+
+std::vector<uint8_t> png_bytes(const Image& image) {
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(image.h) * (1 + image.w * 3));
+    for (int y = 0; y < image.h; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < image.w; ++x) {
+            const Rgb& p = image.pixels[static_cast<size_t>(y) * image.w + x];
+            raw.push_back(p.r);
+            raw.push_back(p.g);
+            raw.push_back(p.b);
+        }
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packed_size);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> header;
+    put32_be(header, static_cast<uint32_t>(image.w));
+    put32_be(header, static_cast<uint32_t>(image.h));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, no interlace
+    put_png_chunk(out, "IHDR", header);
+    put_png_chunk(out, "IDAT", packed);
+    put_png_chunk(out, "IEND", {});
+    return out;
+}

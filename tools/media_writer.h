@@ -14,6 +14,7 @@ struct Image {
     int w = 0, h = 0;
     std::vector<Rgb> pixels; // row by row from the top, w * h of them
     Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; }
+    const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
 };
 
 Image make_image(int w, int h, Rgb fill);
@@ -26,3 +27,6 @@ std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& samples, int rate, in
 
 // Writes the bytes; false if the file can't be written.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The bytes of an 8-bit RGB PNG (for the icon and for screenshots).
+std::vector<uint8_t> png_bytes(const Image& image);

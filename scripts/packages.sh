@@ -1,0 +1,11 @@
+# The Debian packages, by purpose. Sourced by the front-door scripts.
+
+# To build and run the game: the compiler, CMake, the Allegro 4 library, and
+# xmessage (x11-utils) for the message box.
+BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev)
+
+# To test it: GoogleTest, a virtual X server and its tools, a sound server
+# with a null sink to record what the game plays, clang for the fuzzer.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev
+    pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
+    zlib1g-dev)

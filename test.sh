@@ -1,0 +1,33 @@
+#!/bin/bash
+# Installs what is missing, builds the game and its tests with warnings as
+# errors under AddressSanitizer and UndefinedBehaviorSanitizer, builds the
+# clock test under ThreadSanitizer, and runs every test.
+set -u
+cd "$(dirname "$0")"
+source scripts/packages.sh
+scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+
+fail() {
+    echo "$1" >&2
+    exit 1
+}
+
+configure_and_build() { # build-dir, cmake options...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPADDLEBALL_WERROR=ON "$@" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log" >&2; fail "Could not configure the build in $dir (see above)."; }
+    rm -f "$dir.configure.log"
+    cmake --build "$dir" -j"$(nproc)" || fail "Could not build the game and its tests in $dir (see the compiler's messages above)."
+}
+
+configure_and_build build-test -DPADDLEBALL_SANITIZE=ON
+configure_and_build build-tsan -DPADDLEBALL_TSAN=ON
+
+status=0
+(cd build-test && ctest --output-on-failure) || status=1
+(cd build-tsan && ctest --output-on-failure -L tsan) || status=1
+if [ $status -ne 0 ]; then
+    fail "Some tests failed (see the output above)."
+fi
+echo "All tests passed."

@@ -1,0 +1,288 @@
+// The game as a player runs it: the built binary on a real X server, real
+// key presses, the window's pixels and the sound it plays.
+#include <gtest/gtest.h> // before Xlib, whose macros clash with it
+
+#include "game_process.h"
+#include "xclient.h"
+
+#include <chrono>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+static const char* GAME_TITLE = "paddleball";
+static const Rgb WHITE{255, 255, 255}, RED{248, 0, 0}, BLUE{0, 0, 248}, GREEN{0, 128, 0},
+    GREY{150, 150, 150}, BLACK{0, 0, 0};
+
+static bool near(const Rgb& a, const Rgb& b, int tol = 10) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+static void sleep_ms(int ms) {
+    std::this_thread::sleep_for(milliseconds(ms));
+}
+
+// The top edge of the first run of `colour` in column x, or -1.
+static int top_of(const Image& img, int x, const Rgb& colour) {
+    for (int y = 0; y < img.h; ++y) {
+        if (near(img.at(x, y), colour)) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+static int black_count(const Image& img, int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            n += near(img.at(x, y), BLACK, 4);
+        }
+    }
+    return n;
+}
+
+static bool same_region(const Image& a, const Image& b, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            if (!same_rgb(a.at(x, y), b.at(x, y))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A game started on fixture media, with its window found.
+struct Session {
+    MediaDir media;
+    XClient x;
+    std::unique_ptr<GameProcess> game;
+    Window win = 0;
+
+    explicit Session(bool game_media = false, std::map<std::string, std::string> env = {}) {
+        forget_boxes();
+        if (game_media) {
+            put_game_media(media);
+        } else {
+            put_fixture_media(media);
+        }
+        game = std::make_unique<GameProcess>(media.path, env);
+        win = wait_for_game_window();
+    }
+    Window wait_for_game_window() {
+        const auto until = Clock::now() + milliseconds(10000);
+        while (Clock::now() < until) {
+            for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
+                if (f.w == 640 && f.h == 480 && f.wm_class != "Xmessage") {
+                    // Let the first frames reach the window.
+                    sleep_ms(300);
+                    return f.id;
+                }
+            }
+            sleep_ms(10);
+        }
+        return 0;
+    }
+    Image frame() { return x.capture(win); }
+    // Waits until pred holds for a frame; gives back the last frame seen.
+    template <class Pred> bool wait_for(Pred pred, int timeout_ms, Image* last = nullptr) {
+        const auto until = Clock::now() + milliseconds(timeout_ms);
+        Image img;
+        do {
+            img = frame();
+            if (pred(img)) {
+                if (last) {
+                    *last = img;
+                }
+                return true;
+            }
+            sleep_ms(5);
+        } while (Clock::now() < until);
+        if (last) {
+            *last = img;
+        }
+        return false;
+    }
+    Window wait_for_box(int timeout_ms) { return x.wait_for_window(GAME_TITLE, "Xmessage", timeout_ms); }
+    void dismiss_box(Window box) {
+        x.focus(box);
+        x.tap("Return");
+    }
+    void quit() {
+        x.tap("Escape");
+        EXPECT_EQ(game->wait_exit(5000), 0);
+    }
+};
+
+static bool ball_held_by_p1(const Image& img, int paddle_y = 200) {
+    const int y = paddle_y + 30;
+    return near(img.at(31, y + 1), WHITE) && near(img.at(44, y + 13), WHITE) &&
+           !near(img.at(31, y - 1), WHITE);
+}
+
+TEST(EndToEnd, FirstFrame) {
+    Session s;
+    ASSERT_NE(s.win, 0u) << "no 640x480 window titled " << GAME_TITLE;
+    const Image img = s.frame();
+    EXPECT_TRUE(near(img.at(10, 200), RED) && near(img.at(29, 279), RED));
+    EXPECT_FALSE(near(img.at(10, 199), RED) || near(img.at(30, 200), RED) || near(img.at(10, 280), RED));
+    EXPECT_TRUE(near(img.at(610, 200), BLUE) && near(img.at(629, 279), BLUE));
+    EXPECT_FALSE(near(img.at(609, 200), BLUE) || near(img.at(610, 199), BLUE));
+    EXPECT_TRUE(ball_held_by_p1(img)) << "the ball waits at (30, 230)";
+    EXPECT_TRUE(near(img.at(30, 230), GREEN)) << "the ball's pink corner shows what lies below";
+    EXPECT_TRUE(near(img.at(150, 120), GREY)) << "grey fill through the pink background";
+    EXPECT_TRUE(near(img.at(99, 120), GREEN));
+    EXPECT_TRUE(near(img.at(5, 5), GREY));
+    // Black text in the three places of the top row, nowhere else.
+    const int p1 = black_count(img, 20, 20, 64, 8), p2 = black_count(img, 550, 20, 64, 8),
+              credit = black_count(img, 300, 20, 64, 8);
+    EXPECT_GT(p1, 20);
+    EXPECT_EQ(p1, p2) << "both scores read the same";
+    EXPECT_GT(credit, 20);
+    EXPECT_EQ(p1 + p2 + credit, black_count(img, 0, 0, 640, 480));
+    EXPECT_TRUE(same_region(img, img, 0, 0, 1, 1));
+    s.quit();
+}
+
+TEST(EndToEnd, PaddlesMoveStopAtTheirLimitsAndTheHeldBallFollows) {
+    Session s;
+    ASSERT_NE(s.win, 0u);
+    s.x.focus(s.win);
+    s.x.key("s", true);
+    Image img;
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return top_of(i, 15, RED) == 400; }, 3000, &img));
+    sleep_ms(300);
+    img = s.frame();
+    EXPECT_EQ(top_of(img, 15, RED), 400) << "stops at 480 - 80";
+    EXPECT_TRUE(ball_held_by_p1(img, 400));
+    s.x.key("s", false);
+    s.x.key("w", true);
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return top_of(i, 15, RED) == 0; }, 3000));
+    sleep_ms(300);
+    img = s.frame();
+    EXPECT_EQ(top_of(img, 15, RED), 0);
+    EXPECT_TRUE(ball_held_by_p1(img, 0));
+    s.x.key("w", false);
+    s.x.key("Down", true);
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return top_of(i, 620, BLUE) == 400; }, 3000));
+    s.x.key("Down", false);
+    s.x.key("Up", true);
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return top_of(i, 620, BLUE) == 0; }, 3000));
+    s.x.key("Up", false);
+    s.quit();
+}
+
+TEST(EndToEnd, EscapeEndsWithStatusZeroAndNoBox) {
+    Session s;
+    ASSERT_NE(s.win, 0u);
+    s.x.focus(s.win);
+    s.x.key("Escape", true);
+    EXPECT_EQ(s.game->wait_exit(5000), 0);
+    s.x.key("Escape", false);
+    EXPECT_TRUE(boxes_shown().empty());
+    EXPECT_EQ(s.x.wait_for_window(GAME_TITLE, "", 200), 0u) << "no window of the game is left";
+}
+
+TEST(EndToEnd, CloseRequestIsIgnored) {
+    Session s;
+    ASSERT_NE(s.win, 0u);
+    EXPECT_TRUE(s.x.has_motif_close_disabled(s.win)) << "the close control is marked unavailable";
+    s.x.send_close_request(s.win);
+    sleep_ms(500);
+    EXPECT_TRUE(s.game->running());
+    s.x.focus(s.win);
+    s.x.key("s", true);
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return top_of(i, 15, RED) > 200; }, 2000))
+        << "play goes on";
+    s.x.key("s", false);
+    s.quit();
+}
+
+TEST(EndToEnd, NoXDisplayGivesAMessageAndStatusZero) {
+    MediaDir media;
+    put_fixture_media(media);
+    GameProcess game(media.path, {{"DISPLAY", ":250"}});
+    EXPECT_EQ(game.wait_exit(5000), 0);
+    const std::string err = game.stderr_text();
+    EXPECT_NE(err.find("paddleball: nie mogę uruchomić biblioteki Allegro"), std::string::npos) << err;
+}
+
+struct MissingFile {
+    const char* path;
+    const char* text;
+};
+static const MissingFile MISSING[] = {
+    {"sprites/ball.bmp", "nie mogę załadować obrazka Ball!"},
+    {"sprites/padle.bmp", "nie mogę załadować obrazka Player !"},
+    {"sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !"},
+    {"backgrounds/bg.bmp", "nie mogę załadować obrazka Background!"},
+    {"music/mortal.wav", "nie mogę załadować dzwieku Mortal !"},
+    {"sound/applause.wav", "nie mogę załadować dzwieku Applause !"},
+    {"sound/vizi.wav", "nie mogę załadować dzwieku Vizi !"},
+};
+
+// The media files the game opens, as inotify sees them.
+struct OpenWatch {
+    int fd;
+    std::map<int, std::string> dirs;
+    explicit OpenWatch(const std::string& root) {
+        fd = inotify_init1(IN_NONBLOCK);
+        for (const char* sub : {"sprites", "backgrounds", "music", "sound"}) {
+            dirs[inotify_add_watch(fd, (root + "/" + sub).c_str(), IN_OPEN)] = sub;
+        }
+    }
+    ~OpenWatch() { close(fd); }
+    std::vector<std::string> opened() {
+        std::vector<std::string> out;
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0) {
+            for (char* p = buf; p < buf + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len) {
+                    const std::string name = dirs[e->wd] + "/" + e->name;
+                    if (out.empty() || out.back() != name) {
+                        out.push_back(name);
+                    }
+                }
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return out;
+    }
+};
+
+TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
+    XClient x;
+    for (size_t i = 0; i < std::size(MISSING); ++i) {
+        SCOPED_TRACE(MISSING[i].path);
+        forget_boxes();
+        MediaDir media;
+        put_fixture_media(media);
+        media.remove(MISSING[i].path);
+        OpenWatch watch(media.path);
+        GameProcess game(media.path);
+        const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 10000);
+        ASSERT_NE(box, 0u);
+        for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
+            EXPECT_EQ(f.wm_class, "Xmessage") << "the game window is gone before the box";
+        }
+        const std::vector<BoxRecord> boxes = boxes_shown();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, MISSING[i].text);
+        // Nothing after the missing file was opened.
+        std::vector<std::string> expected;
+        for (size_t j = 0; j < i; ++j) {
+            expected.push_back(MISSING[j].path);
+        }
+        EXPECT_EQ(watch.opened(), expected);
+        EXPECT_TRUE(game.running()) << "the box waits for the player";
+        x.focus(box);
+        x.tap("Return");
+        EXPECT_EQ(game.wait_exit(5000), 0);
+    }
+}

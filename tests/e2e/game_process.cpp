@@ -1,0 +1,273 @@
+#include "game_process.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+std::string env_or_die(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) {
+        throw std::runtime_error(std::string("the end-to-end driver did not set ") + name);
+    }
+    return v;
+}
+
+MediaDir::MediaDir() {
+    std::string tmpl = env_or_die("E2E_WORK") + "/game-XXXXXX";
+    path = mkdtemp(&tmpl[0]);
+    for (const char* sub : {"sprites", "backgrounds", "music", "sound"}) {
+        mkdir((path + "/" + sub).c_str(), 0755);
+    }
+}
+
+MediaDir::~MediaDir() {
+    std::system(("rm -rf '" + path + "'").c_str());
+}
+
+void MediaDir::put(const std::string& rel, const std::vector<uint8_t>& bytes) const {
+    write_file(path + "/" + rel, bytes);
+}
+
+void MediaDir::remove(const std::string& rel) const {
+    unlink((path + "/" + rel).c_str());
+}
+
+static std::vector<int16_t> tone(double hz, double seconds, double amplitude) {
+    const int rate = 22050;
+    std::vector<int16_t> out(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / rate));
+    }
+    return out;
+}
+
+void put_fixture_media(const MediaDir& dir) {
+    const Rgb pink{255, 0, 255};
+    Image ball = make_image(15, 15, Rgb{255, 255, 255});
+    for (int c : {0, 14}) {
+        ball.at(c, 0) = pink;
+        ball.at(c, 14) = pink;
+    }
+    Image bg = make_image(640, 480, Rgb{0, 128, 0});
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (y < 40 || (x >= 100 && x < 200 && y >= 100 && y < 150)) {
+                bg.at(x, y) = pink;
+            }
+        }
+    }
+    const ToneFrequencies f;
+    dir.put("sprites/ball.bmp", bmp_bytes(ball));
+    dir.put("sprites/padle.bmp", bmp_bytes(make_image(20, 80, Rgb{248, 0, 0})));
+    dir.put("sprites/padle2.bmp", bmp_bytes(make_image(20, 80, Rgb{0, 0, 248})));
+    dir.put("backgrounds/bg.bmp", bmp_bytes(bg));
+    dir.put("music/mortal.wav", wav_bytes(tone(f.music, 2.0, 0.5), 22050));
+    dir.put("sound/applause.wav", wav_bytes(tone(f.applause, 0.2, 0.9), 22050));
+    dir.put("sound/vizi.wav", wav_bytes(tone(f.hit, 0.05, 0.9), 22050));
+}
+
+void put_game_media(const MediaDir& dir) {
+    const std::string repo = env_or_die("E2E_REPO");
+    std::system(("cp -r '" + repo + "/sprites' '" + repo + "/backgrounds' '" + repo +
+                 "/music' '" + repo + "/sound' '" + dir.path + "/'")
+                    .c_str());
+}
+
+GameProcess::GameProcess(const std::string& dir,
+                         const std::map<std::string, std::string>& env_changes) {
+    stderr_path = dir + "/stderr.txt";
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        const size_t eq = s.find('=');
+        env[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    env["PATH"] = env_or_die("E2E_BIN_DIR") + ":" + env["PATH"];
+    for (const auto& [k, v] : env_changes) {
+        if (v.empty()) {
+            env.erase(k);
+        } else {
+            env[k] = v;
+        }
+    }
+    std::vector<std::string> strings;
+    for (const auto& [k, v] : env) {
+        strings.push_back(k + "=" + v);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : strings) {
+        envp.push_back(&s[0]);
+    }
+    envp.push_back(nullptr);
+    const std::string game = env_or_die("E2E_GAME");
+    pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(120);
+        }
+        const int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, STDIN_FILENO);
+        char* argv[] = {const_cast<char*>(game.c_str()), nullptr};
+        execve(game.c_str(), argv, envp.data());
+        _exit(121);
+    }
+}
+
+GameProcess::~GameProcess() {
+    if (running()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool GameProcess::running() {
+    if (status != -1) {
+        return false;
+    }
+    int st;
+    const pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid) {
+        status = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+        return false;
+    }
+    return true;
+}
+
+int GameProcess::wait_exit(int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        if (!running()) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return running() ? -1 : status;
+}
+
+std::string GameProcess::stderr_text() const {
+    std::ifstream in(stderr_path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+SoundRecorder::SoundRecorder() {
+    std::string tmpl = env_or_die("E2E_WORK") + "/rec-XXXXXX";
+    const int fd = mkstemp(&tmpl[0]);
+    path = tmpl;
+    pid = fork();
+    if (pid == 0) {
+        dup2(fd, STDOUT_FILENO);
+        execlp("parec", "parec", "-d", "capture.monitor", "--format=s16le", "--rate=44100",
+               "--channels=1", "--latency-msec=5", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(fd);
+    // parec needs a moment to connect before the recording counts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+SoundRecorder::~SoundRecorder() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    unlink(path.c_str());
+}
+
+std::vector<float> SoundRecorder::stop() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> pcm(bytes.size() / 2);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        int16_t s;
+        std::memcpy(&s, &bytes[2 * i], 2);
+        pcm[i] = s / 32768.0f;
+    }
+    return pcm;
+}
+
+// Goertzel magnitude of hz over n samples from `from`, as an RMS amplitude.
+static double goertzel(const std::vector<float>& pcm, size_t from, size_t n, double hz) {
+    const double w = 2 * M_PI * hz / SoundRecorder::RATE;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + n && i < pcm.size(); ++i) {
+        const double s0 = pcm[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2.0 * std::sqrt(std::max(0.0, power)) / double(n); // the tone's amplitude
+}
+
+std::vector<double> tone_onsets(const std::vector<float>& pcm, double hz, double threshold,
+                                double min_gap_s) {
+    const size_t win = 441, hop = 44; // 10 ms windows every 1 ms
+    std::vector<double> onsets;
+    double last_above = -1e9;
+    for (size_t from = 0; from + win <= pcm.size(); from += hop) {
+        const double t = double(from + win) / double(SoundRecorder::RATE);
+        if (goertzel(pcm, from, win, hz) > threshold) {
+            if (t - last_above > min_gap_s) {
+                onsets.push_back(t);
+            }
+            last_above = t;
+        }
+    }
+    return onsets;
+}
+
+double tone_level(const std::vector<float>& pcm, double hz, double t0, double t1) {
+    const size_t from = static_cast<size_t>(t0 * SoundRecorder::RATE);
+    const size_t to = std::min(pcm.size(), static_cast<size_t>(t1 * SoundRecorder::RATE));
+    return to > from ? goertzel(pcm, from, to - from, hz) : 0.0;
+}
+
+std::vector<BoxRecord> boxes_shown() {
+    const std::string dir = env_or_die("E2E_BOX_DIR");
+    std::vector<std::string> stamps;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.rfind("text.", 0) == 0) {
+                stamps.push_back(n.substr(5));
+            }
+        }
+        closedir(d);
+    }
+    std::sort(stamps.begin(), stamps.end());
+    auto slurp = [&](const std::string& name) {
+        std::ifstream in(dir + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<BoxRecord> out;
+    for (const std::string& s : stamps) {
+        out.push_back(BoxRecord{slurp("text." + s), slurp("args." + s), slurp("locale." + s)});
+    }
+    return out;
+}
+
+void forget_boxes() {
+    std::system(("rm -f '" + env_or_die("E2E_BOX_DIR") + "'/*").c_str());
+}

@@ -1,0 +1,66 @@
+// The built game as a child process, in a working directory of its own,
+// with the environment the test gives it. Killed by its id if still
+// running when the test ends.
+#pragma once
+
+#include "media_writer.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+std::string env_or_die(const char* name);
+
+// A fresh working directory with the four media folders.
+struct MediaDir {
+    std::string path;
+    MediaDir();
+    ~MediaDir();
+    void put(const std::string& rel, const std::vector<uint8_t>& bytes) const;
+    void remove(const std::string& rel) const;
+};
+
+// Simple media whose every pixel and sound is easy to find: a white ball
+// with pink corners, a red and a blue paddle, a green field with pink where
+// the grey fill must show, and pure tones for the sounds.
+struct ToneFrequencies {
+    double music = 300, applause = 1500, hit = 1000;
+};
+void put_fixture_media(const MediaDir& dir);
+void put_game_media(const MediaDir& dir); // the repository's own
+
+struct GameProcess {
+    pid_t pid = -1;
+    int status = -1;
+    std::string stderr_path;
+    GameProcess(const std::string& dir, const std::map<std::string, std::string>& env_changes = {});
+    ~GameProcess();
+    // Exit status, -2 if it was ended by a signal, -1 if still running after timeout_ms.
+    int wait_exit(int timeout_ms);
+    bool running();
+    std::string stderr_text() const;
+};
+
+// Records what the sound server plays, from now until stop().
+struct SoundRecorder {
+    static const int RATE = 44100;
+    pid_t pid = -1;
+    std::string path;
+    SoundRecorder();
+    ~SoundRecorder();
+    std::vector<float> stop();
+};
+
+// Onset times (s from the start of the recording) of a tone at hz.
+std::vector<double> tone_onsets(const std::vector<float>& pcm, double hz, double threshold,
+                                double min_gap_s);
+// RMS level of a tone at hz within [t0, t1).
+double tone_level(const std::vector<float>& pcm, double hz, double t0, double t1);
+
+// What the message box has been handed, one entry per box shown.
+struct BoxRecord {
+    std::string text, args, locale;
+};
+std::vector<BoxRecord> boxes_shown();
+void forget_boxes();

@@ -1,0 +1,53 @@
+#!/bin/bash
+# Runs the end-to-end tests on a virtual X server and a private sound server
+# with a null sink paced in real time, both started here and both ended by
+# their ids when the run ends, whatever happens.
+#   run-e2e.sh E2E_TEST_BINARY GAME_BINARY REPO_DIR [gtest arguments]
+set -u
+tests=$1 game=$2 repo=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d /tmp/paddleball-e2e.XXXXXX)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in Xvfb pulseaudio parec /usr/bin/xmessage; do
+    command -v "$tool" >/dev/null || { echo "The end-to-end tests need $tool, which is not installed." >&2; exit 1; }
+done
+
+# A display number nobody uses.
+display=
+for n in $(seq 70 199); do
+    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "No free X display number for the virtual X server." >&2; exit 1; }
+Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
+[ -e /tmp/.X11-unix/X$display ] || { cat "$work/xvfb.log" >&2; echo "The virtual X server did not start." >&2; exit 1; }
+export DISPLAY=:$display
+
+# The sound server, private to this run: its own runtime folder and home,
+# and ALSA's default device pointed at it.
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$HOME/.asoundrc"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+    --load="module-null-sink sink_name=capture rate=44100" \
+    --load=module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; echo "The sound server did not start." >&2; exit 1; }
+pactl set-default-sink capture >/dev/null
+
+mkdir -p "$work/boxes"
+export E2E_WORK=$work E2E_GAME=$game E2E_REPO=$repo E2E_BIN_DIR=$here/bin E2E_BOX_DIR=$work/boxes
+# The library's own allocations are not ours to audit here.
+export ASAN_OPTIONS=detect_leaks=0
+"$tests" "$@"

@@ -1,0 +1,157 @@
+#include "xclient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+XClient::XClient() {
+    dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        throw std::runtime_error("cannot open the X display");
+    }
+}
+
+XClient::~XClient() {
+    XCloseDisplay(dpy);
+}
+
+std::vector<XClient::Found> XClient::windows_named(const std::string& name, bool mapped_only) {
+    std::vector<Found> out;
+    Window root_ret, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent, &children, &n);
+    for (unsigned int i = 0; i < n; ++i) {
+        char* wm_name = nullptr;
+        if (!XFetchName(dpy, children[i], &wm_name) || !wm_name) {
+            continue;
+        }
+        const bool match = name == wm_name;
+        XFree(wm_name);
+        if (!match) {
+            continue;
+        }
+        XWindowAttributes attr;
+        if (!XGetWindowAttributes(dpy, children[i], &attr)) {
+            continue;
+        }
+        if (mapped_only && attr.map_state != IsViewable) {
+            continue;
+        }
+        XClassHint hint{};
+        std::string cls;
+        if (XGetClassHint(dpy, children[i], &hint)) {
+            cls = hint.res_class ? hint.res_class : "";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        out.push_back(Found{children[i], cls, attr.width, attr.height});
+    }
+    if (children) {
+        XFree(children);
+    }
+    return out;
+}
+
+Window XClient::wait_for_window(const std::string& name, const std::string& wm_class,
+                                int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const Found& f : windows_named(name)) {
+            if (wm_class.empty() || f.wm_class == wm_class) {
+                return f.id;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+Image XClient::capture(Window w) {
+    XWindowAttributes attr;
+    XGetWindowAttributes(dpy, w, &attr);
+    XImage* xi = XGetImage(dpy, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    Image img = make_image(attr.width, attr.height, Rgb{0, 0, 0});
+    if (!xi) {
+        return img;
+    }
+    for (int y = 0; y < attr.height; ++y) {
+        for (int x = 0; x < attr.width; ++x) {
+            const unsigned long p = XGetPixel(xi, x, y);
+            img.at(x, y) = Rgb{static_cast<uint8_t>((p >> 16) & 0xff),
+                               static_cast<uint8_t>((p >> 8) & 0xff),
+                               static_cast<uint8_t>(p & 0xff)};
+        }
+    }
+    XDestroyImage(xi);
+    return img;
+}
+
+void XClient::key(const char* keysym_name, bool down) {
+    const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym_name));
+    XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime);
+    XFlush(dpy);
+}
+
+void XClient::tap(const char* keysym_name) {
+    key(keysym_name, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    key(keysym_name, false);
+}
+
+void XClient::focus(Window w) {
+    XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
+    XSync(dpy, False);
+}
+
+void XClient::send_close_request(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XSync(dpy, False);
+}
+
+Window XClient::make_other_window() {
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 700, 0, 100, 100, 0, 0, 0);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    return w;
+}
+
+bool XClient::has_motif_close_disabled(Window w) {
+    Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", True);
+    if (motif == None) {
+        return false;
+    }
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, motif, 0, 5, False, AnyPropertyType, &type, &format, &n,
+                           &after, &data) != Success ||
+        !data || n < 2) {
+        return false;
+    }
+    const long* hints = reinterpret_cast<const long*>(data);
+    const bool functions_given = hints[0] & 1;
+    const bool close_allowed = (hints[1] & 1) ? !(hints[1] & 32) : (hints[1] & 32);
+    XFree(data);
+    return functions_given && !close_allowed;
+}
+
+void XClient::sync() {
+    XSync(dpy, False);
+}
+
+bool same_rgb(const Rgb& a, const Rgb& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}

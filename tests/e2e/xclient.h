@@ -1,0 +1,42 @@
+// A small X client for the end-to-end tests: finds the game's windows,
+// reads their pixels, presses real keys through XTest, moves the focus and
+// sends close requests.
+#pragma once
+
+#include "media_writer.h"
+
+#include <X11/Xlib.h>
+#include <string>
+#include <vector>
+
+struct XClient {
+    Display* dpy = nullptr;
+    XClient();
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // Top-level windows (children of the root) with this WM_NAME, mapped
+    // ones only when asked; each with its WM_CLASS class.
+    struct Found {
+        Window id;
+        std::string wm_class;
+        int w, h;
+    };
+    std::vector<Found> windows_named(const std::string& name, bool mapped_only = true);
+    // Waits up to timeout_ms for a mapped window of that name whose class
+    // matches (empty class: any). 0 if none came.
+    Window wait_for_window(const std::string& name, const std::string& wm_class, int timeout_ms);
+
+    Image capture(Window w);
+    void key(const char* keysym_name, bool down);
+    void tap(const char* keysym_name);
+    void focus(Window w);
+    void send_close_request(Window w);
+    Window make_other_window(); // a plain window to take the focus away
+    bool has_motif_close_disabled(Window w);
+    void sync();
+};
+
+// Pixel comparison helpers.
+bool same_rgb(const Rgb& a, const Rgb& b);

@@ -1,0 +1,318 @@
+// Draws and composes the game's seven media files from code alone, the same
+// bytes every run: the ball, both paddles, the field, the music loop, the
+// applause and the hit blip.
+//
+//   make_media OUTPUT_DIR     writes sprites/, backgrounds/, music/, sound/
+#include "media_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+static const Rgb PINK{255, 0, 255}; // the library's mask colour at 16 bits
+static const int RATE = 22050;
+static const double PI = 3.14159265358979323846;
+
+// A small deterministic generator, so that the noise is the same every run.
+struct Noise {
+    uint32_t state;
+    explicit Noise(uint32_t seed) : state(seed) {}
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    double uniform() { return (next() >> 8) / 16777216.0; } // [0, 1)
+    double signed_unit() { return uniform() * 2.0 - 1.0; }
+};
+
+static uint8_t channel(double v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+}
+
+static Rgb shade(Rgb base, double light) {
+    return Rgb{channel(base.r * light), channel(base.g * light), channel(base.b * light)};
+}
+
+// ---- Pictures -------------------------------------------------------------
+
+static Image draw_ball() {
+    Image img = make_image(15, 15, PINK);
+    for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 15; ++x) {
+            const double dx = x - 7.0, dy = y - 7.0;
+            if (dx * dx + dy * dy > 7.4 * 7.4) {
+                continue;
+            }
+            // Lit from the top left: a bright spot fading to a warm rim.
+            const double lx = x - 4.5, ly = y - 4.5;
+            const double light = 1.0 - std::sqrt(lx * lx + ly * ly) / 14.0;
+            img.at(x, y) = shade(Rgb{255, 240, 200}, 0.55 + 0.45 * light);
+        }
+    }
+    return img;
+}
+
+// A bat with rounded ends and a bright edge on the side that faces the field.
+static Image draw_paddle(Rgb body, bool face_right) {
+    const int w = 20, h = 80;
+    Image img = make_image(w, h, PINK);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Round the four corners with a radius of 5.
+            const int cx = std::clamp(x, 5, w - 6), cy = std::clamp(y, 5, h - 6);
+            const double ddx = x - cx, ddy = y - cy;
+            if (ddx * ddx + ddy * ddy > 5.2 * 5.2) {
+                continue;
+            }
+            const int from_face = face_right ? (w - 1 - x) : x;
+            double light = 0.6 + 0.4 * (1.0 - from_face / double(w - 1));
+            if (from_face < 2) {
+                light = 1.35;
+            }
+            if (y % 16 == 8 && from_face > 4) {
+                light *= 0.7; // grip lines
+            }
+            img.at(x, y) = shade(body, light);
+        }
+    }
+    return img;
+}
+
+static void fill_rect(Image& img, int x0, int y0, int w, int h, Rgb c) {
+    for (int y = std::max(0, y0); y < std::min(img.h, y0 + h); ++y) {
+        for (int x = std::max(0, x0); x < std::min(img.w, x0 + w); ++x) {
+            img.at(x, y) = c;
+        }
+    }
+}
+
+// A dark pitch with white markings. The band behind the score line is pink,
+// so the grey fill shows there and the black texts stay readable.
+static Image draw_background() {
+    Image img = make_image(640, 480, Rgb{0, 0, 0});
+    Noise noise(7);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool stripe = (x / 40) % 2 == 0;
+            const double grain = 0.94 + 0.06 * noise.uniform();
+            img.at(x, y) = shade(stripe ? Rgb{18, 70, 40} : Rgb{22, 80, 46}, grain);
+        }
+    }
+    const Rgb line{215, 225, 215};
+    fill_rect(img, 4, 44, 632, 3, line);  // top touchline
+    fill_rect(img, 4, 473, 632, 3, line); // bottom touchline
+    fill_rect(img, 4, 44, 3, 432, line);
+    fill_rect(img, 633, 44, 3, 432, line);
+    for (int y = 52; y < 470; y += 24) {
+        fill_rect(img, 319, y, 3, 14, line); // dashed centre line
+    }
+    // A centre circle, 3 pixels thick.
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const double d = std::hypot(x - 320.0, y - 260.0);
+            if (d >= 58.0 && d < 61.0) {
+                img.at(x, y) = line;
+            }
+        }
+    }
+    fill_rect(img, 0, 0, 640, 42, PINK); // the scoreboard band
+    return img;
+}
+
+// ---- Sounds ---------------------------------------------------------------
+
+// Scales to a peak of `peak` of full scale, so nothing clips.
+static std::vector<int16_t> to_pcm(const std::vector<double>& mix, double peak) {
+    double max_abs = 1e-9;
+    for (double v : mix) {
+        max_abs = std::max(max_abs, std::fabs(v));
+    }
+    std::vector<int16_t> out(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i) {
+        out[i] = static_cast<int16_t>(std::lround(mix[i] / max_abs * peak * 32767.0));
+    }
+    return out;
+}
+
+static double note_hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+// Adds a note to a looped buffer: a tail that runs past the end wraps to the
+// start, so the end of the tune joins its beginning without a seam.
+static void add_note(std::vector<double>& loop, double start_s, double length_s, double hz,
+                     double gain, int voice) {
+    const size_t n = loop.size();
+    const int start = static_cast<int>(start_s * RATE);
+    const int len = static_cast<int>((length_s + 0.08) * RATE);
+    double phase = 0.0;
+    for (int i = 0; i < len; ++i) {
+        const double t = double(i) / RATE;
+        const double attack = std::min(1.0, t / 0.005);
+        const double release = t < length_s ? 1.0 : std::max(0.0, 1.0 - (t - length_s) / 0.08);
+        double env = attack * release;
+        double v;
+        phase += hz / RATE;
+        phase -= std::floor(phase);
+        if (voice == 0) { // lead: a soft square with a little decay
+            env *= 0.75 + 0.25 * std::exp(-t * 6.0);
+            v = (phase < 0.5 ? 1.0 : -1.0) * 0.35 + std::sin(2 * PI * phase) * 0.65;
+        } else { // bass: a triangle
+            v = 4.0 * std::fabs(phase - 0.5) - 1.0;
+        }
+        loop[(static_cast<size_t>(start) + i) % n] += v * env * gain;
+    }
+}
+
+static void add_kick(std::vector<double>& loop, double start_s) {
+    const size_t n = loop.size();
+    const size_t start = static_cast<size_t>(start_s * RATE);
+    double phase = 0.0;
+    for (int i = 0; i < RATE / 5; ++i) {
+        const double t = double(i) / RATE;
+        phase += (45.0 + 110.0 * std::exp(-t * 30.0)) / RATE;
+        loop[(start + i) % n] += std::sin(2 * PI * phase) * std::exp(-t * 18.0) * 0.9;
+    }
+}
+
+static void add_noise_hit(std::vector<double>& loop, Noise& noise, double start_s, double decay,
+                          double gain, double brightness) {
+    const size_t n = loop.size();
+    const size_t start = static_cast<size_t>(start_s * RATE);
+    double low = 0.0;
+    for (int i = 0; i < RATE / 4; ++i) {
+        const double t = double(i) / RATE;
+        const double white = noise.signed_unit();
+        low += (white - low) * 0.35;
+        // brightness 1 keeps the hiss of a hi-hat, 0 the body of a snare
+        const double v = brightness * (white - low) + (1.0 - brightness) * low;
+        loop[(start + i) % n] += v * std::exp(-t * decay) * gain;
+    }
+}
+
+// 8 bars at 120 beats a minute, 16 seconds: a minor-key tune over a walking
+// bass, with kick, snare and hi-hats.
+static std::vector<int16_t> compose_music() {
+    const double beat = 0.5;
+    const int bars = 8;
+    std::vector<double> loop(static_cast<size_t>(bars * 4 * beat * RATE), 0.0);
+    // Chord roots (MIDI) per bar: Am F C G Am F G E.
+    const int roots[bars] = {45, 41, 48, 43, 45, 41, 43, 40};
+    // Melody as (bar, beat offset in eighths, length in eighths, note).
+    struct Note {
+        int bar, eighth, len, midi;
+    };
+    const Note melody[] = {
+        {0, 0, 2, 69}, {0, 2, 1, 72}, {0, 3, 1, 74}, {0, 4, 3, 76}, {0, 7, 1, 74},
+        {1, 0, 2, 72}, {1, 2, 2, 69}, {1, 4, 4, 65},
+        {2, 0, 2, 67}, {2, 2, 1, 72}, {2, 3, 1, 76}, {2, 4, 3, 79}, {2, 7, 1, 76},
+        {3, 0, 3, 74}, {3, 3, 1, 71}, {3, 4, 4, 67},
+        {4, 0, 2, 76}, {4, 2, 1, 74}, {4, 3, 1, 72}, {4, 4, 2, 69}, {4, 6, 2, 72},
+        {5, 0, 2, 77}, {5, 2, 2, 76}, {5, 4, 2, 72}, {5, 6, 2, 69},
+        {6, 0, 2, 71}, {6, 2, 2, 74}, {6, 4, 2, 79}, {6, 6, 2, 77},
+        {7, 0, 3, 76}, {7, 3, 1, 75}, {7, 4, 2, 76}, {7, 6, 2, 68},
+    };
+    for (const Note& m : melody) {
+        const double start = (m.bar * 8 + m.eighth) * beat / 2;
+        add_note(loop, start, m.len * beat / 2 * 0.9, note_hz(m.midi), 0.28, 0);
+    }
+    for (int bar = 0; bar < bars; ++bar) {
+        // Root, fifth, octave, fifth in eighths: a steady drive under the tune.
+        const int pattern[8] = {0, 0, 7, 0, 12, 0, 7, 5};
+        for (int e = 0; e < 8; ++e) {
+            const double start = (bar * 8 + e) * beat / 2;
+            add_note(loop, start, beat / 2 * 0.8, note_hz(roots[bar] - 12 + pattern[e]), 0.32,
+                     1);
+        }
+    }
+    Noise noise(12345);
+    for (int b = 0; b < bars * 4; ++b) {
+        const double start = b * beat;
+        if (b % 2 == 0) {
+            add_kick(loop, start);
+        } else {
+            add_noise_hit(loop, noise, start, 22.0, 0.45, 0.3); // snare
+        }
+        add_noise_hit(loop, noise, start, 70.0, 0.12, 1.0); // hi-hats on the eighths
+        add_noise_hit(loop, noise, start + beat / 2, 70.0, 0.08, 1.0);
+    }
+    return to_pcm(loop, 0.85);
+}
+
+// A crowd clapping: many clappers, each a run of short noise bursts at a
+// pace of its own, swelling and dying away over 3 seconds (1.5 s as played,
+// at twice the rate; the bursts are voiced low so they sound right then).
+static std::vector<int16_t> compose_applause() {
+    const double length_s = 3.0;
+    std::vector<double> mix(static_cast<size_t>(length_s * RATE), 0.0);
+    Noise noise(2024);
+    for (int clapper = 0; clapper < 40; ++clapper) {
+        const double pace = 0.22 + 0.12 * noise.uniform(); // seconds between claps
+        const double tone = 0.15 + 0.25 * noise.uniform();
+        const double loudness = 0.5 + 0.5 * noise.uniform();
+        for (double t = noise.uniform() * pace; t < length_s - 0.1;
+             t += pace * (0.9 + 0.2 * noise.uniform())) {
+            const double swell = std::min(1.0, t / 0.25) * std::min(1.0, (length_s - t) / 1.6);
+            const size_t start = static_cast<size_t>(t * RATE);
+            double low = 0.0, band = 0.0;
+            for (int i = 0; i < RATE / 20 && start + i < mix.size(); ++i) {
+                const double white = noise.signed_unit();
+                low += (white - low) * tone;
+                band += (low - band) * 0.5;
+                const double env = std::exp(-i / (RATE * 0.008));
+                mix[start + i] += (low - band) * env * swell * loudness;
+            }
+        }
+    }
+    return to_pcm(mix, 0.9);
+}
+
+// A short wooden knock: a falling tone with a click on top, 90 ms.
+static std::vector<int16_t> compose_hit() {
+    const int n = RATE * 90 / 1000;
+    std::vector<double> mix(static_cast<size_t>(n), 0.0);
+    Noise noise(99);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / RATE;
+        phase += (660.0 + 500.0 * std::exp(-t * 60.0)) / RATE;
+        const double body = std::sin(2 * PI * phase) * std::exp(-t * 45.0);
+        const double click = noise.signed_unit() * std::exp(-t * 900.0) * 0.5;
+        const double fade = std::min(1.0, (n - 1 - i) / (RATE * 0.004)); // ends at zero
+        mix[static_cast<size_t>(i)] = (body + click) * fade;
+    }
+    return to_pcm(mix, 0.9);
+}
+
+static bool write_media(const std::string& root) {
+    for (const char* dir : {"", "/sprites", "/backgrounds", "/music", "/sound"}) {
+        mkdir((root + dir).c_str(), 0755);
+    }
+    const Rgb p1_colour{235, 90, 40};  // player 1: orange-red, the left
+    const Rgb p2_colour{50, 130, 240}; // player 2: blue, the right
+    return write_file(root + "/sprites/ball.bmp", bmp_bytes(draw_ball())) &&
+           write_file(root + "/sprites/padle.bmp", bmp_bytes(draw_paddle(p1_colour, true))) &&
+           write_file(root + "/sprites/padle2.bmp", bmp_bytes(draw_paddle(p2_colour, false))) &&
+           write_file(root + "/backgrounds/bg.bmp", bmp_bytes(draw_background())) &&
+           write_file(root + "/music/mortal.wav", wav_bytes(compose_music(), RATE)) &&
+           write_file(root + "/sound/applause.wav", wav_bytes(compose_applause(), RATE)) &&
+           write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE));
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_media OUTPUT_DIR\n");
+        return 2;
+    }
+    if (!write_media(argv[1])) {
+        std::fprintf(stderr, "make_media: could not write the media under %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
