@@ -3,6 +3,8 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "game_process.h"
+#include "match.h"
+#include "support.h"
 #include "xclient.h"
 
 #include <chrono>
@@ -285,4 +287,224 @@ TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
         x.tap("Return");
         EXPECT_EQ(game.wait_exit(5000), 0);
     }
+}
+
+// Where the white ball is: the smallest x and y of its white pixels, or
+// (-1, -1). The ball's corners are pink, so this is its top-left corner.
+struct Spot {
+    int x, y;
+};
+static Spot find_ball(const Image& img) {
+    Spot s{-1, -1};
+    for (int y = 0; y < img.h; ++y) {
+        for (int x = 0; x < img.w; ++x) {
+            if (near(img.at(x, y), WHITE)) {
+                if (s.x < 0 || x < s.x) {
+                    s.x = x;
+                }
+                if (s.y < 0) {
+                    s.y = y;
+                }
+            }
+        }
+    }
+    return s;
+}
+
+static const ToneFrequencies TONES;
+static const double CUE_LEVEL = 0.02; // tone amplitude that counts as sounding
+
+TEST(EndToEnd, ServeRallyAndPoint) {
+    Session s;
+    ASSERT_NE(s.win, 0u);
+    s.x.focus(s.win);
+    const Image before = s.frame();
+    SoundRecorder rec;
+    const auto t0 = Clock::now();
+    s.x.key("f", true);
+    s.x.key("s", true); // player 1 moves away; the point brings the paddle back
+    sleep_ms(150);
+    s.x.key("f", false);
+    s.x.key("s", false);
+    const double pressed_at = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The ball crosses, bounces off the bottom and passes player 2's paddle.
+    bool went_down = false, came_up = false;
+    int last_y = -1;
+    Image img;
+    const bool held_by_p2 = s.wait_for(
+        [&](const Image& i) {
+            const Spot b = find_ball(i);
+            if (b.y >= 0 && last_y >= 0) {
+                went_down |= b.y > last_y && b.y > 400;
+                came_up |= went_down && b.y < last_y;
+            }
+            last_y = b.y;
+            return b.x == 595 && b.y == 230;
+        },
+        4000, &img);
+    sleep_ms(200);
+    const std::vector<float> pcm = rec.stop();
+    ASSERT_TRUE(held_by_p2) << "player 2 holds the ball after the point";
+    EXPECT_TRUE(went_down && came_up) << "the ball turned at the bottom";
+    img = s.frame();
+    EXPECT_EQ(top_of(img, 15, RED), 200);
+    EXPECT_EQ(top_of(img, 620, BLUE), 200);
+    EXPECT_FALSE(same_region(before, img, 20, 20, 64, 8)) << "player 1's score changed";
+    EXPECT_TRUE(same_region(before, img, 550, 20, 64, 8)) << "player 2's did not";
+
+    const std::vector<double> hits = tone_onsets(pcm, TONES.hit, CUE_LEVEL, 0.2);
+    const std::vector<double> points = tone_onsets(pcm, TONES.applause * 2, CUE_LEVEL, 0.2);
+    ASSERT_EQ(hits.size(), 1u) << "the serve turns at player 1's paddle at once, with the cue";
+    ASSERT_EQ(points.size(), 1u);
+    // The sound path (the library's buffer, ALSA, the sound server) delays
+    // every cue alike; the hit still comes with the serve.
+    EXPECT_LT(hits[0], pressed_at + 0.6) << "the hit comes with the serve";
+    // Twice its rate: the applause tone sounds an octave up, not at its own pitch.
+    EXPECT_LT(tone_level(pcm, TONES.applause, points[0], points[0] + 0.08), CUE_LEVEL / 4);
+    // A rally of 119 ticks from the serve to the point.
+    EXPECT_NEAR(points[0] - hits[0], 1.19, 0.06);
+
+    SoundRecorder rec2;
+    s.x.tap("space");
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return find_ball(i).x != 595; }, 2000));
+    sleep_ms(200);
+    EXPECT_EQ(tone_onsets(rec2.stop(), TONES.hit, CUE_LEVEL, 0.2).size(), 1u)
+        << "player 2's serve turns one tick later at the paddle";
+    s.quit();
+}
+
+TEST(EndToEnd, InactiveWindowHoldsThePlay) {
+    Session s;
+    ASSERT_NE(s.win, 0u);
+    s.x.focus(s.win);
+    s.x.tap("f");
+    sleep_ms(300); // the ball is in flight
+    const Window other = s.x.make_other_window();
+    s.x.key("Up", true); // held while away: it does nothing
+    s.x.focus(other);
+    sleep_ms(150);
+    const Image away = s.frame();
+    const Spot at_leaving = find_ball(away);
+    SoundRecorder rec;
+    sleep_ms(1500);
+    const Image later = s.frame();
+    const std::vector<float> pcm = rec.stop();
+    EXPECT_TRUE(same_region(away, later, 0, 0, 640, 480)) << "play stands still";
+    EXPECT_TRUE(tone_onsets(pcm, TONES.hit, CUE_LEVEL, 0.2).empty());
+    EXPECT_TRUE(tone_onsets(pcm, TONES.applause * 2, CUE_LEVEL, 0.2).empty());
+    s.x.key("Up", false);
+    EXPECT_EQ(top_of(later, 620, BLUE), 200);
+
+    s.x.focus(s.win);
+    Image back;
+    ASSERT_TRUE(s.wait_for([&](const Image& i) { return find_ball(i).x != at_leaving.x; }, 2000,
+                           &back));
+    // Resumed from the same place: a few ticks on, not the 150 missed ones.
+    const Spot resumed = find_ball(back);
+    EXPECT_LE(std::abs(resumed.x - at_leaving.x), 5 * 10);
+    s.quit();
+}
+
+TEST(EndToEnd, WithoutASoundDeviceTheGamePlaysSilently) {
+    // No sound server to reach and no ALSA setting that leads to one.
+    Session s(false, {{"HOME", env_or_die("E2E_WORK")}, {"PULSE_SERVER", "unix:/nonexistent"}});
+    ASSERT_NE(s.win, 0u);
+    EXPECT_TRUE(ball_held_by_p1(s.frame()));
+    s.x.focus(s.win);
+    s.x.tap("f");
+    EXPECT_TRUE(s.wait_for([](const Image& i) { return find_ball(i).x > 100; }, 2000));
+    s.quit();
+}
+
+// The cues of a whole match with both serve keys held from tick 0 on, as the
+// rules give them: (tick, cue), from the real rules with the fixture's sizes.
+struct TimedCue {
+    int tick;
+    Cue cue;
+};
+static std::vector<TimedCue> match_with_serve_keys_held(int& winner) {
+    Fixture f; // 20x80 paddles, a 15x15 ball, as in the fixture media
+    MatchState s{};
+    init_match(s);
+    cue_log.watched = &s;
+    play_tick(s, f.assets); // a tick before the keys: the ball comes level
+    cue_log.events.clear();
+    key[KEY_F] = key[KEY_SPACE] = 1;
+    std::vector<TimedCue> out;
+    winner = 0;
+    for (int tick = 0; winner == 0 && tick < 100000; ++tick) {
+        const size_t before = cue_log.events.size();
+        winner = play_tick(s, f.assets);
+        for (size_t i = before; i < cue_log.events.size(); ++i) {
+            out.push_back(TimedCue{tick, cue_log.events[i].cue});
+        }
+    }
+    release_all_keys();
+    return out;
+}
+
+// When a cue at `tick` sounds, in ms after tick 0: ticks fall due every
+// 10 ms, but a tick that scores sleeps 50 ms, and the ticks due meanwhile,
+// and the rest of the scoring tick, run at its end.
+static double expected_ms(const std::vector<TimedCue>& cues, size_t i) {
+    double pause_end = -1;
+    for (size_t j = 0; j < i; ++j) {
+        if (cues[j].cue == Cue::pause) {
+            pause_end = 10.0 * cues[j].tick + 50;
+        }
+    }
+    return std::max(10.0 * cues[i].tick, pause_end);
+}
+
+TEST(EndToEnd, WholeMatchWithBothServeKeysHeld) {
+    int winner = 0;
+    const std::vector<TimedCue> cues = match_with_serve_keys_held(winner);
+    ASSERT_EQ(winner, 1);
+    std::vector<double> want_hits, want_points;
+    for (size_t i = 0; i < cues.size(); ++i) {
+        if (cues[i].cue == Cue::hit) {
+            want_hits.push_back(expected_ms(cues, i));
+        } else if (cues[i].cue == Cue::point) {
+            want_points.push_back(expected_ms(cues, i));
+        }
+    }
+    ASSERT_EQ(want_points.size(), 19u) << "1:0, 1:1, ... 10:9";
+
+    Session s;
+    ASSERT_NE(s.win, 0u);
+    s.x.focus(s.win);
+    SoundRecorder rec;
+    s.x.key("f", true);
+    s.x.key("space", true);
+    const Window box = s.wait_for_box(60000);
+    s.x.key("f", false);
+    s.x.key("space", false);
+    const std::vector<float> pcm = rec.stop();
+    ASSERT_NE(box, 0u);
+    for (const XClient::Found& f : s.x.windows_named(GAME_TITLE)) {
+        EXPECT_EQ(f.wm_class, "Xmessage") << "the game window is gone before the box";
+    }
+    const std::vector<BoxRecord> boxes = boxes_shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Wygral gracz 1!");
+    s.dismiss_box(box);
+    EXPECT_EQ(s.game->wait_exit(5000), 0);
+
+    const std::vector<double> hits = tone_onsets(pcm, TONES.hit, CUE_LEVEL, 0.2);
+    const std::vector<double> points = tone_onsets(pcm, TONES.applause * 2, CUE_LEVEL, 0.2);
+    ASSERT_EQ(hits.size(), want_hits.size());
+    ASSERT_EQ(points.size(), want_points.size());
+    // Every cue at its tick, against the first hit (the serve at tick 0).
+    // The library mixes in blocks of about 23 ms, which sets the tolerance.
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_NEAR((hits[i] - hits[0]) * 1000, want_hits[i] - want_hits[0], 35) << "hit " << i;
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR((points[i] - hits[0]) * 1000, want_points[i] - want_hits[0], 35)
+            << "point " << i;
+    }
+    // The game clock over the match, from the first point to the last.
+    const double ticks = (want_points.back() - want_points.front()) / 10.0;
+    const double seconds = points.back() - points.front();
+    EXPECT_NEAR(ticks / seconds, 100.0, 0.5) << ticks << " ticks in " << seconds << " s";
 }

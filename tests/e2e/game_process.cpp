@@ -175,7 +175,7 @@ SoundRecorder::SoundRecorder() {
     if (pid == 0) {
         dup2(fd, STDOUT_FILENO);
         execlp("parec", "parec", "-d", "capture.monitor", "--format=s16le", "--rate=44100",
-               "--channels=1", "--latency-msec=5", static_cast<char*>(nullptr));
+               "--channels=1", "--latency-msec=10", static_cast<char*>(nullptr));
         _exit(121);
     }
     close(fd);

@@ -34,12 +34,14 @@ for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; do
 export DISPLAY=:$display
 
 # The sound server, private to this run: its own runtime folder and home,
+# a null sink that never rewinds (with rewinds its monitor loses stretches
+# of time, measured: 1.1 s recorded of 3 s played),
 # and ALSA's default device pointed at it.
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$HOME/.asoundrc"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
-    --load="module-null-sink sink_name=capture rate=44100" \
+    --load="module-null-sink sink_name=capture rate=44100 norewinds=1" \
     --load=module-native-protocol-unix >"$work/pulse.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
