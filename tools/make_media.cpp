@@ -177,7 +177,8 @@ static void add_kick(std::vector<double>& loop, double start_s) {
     for (int i = 0; i < RATE / 5; ++i) {
         const double t = double(i) / RATE;
         phase += (45.0 + 110.0 * std::exp(-t * 30.0)) / RATE;
-        loop[(start + i) % n] += std::sin(2 * PI * phase) * std::exp(-t * 18.0) * 0.9;
+        const double attack = std::min(1.0, t / 0.002); // no click at the onset
+        loop[(start + i) % n] += std::sin(2 * PI * phase) * std::exp(-t * 18.0) * attack * 0.9;
     }
 }
 
@@ -192,7 +193,8 @@ static void add_noise_hit(std::vector<double>& loop, Noise& noise, double start_
         low += (white - low) * 0.35;
         // brightness 1 keeps the hiss of a hi-hat, 0 the body of a snare
         const double v = brightness * (white - low) + (1.0 - brightness) * low;
-        loop[(start + i) % n] += v * std::exp(-t * decay) * gain;
+        const double attack = std::min(1.0, t / 0.002);
+        loop[(start + i) % n] += v * std::exp(-t * decay) * attack * gain;
     }
 }
 
