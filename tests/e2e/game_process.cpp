@@ -89,7 +89,8 @@ void put_game_media(const MediaDir& dir) {
 }
 
 GameProcess::GameProcess(const std::string& dir,
-                         const std::map<std::string, std::string>& env_changes) {
+                         const std::map<std::string, std::string>& env_changes,
+                         const std::vector<std::string>& command) {
     stderr_path = dir + "/stderr.txt";
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -114,9 +115,18 @@ GameProcess::GameProcess(const std::string& dir,
         envp.push_back(&s[0]);
     }
     envp.push_back(nullptr);
-    const std::string game = env_or_die("E2E_GAME");
+    std::vector<std::string> args = command;
+    if (args.empty()) {
+        args.push_back(env_or_die("E2E_GAME"));
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(&a[0]);
+    }
+    argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
+        setpgid(0, 0); // a group of its own, so that its box goes with it
         if (chdir(dir.c_str()) != 0) {
             _exit(120);
         }
@@ -126,8 +136,7 @@ GameProcess::GameProcess(const std::string& dir,
         dup2(out, STDOUT_FILENO);
         const int in = open("/dev/null", O_RDONLY);
         dup2(in, STDIN_FILENO);
-        char* argv[] = {const_cast<char*>(game.c_str()), nullptr};
-        execve(game.c_str(), argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(121);
     }
 }
@@ -137,6 +146,7 @@ GameProcess::~GameProcess() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    kill(-pid, SIGKILL); // whatever it started, a message box say
 }
 
 bool GameProcess::running() {

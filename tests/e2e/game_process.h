@@ -34,7 +34,9 @@ struct GameProcess {
     pid_t pid = -1;
     int status = -1;
     std::string stderr_path;
-    GameProcess(const std::string& dir, const std::map<std::string, std::string>& env_changes = {});
+    // Runs the game, or the program given with its arguments.
+    GameProcess(const std::string& dir, const std::map<std::string, std::string>& env_changes = {},
+                const std::vector<std::string>& command = {});
     ~GameProcess();
     // Exit status, -2 if it was ended by a signal, -1 if still running after timeout_ms.
     int wait_exit(int timeout_ms);

@@ -108,6 +108,48 @@ void XClient::focus(Window w) {
     XSync(dpy, False);
 }
 
+// xmessage lays out its text above its buttons, each widget a window of its
+// own inside a form: the button is the lowest window in the tree.
+static bool lowest_window(Display* dpy, Window w, int depth, Window& best, int& best_y) {
+    Window root, parent, *kids = nullptr;
+    unsigned int n = 0;
+    XQueryTree(dpy, w, &root, &parent, &kids, &n);
+    for (unsigned int i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, kids[i], &a);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(dpy, kids[i], root, 0, 0, &x, &y, &child);
+        if (depth > 0 && y > best_y) {
+            best = kids[i];
+            best_y = y;
+        }
+        lowest_window(dpy, kids[i], depth + 1, best, best_y);
+    }
+    if (kids) {
+        XFree(kids);
+    }
+    return best != 0;
+}
+
+void XClient::click_button(Window w) {
+    Window button = 0;
+    int top = -1;
+    if (!lowest_window(dpy, w, 0, button, top)) {
+        return;
+    }
+    XWindowAttributes attr;
+    XGetWindowAttributes(dpy, button, &attr);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, button, DefaultRootWindow(dpy), attr.width / 2, attr.height / 2,
+                          &x, &y, &child);
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
 void XClient::send_close_request(Window w) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;

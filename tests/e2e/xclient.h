@@ -32,6 +32,7 @@ struct XClient {
     void key(const char* keysym_name, bool down);
     void tap(const char* keysym_name);
     void focus(Window w);
+    void click_button(Window w); // xmessage's button
     void send_close_request(Window w);
     Window make_other_window(); // a plain window to take the focus away
     bool has_motif_close_disabled(Window w);
