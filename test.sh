@@ -27,6 +27,8 @@ configure_and_build build-tsan -DPADDLEBALL_TSAN=ON
 status=0
 (cd build-test && ctest --output-on-failure) || status=1
 (cd build-tsan && ctest --output-on-failure -L tsan) || status=1
+echo "Fuzzing the media checks for ${FUZZ_SECONDS:-60} s:"
+tests/fuzz/run-fuzz.sh "${FUZZ_SECONDS:-60}" || status=1
 if [ $status -ne 0 ]; then
     fail "Some tests failed (see the output above)."
 fi

@@ -2,6 +2,7 @@
 // from fixed paths relative to the working directory.
 #include "assets.h"
 
+#include "media_check.h"
 #include "quit.h"
 
 static const int BUFFER_W = 800;
@@ -10,7 +11,10 @@ static const int BUFFER_H = 600;
 static BITMAP* load_image(const char* path, const char* failure_text) {
     // load_bmp writes the file's palette into the palette it is given; the
     // image itself is converted to the colour depth in force (16 bits).
-    BITMAP* image = load_bmp(path, default_palette);
+    // A damaged file could crash or hang the library's loader: it is only
+    // given files that pass the check, and the others count as missing.
+    BITMAP* image =
+        media_file_is_loadable(path, MediaKind::bmp) ? load_bmp(path, default_palette) : nullptr;
     if (!image) {
         quit_with_message(failure_text);
     }
@@ -18,7 +22,7 @@ static BITMAP* load_image(const char* path, const char* failure_text) {
 }
 
 static SAMPLE* load_sound(const char* path, const char* failure_text) {
-    SAMPLE* sample = load_sample(path);
+    SAMPLE* sample = media_file_is_loadable(path, MediaKind::wav) ? load_sample(path) : nullptr;
     if (!sample) {
         quit_with_message(failure_text);
     }

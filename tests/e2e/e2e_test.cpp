@@ -2,6 +2,7 @@
 // key presses, the window's pixels and the sound it plays.
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
+#include "crafted_media.h"
 #include "game_process.h"
 #include "match.h"
 #include "support.h"
@@ -211,6 +212,30 @@ TEST(EndToEnd, NoXDisplayGivesAMessageAndStatusZero) {
     EXPECT_EQ(game.wait_exit(5000), 0);
     const std::string err = game.stderr_text();
     EXPECT_NE(err.find("paddleball: nie mogę uruchomić biblioteki Allegro"), std::string::npos) << err;
+}
+
+TEST(EndToEnd, DamagedBallImageShowsItsText) {
+    XClient x;
+    forget_boxes();
+    MediaDir media;
+    put_fixture_media(media);
+    // A 15x15 RLE8 image whose first run overflows its row: the library's
+    // loader would write past the line; the game refuses it.
+    BmpSpec spec;
+    spec.w = spec.h = 15;
+    spec.bits = 8;
+    spec.compression = 1;
+    spec.rle = {200, 1, 0, 1};
+    const std::vector<uint8_t> bad = build_bmp(spec);
+    media.put("sprites/ball.bmp", bad);
+    GameProcess game(media.path);
+    const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 10000);
+    ASSERT_NE(box, 0u);
+    ASSERT_EQ(boxes_shown().size(), 1u);
+    EXPECT_EQ(boxes_shown()[0].text, "nie mogę załadować obrazka Ball!");
+    x.focus(box);
+    x.tap("Return");
+    EXPECT_EQ(game.wait_exit(5000), 0);
 }
 
 struct MissingFile {
