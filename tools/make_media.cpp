@@ -1,8 +1,9 @@
 // Draws and composes the game's seven media files from code alone, the same
 // bytes every run: the ball, both paddles, the field, the music loop, the
-// applause and the hit blip.
+// applause and the hit blip, and the menu icon.
 //
-//   make_media OUTPUT_DIR     writes sprites/, backgrounds/, music/, sound/
+//   make_media OUTPUT_DIR     writes sprites/, backgrounds/, music/, sound/,
+//                             packaging/icons/
 #include "media_writer.h"
 
 #include <algorithm>
@@ -122,6 +123,37 @@ static Image draw_background() {
         }
     }
     fill_rect(img, 0, 0, 640, 42, PINK); // the scoreboard band
+    return img;
+}
+
+// The menu icon: a corner of the pitch with both paddles and the ball,
+// drawn at any size.
+static Image draw_icon(int size) {
+    Image img = make_image(size, size, Rgb{0, 0, 0});
+    const double u = size / 64.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // A rounded square of pitch, transparent corners shown as white.
+            const double cx = std::clamp(double(x), 8 * u, size - 1 - 8 * u);
+            const double cy = std::clamp(double(y), 8 * u, size - 1 - 8 * u);
+            const bool inside = std::hypot(x - cx, y - cy) <= 8 * u;
+            img.at(x, y) = inside ? Rgb{22, 80, 46} : Rgb{255, 255, 255};
+        }
+    }
+    fill_rect(img, int(31 * u), int(6 * u), std::max(1, int(2 * u)), int(52 * u), Rgb{215, 225, 215});
+    auto paddle = [&](int x0, Rgb c) {
+        fill_rect(img, int(x0 * u), int(18 * u), int(6 * u), int(28 * u), c);
+    };
+    paddle(6, Rgb{235, 90, 40});
+    paddle(52, Rgb{50, 130, 240});
+    const double bx = 40 * u, by = 24 * u, r = 5 * u;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (std::hypot(x - bx, y - by) <= r) {
+                img.at(x, y) = Rgb{255, 240, 200};
+            }
+        }
+    }
     return img;
 }
 
@@ -293,7 +325,8 @@ static std::vector<int16_t> compose_hit() {
 }
 
 static bool write_media(const std::string& root) {
-    for (const char* dir : {"", "/sprites", "/backgrounds", "/music", "/sound"}) {
+    for (const char* dir : {"", "/sprites", "/backgrounds", "/music", "/sound", "/packaging",
+                            "/packaging/icons"}) {
         mkdir((root + dir).c_str(), 0755);
     }
     const Rgb p1_colour{235, 90, 40};  // player 1: orange-red, the left
@@ -304,7 +337,9 @@ static bool write_media(const std::string& root) {
            write_file(root + "/backgrounds/bg.bmp", bmp_bytes(draw_background())) &&
            write_file(root + "/music/mortal.wav", wav_bytes(compose_music(), RATE)) &&
            write_file(root + "/sound/applause.wav", wav_bytes(compose_applause(), RATE)) &&
-           write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE));
+           write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE)) &&
+           write_file(root + "/packaging/icons/paddleball-64.png", png_bytes(draw_icon(64))) &&
+           write_file(root + "/packaging/icons/paddleball-256.png", png_bytes(draw_icon(256)));
 }
 
 int main(int argc, char** argv) {

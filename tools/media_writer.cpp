@@ -13,7 +13,9 @@ static void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 static void put_tag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) { // one by one: GCC 12 misreads a range insert here
+        out.push_back(static_cast<uint8_t>(tag[i]));
+    }
 }
 
 Image make_image(int w, int h, Rgb fill) {

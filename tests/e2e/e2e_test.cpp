@@ -533,3 +533,30 @@ TEST(EndToEnd, WholeMatchWithBothServeKeysHeld) {
     const double seconds = points.back() - points.front();
     EXPECT_NEAR(ticks / seconds, 100.0, 0.5) << ticks << " ticks in " << seconds << " s";
 }
+
+TEST(EndToEnd, InstalledLauncherStartsTheGameFromAnywhere) {
+    const std::string prefix = env_or_die("E2E_WORK") + "/prefix";
+    ASSERT_EQ(std::system((std::string(CMAKE_COMMAND) + " --install '" + BUILD_DIR +
+                           "' --prefix '" + prefix + "' >/dev/null")
+                              .c_str()),
+              0);
+    forget_boxes();
+    XClient x;
+    MediaDir elsewhere; // an empty working directory: the launcher must leave it
+    GameProcess game(elsewhere.path, {}, {prefix + "/games/paddleball"});
+    Window win = 0;
+    for (int i = 0; i < 1000 && !win; ++i) {
+        for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
+            if (f.w == 640 && f.h == 480 && f.wm_class != "Xmessage") {
+                win = f.id;
+            }
+        }
+        sleep_ms(10);
+    }
+    ASSERT_NE(win, 0u) << game.stderr_text();
+    sleep_ms(300);
+    EXPECT_TRUE(boxes_shown().empty()) << "every media file was found";
+    x.focus(win);
+    x.tap("Escape");
+    EXPECT_EQ(game.wait_exit(5000), 0);
+}

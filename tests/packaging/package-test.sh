@@ -1,0 +1,63 @@
+#!/bin/bash
+# Builds the Debian package from a release build of its own, checks its file
+# list, lints it and validates its menu entry, metainfo and manual page, then
+# installs it with apt-get, starts the installed launcher and removes it.
+#   package-test.sh SOURCE_DIR BUILD_DIR
+set -u
+src=$1 build=$2
+fail() { echo "package test: $1" >&2; exit 1; }
+
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPADDLEBALL_TESTS=OFF >/dev/null ||
+    fail "could not configure the release build"
+cmake --build "$build" -j"$(nproc)" >/dev/null || fail "could not build the release build"
+rm -f "$build"/paddleball_*.deb
+(cd "$build" && cpack -G DEB >/dev/null 2>&1) || fail "cpack could not build the package"
+deb=$(ls "$build"/paddleball_*.deb) || fail "no package was built"
+
+expected="./usr/games/paddleball
+./usr/lib/paddleball/paddleball
+./usr/share/applications/paddleball.desktop
+./usr/share/doc/paddleball/changelog.gz
+./usr/share/doc/paddleball/copyright
+./usr/share/icons/hicolor/256x256/apps/paddleball.png
+./usr/share/icons/hicolor/64x64/apps/paddleball.png
+./usr/share/man/man6/paddleball.6.gz
+./usr/share/metainfo/paddleball.metainfo.xml
+./usr/share/paddleball/backgrounds/bg.bmp
+./usr/share/paddleball/music/mortal.wav
+./usr/share/paddleball/sound/applause.wav
+./usr/share/paddleball/sound/vizi.wav
+./usr/share/paddleball/sprites/ball.bmp
+./usr/share/paddleball/sprites/padle.bmp
+./usr/share/paddleball/sprites/padle2.bmp"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[ "$files" = "$(echo "$expected" | sort)" ] || { diff <(echo "$expected" | sort) <(echo "$files") >&2; fail "the package holds other files than expected"; }
+dpkg-deb -f "$deb" Depends | grep -q "liballegro4.4" || fail "the package does not depend on the library's runtime"
+dpkg-deb -f "$deb" Depends | grep -q "x11-utils" || fail "the package does not depend on x11-utils (xmessage)"
+
+lint=$(lintian "$deb" 2>&1 | grep -v "running with root privileges")
+echo "lintian: ${lint:-no tags}"
+echo "$lint" | grep -q "^E:" && fail "lintian reports errors"
+
+entry=$(mktemp --suffix=.desktop)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/paddleball.desktop >"$entry"
+grep -qx "Exec=/usr/games/paddleball" "$entry" || fail "the menu entry does not start /usr/games/paddleball"
+desktop-file-validate "$entry" || fail "the menu entry does not validate"
+rm -f "$entry"
+appstreamcli validate --no-net "$src/packaging/paddleball.metainfo.xml" >/dev/null ||
+    fail "the metainfo does not validate"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$src/packaging/paddleball.6" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "$warnings" >&2; fail "the manual page renders with warnings"; }
+
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null 2>&1 ||
+        fail "apt-get could not install the package"
+    # With no display the game says so and ends with status 0: the launcher
+    # found the media folder and the binary.
+    out=$(cd / && env -u DISPLAY /usr/games/paddleball 2>&1)
+    status=$?
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq paddleball >/dev/null 2>&1
+    [ $status -eq 0 ] || fail "the installed launcher ended with status $status: $out"
+    echo "$out" | grep -q "Allegro" || fail "the installed game did not start: $out"
+fi
+echo "package test: all checks passed"
