@@ -8,6 +8,7 @@
 #include "render.h"
 #include "window_focus.h"
 #include "window_hints.h"
+#include "window_sync.h"
 
 #include <allegro.h>
 #include <cstdio>
@@ -16,6 +17,7 @@ static const int COLOUR_DEPTH = 16;
 static const int WINDOW_W = 640;
 static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
+
 
 // While the window is inactive the clock is stopped and the loop sleeps;
 // back in focus, play resumes from the same state and the time away is not
@@ -33,6 +35,7 @@ static void run_main_loop(MatchState& state, GameAssets& assets) {
         if (!window_is_active()) {
             hold_while_inactive();
         }
+        read_window_input_now();
         if (key[KEY_ESC]) {
             return;
         }
@@ -44,6 +47,7 @@ static void run_main_loop(MatchState& state, GameAssets& assets) {
             speed.fetch_sub(1);
         }
         draw_frame(state, assets);
+        show_frame_now();
     }
 }
 

@@ -57,6 +57,16 @@ static std::vector<int16_t> tone(double hz, double seconds, double amplitude) {
 }
 
 void put_fixture_media(const MediaDir& dir) {
+    write_fixture_media(dir.path);
+}
+
+void write_fixture_media(const std::string& root) {
+    for (const char* sub : {"sprites", "backgrounds", "music", "sound"}) {
+        mkdir((root + "/" + sub).c_str(), 0755);
+    }
+    auto put = [&](const std::string& rel, const std::vector<uint8_t>& bytes) {
+        write_file(root + "/" + rel, bytes);
+    };
     const Rgb pink{255, 0, 255};
     Image ball = make_image(15, 15, Rgb{255, 255, 255});
     for (int c : {0, 14}) {
@@ -72,13 +82,13 @@ void put_fixture_media(const MediaDir& dir) {
         }
     }
     const ToneFrequencies f;
-    dir.put("sprites/ball.bmp", bmp_bytes(ball));
-    dir.put("sprites/padle.bmp", bmp_bytes(make_image(20, 80, Rgb{248, 0, 0})));
-    dir.put("sprites/padle2.bmp", bmp_bytes(make_image(20, 80, Rgb{0, 0, 248})));
-    dir.put("backgrounds/bg.bmp", bmp_bytes(bg));
-    dir.put("music/mortal.wav", wav_bytes(tone(f.music, 2.0, 0.5), 22050));
-    dir.put("sound/applause.wav", wav_bytes(tone(f.applause, 0.2, 0.9), 22050));
-    dir.put("sound/vizi.wav", wav_bytes(tone(f.hit, 0.05, 0.9), 22050));
+    put("sprites/ball.bmp", bmp_bytes(ball));
+    put("sprites/padle.bmp", bmp_bytes(make_image(20, 80, Rgb{248, 0, 0})));
+    put("sprites/padle2.bmp", bmp_bytes(make_image(20, 80, Rgb{0, 0, 248})));
+    put("backgrounds/bg.bmp", bmp_bytes(bg));
+    put("music/mortal.wav", wav_bytes(tone(f.music, 2.0, 0.5), 22050));
+    put("sound/applause.wav", wav_bytes(tone(f.applause, 0.2, 0.9), 22050));
+    put("sound/vizi.wav", wav_bytes(tone(f.hit, 0.05, 0.9), 22050));
 }
 
 void put_game_media(const MediaDir& dir) {

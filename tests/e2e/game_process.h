@@ -28,6 +28,7 @@ struct ToneFrequencies {
     double music = 300, applause = 1500, hit = 1000;
 };
 void put_fixture_media(const MediaDir& dir);
+void write_fixture_media(const std::string& root);
 void put_game_media(const MediaDir& dir); // the repository's own
 
 struct GameProcess {

@@ -1,0 +1,63 @@
+// In-process figures: the cost of a frame against a memcpy of the bytes a
+// frame must move, and a catch-up run of 10,000 ticks.
+#include "match.h"
+#include "render.h"
+#include "support.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+
+// One frame writes the 800x600 fill, copies the 640x480 background and
+// copies 640x480 to the screen, at 2 bytes a pixel (the sprites are small).
+static const size_t FRAME_BYTES = (800 * 600 + 640 * 480 + 640 * 480) * 2;
+
+static void BM_draw_frame(benchmark::State& st) {
+    Fixture f;
+    BITMAP* saved = screen;
+    screen = create_bitmap(640, 480);
+    MatchState s{};
+    init_match(s);
+    for (auto _ : st) {
+        draw_frame(s, f.assets);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(screen);
+    screen = saved;
+    st.SetBytesProcessed(int64_t(st.iterations() * FRAME_BYTES));
+}
+BENCHMARK(BM_draw_frame);
+
+static void BM_memcpy_frame_bytes(benchmark::State& st) {
+    std::vector<char> from(FRAME_BYTES, 1), to(FRAME_BYTES);
+    for (auto _ : st) {
+        std::memcpy(to.data(), from.data(), FRAME_BYTES);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(int64_t(st.iterations() * FRAME_BYTES));
+}
+BENCHMARK(BM_memcpy_frame_bytes);
+
+// A rally with both serve keys held: serves, hits, bounces and points.
+static void BM_catch_up_10000_ticks(benchmark::State& st) {
+    Fixture f;
+    MatchState s{};
+    for (auto _ : st) {
+        st.PauseTiming();
+        init_match(s);
+        cue_log.events.clear();
+        cue_log.watched = nullptr;
+        key[KEY_F] = key[KEY_SPACE] = 1;
+        st.ResumeTiming();
+        for (int i = 0; i < 10000; ++i) {
+            if (play_tick(s, f.assets) != 0) {
+                s.p1.score = s.p2.score = 0;
+            }
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    release_all_keys();
+}
+BENCHMARK(BM_catch_up_10000_ticks)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+// Measures, on the real X server, the time from a key press sent through
+// XTest to the first picture of the window that shows the paddle moved.
+//   latency_probe TITLE PRESSES     prints: median_ms p99_ms max_ms
+#include "xclient.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+// Column 15 of the window, which crosses player 1's paddle.
+static std::vector<unsigned long> column(Display* d, Window w) {
+    XImage* img = XGetImage(d, w, 15, 0, 1, 480, AllPlanes, ZPixmap);
+    std::vector<unsigned long> out(480, 0);
+    if (img) {
+        for (int y = 0; y < 480; ++y) {
+            out[y] = XGetPixel(img, 0, y);
+        }
+        XDestroyImage(img);
+    }
+    return out;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: latency_probe TITLE PRESSES\n");
+        return 2;
+    }
+    const int presses = std::atoi(argv[2]);
+    XClient x;
+    Window win = 0;
+    for (int i = 0; i < 2000 && !win; ++i) {
+        for (const XClient::Found& f : x.windows_named(argv[1])) {
+            if (f.w == 640 && f.h == 480) {
+                win = f.id;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!win) {
+        std::fprintf(stderr, "latency_probe: no window titled %s\n", argv[1]);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.focus(win);
+    Display* d = x.dpy;
+    std::vector<double> ms;
+    unsigned seed = 12345;
+    bool down = true;
+    for (int i = 0; i < presses; ++i) {
+        // Every 25 presses turn around, so the paddle stays on the field.
+        if (i % 25 == 0) {
+            down = !down;
+        }
+        const char* key = down ? "s" : "w";
+        const std::vector<unsigned long> before = column(d, win);
+        seed = seed * 1103515245 + 12345;
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + (seed >> 8) % 20000));
+        const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key));
+        const auto t0 = Clock::now();
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XFlush(d);
+        bool moved = false;
+        while (Clock::now() - t0 < std::chrono::milliseconds(300)) {
+            if (column(d, win) != before) {
+                moved = true;
+                break;
+            }
+        }
+        const auto t1 = Clock::now();
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+        if (moved) {
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    if (ms.empty()) {
+        std::fprintf(stderr, "latency_probe: the paddle never moved\n");
+        return 1;
+    }
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    std::printf("%.2f %.2f %.2f %zu\n", at(0.5), at(0.99), ms.back(), ms.size());
+    return 0;
+}

@@ -1,0 +1,93 @@
+#!/bin/bash
+# Runs every measurement on the X and sound servers that run-e2e.sh started,
+# prints one table and writes it to docs/PERFORMANCE.md.
+#   measure.sh BUILD_DIR REPO_DIR [smoke]
+set -u
+build=$1 repo=$2 mode=${3:-full}
+bench=$build/bench
+game=$build/paddleball
+runs=5 presses=200
+[ "$mode" = smoke ] && runs=1 presses=10
+
+fixture=$E2E_WORK/fixture
+"$bench/fixture_media" "$fixture"
+media=$E2E_WORK/media
+mkdir -p "$media" && cp -r "$repo"/sprites "$repo"/backgrounds "$repo"/music "$repo"/sound "$media"/
+
+median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "nan"; else print a[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
+
+# Runs the game on the fixture media while a probe watches it.
+with_game() { # probe arguments...
+    (cd "$fixture" && exec "$game" 2>/dev/null) &
+    local pid=$!
+    "$@"
+    local status=$?
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return $status
+}
+
+echo "measuring: in-process figures" >&2
+"$bench/frame_bench" --benchmark_format=csv $([ "$mode" = smoke ] && echo --benchmark_min_time=0.01) \
+    2>/dev/null >"$E2E_WORK/gbench.csv"
+gb() { grep "^\"$1\"" "$E2E_WORK/gbench.csv" | cut -d, -f3; } # real_time
+gb_unit() { grep "^\"$1\"" "$E2E_WORK/gbench.csv" | cut -d, -f5; }
+frame_ns=$(gb BM_draw_frame)
+memcpy_ns=$(gb BM_memcpy_frame_bytes)
+ticks_us=$(gb BM_catch_up_10000_ticks)
+
+echo "measuring: start-up, memory and CPU" >&2
+: >"$E2E_WORK/game.txt"
+: >"$E2E_WORK/minimal.txt"
+for _ in $(seq $runs); do
+    "$bench/startup_probe" "$media" "$game" >>"$E2E_WORK/game.txt"
+    "$bench/startup_probe" "$media" "$bench/minimal_window" >>"$E2E_WORK/minimal.txt"
+done
+col() { awk -v c="$2" '{print $c}' "$E2E_WORK/$1.txt" | median; }
+game_start=$(col game 1) min_start=$(col minimal 1)
+game_rss=$(col game 2) min_rss=$(col minimal 2)
+cpu_active=$(col game 3) cpu_inactive=$(col game 4)
+
+echo "measuring: key press to screen" >&2
+read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
+
+echo "measuring: the game clock over whole matches" >&2
+read -r clock_idle points_idle < <(with_game "$bench/sound_probe" clock paddleball)
+# The same with the other core kept busy.
+(while :; do :; done) &
+burner=$!
+read -r clock_busy points_busy < <(with_game "$bench/sound_probe" clock paddleball)
+kill $burner
+wait $burner 2>/dev/null
+clock_err() { awk -v r="$1" 'BEGIN { if (r == "") print "-"; else printf "%.3f %%", (r - 100) / 100 * 100 }'; }
+
+table=$(cat <<TABLE
+| figure | ours | limit or baseline | ratio | goal |
+|---|---|---|---|---|
+| game clock over a match (ticks/s, from applause onsets) | ${clock_idle:-?} | 100 | $(clock_err "${clock_idle:-}") off | within 0.05 % |
+| game clock, other core fully loaded | ${clock_busy:-?} | 100 | $(clock_err "${clock_busy:-}") off | within 0.05 % |
+| key press to screen, median (ms, ${key_n:-0} presses) | ${key_med:-?} | 10 (one tick) | $(ratio "${key_med:-0}" 10) | |
+| key press to screen, p99 (ms) | ${key_p99:-?} | 10 (one tick) | $(ratio "${key_p99:-0}" 10) | at most 11 ms |
+| key press to screen, max (ms) | ${key_max:-?} | | | |
+| start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
+| draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
+| catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
+| peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
+| CPU while the window is inactive (% of a core) | $cpu_inactive | 0 | | at most 1 % |
+| CPU while active (% of a core) | $cpu_active | | | (reported) |
+TABLE
+)
+echo "$table"
+if [ "$mode" != smoke ]; then
+    {
+        echo "# Performance"
+        echo
+        echo "Measured by \`./bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores,"
+        echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), on Xvfb and a private"
+        echo "PulseAudio server with a null sink. Medians of $runs runs where a figure is repeated;"
+        echo "ratios are taken within the run."
+        echo
+        echo "$table"
+    } >"$repo/docs/PERFORMANCE.md"
+fi

@@ -1,0 +1,106 @@
+// Starts a program in a folder and times it from exec to the first frame of
+// its 640x480 window on the X server; then reads its peak resident memory
+// and its CPU use over a while, active and with the focus elsewhere.
+//   startup_probe DIR PROGRAM      prints: startup_ms peak_rss_kb cpu_active_% cpu_inactive_%
+#include "xclient.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+static long peak_rss_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+static double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(s.substr(s.rfind(')') + 2));
+    std::string f;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) {
+            utime = std::stoul(f);
+        } else if (i == 15) {
+            stime = std::stoul(f);
+        }
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+static double cpu_percent(pid_t pid, double seconds) {
+    const double c0 = cpu_seconds(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    return (cpu_seconds(pid) - c0) / wall * 100;
+}
+
+static bool drawn(const Image& img) {
+    for (const Rgb& p : img.pixels) {
+        if (p.r || p.g || p.b) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: startup_probe DIR PROGRAM\n");
+        return 2;
+    }
+    XClient x;
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(argv[1]) != 0) {
+            _exit(120);
+        }
+        std::freopen("/dev/null", "w", stderr);
+        execl(argv[2], argv[2], static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    const std::string title = std::string(argv[2]).substr(std::string(argv[2]).rfind('/') + 1);
+    double startup_ms = -1;
+    Window win = 0;
+    while (Clock::now() - t0 < std::chrono::seconds(10)) {
+        if (!win) {
+            for (const XClient::Found& f : x.windows_named(title)) {
+                if (f.w == 640 && f.h == 480) {
+                    win = f.id;
+                }
+            }
+        }
+        if (win && drawn(x.capture(win))) {
+            startup_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            break;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const double active = cpu_percent(pid, 2.0);
+    const Window other = x.make_other_window();
+    x.focus(other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double inactive = cpu_percent(pid, 3.0);
+    const long rss = peak_rss_kb(pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::printf("%.1f %ld %.1f %.2f\n", startup_ms, rss, active, inactive);
+    return startup_ms < 0;
+}
