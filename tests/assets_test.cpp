@@ -3,27 +3,11 @@
 #include "support.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-struct AssetRow {
-    const char* path; // nullptr for the back buffer, which needs no file
-    const char* text;
-};
-
-// In loading order.
-static const AssetRow ASSETS[] = {
-    {nullptr, "Nie mogę utworzyć bufora !"},
-    {"sprites/ball.bmp", "nie mogę załadować obrazka Ball!"},
-    {"sprites/padle.bmp", "nie mogę załadować obrazka Player !"},
-    {"sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !"},
-    {"backgrounds/bg.bmp", "nie mogę załadować obrazka Background!"},
-    {"music/mortal.wav", "nie mogę załadować dzwieku Mortal !"},
-    {"sound/applause.wav", "nie mogę załadować dzwieku Applause !"},
-    {"sound/vizi.wav", "nie mogę załadować dzwieku Vizi !"},
-};
 
 // A scratch working directory with the media folders, for one test.
 struct MediaDir {
@@ -53,42 +37,35 @@ struct MediaDir {
     }
 };
 
-static void load_and_stop() {
-    start_library_without_display();
-    GameAssets assets{};
-    load_assets(assets);
-    _exit(42); // everything loaded
-}
-
 static void load_with_no_room_for_the_buffer() {
     start_library_without_display();
     set_color_depth(13); // no such depth: create_bitmap gives nothing back
-    load_and_stop();
+    load_assets_and_stop();
 }
 
 TEST(Assets, EachMissingFileGivesItsTextInLoadingOrder) {
     MediaDir media;
     const ChildResult buffer = run_in_child(load_with_no_room_for_the_buffer);
     EXPECT_EQ(buffer.exit_status, 0);
-    EXPECT_EQ(buffer.err, std::string(ASSETS[0].text) + "\n");
+    EXPECT_EQ(buffer.err, std::string(BUFFER_TEXT) + "\n");
     // Every file present up to the one that is missing: that one's text.
-    for (size_t i = 1; i < sizeof ASSETS / sizeof ASSETS[0]; ++i) {
-        const ChildResult r = run_in_child(load_and_stop);
-        EXPECT_EQ(r.exit_status, 0) << ASSETS[i].path;
-        EXPECT_EQ(r.err, std::string(ASSETS[i].text) + "\n") << ASSETS[i].path;
-        media.add(ASSETS[i].path);
+    for (const MediaAsset& a : MEDIA_ASSETS) {
+        const ChildResult r = run_in_child(load_assets_and_stop);
+        EXPECT_EQ(r.exit_status, 0) << a.path;
+        EXPECT_EQ(r.err, std::string(a.text) + "\n") << a.path;
+        media.add(a.path);
     }
-    const ChildResult all = run_in_child(load_and_stop);
+    const ChildResult all = run_in_child(load_assets_and_stop);
     EXPECT_EQ(all.exit_status, 42);
     EXPECT_EQ(all.err, "");
 }
 
 TEST(Assets, WithOnlyTheHitSoundMissingEverythingElseLoads) {
     MediaDir media;
-    for (size_t i = 1; i + 1 < sizeof ASSETS / sizeof ASSETS[0]; ++i) {
-        media.add(ASSETS[i].path);
+    for (size_t i = 0; i + 1 < std::size(MEDIA_ASSETS); ++i) {
+        media.add(MEDIA_ASSETS[i].path);
     }
-    const ChildResult r = run_in_child(load_and_stop);
+    const ChildResult r = run_in_child(load_assets_and_stop);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "nie mogę załadować dzwieku Vizi !\n");
 }

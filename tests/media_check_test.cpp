@@ -174,13 +174,6 @@ TEST(MediaCheck, FilesThatPassLoadInTheLibrary) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
-static void load_and_stop() {
-    start_library_without_display();
-    GameAssets assets{};
-    load_assets(assets);
-    _exit(42);
-}
-
 // In the game, a file that fails is a file that can't be loaded: its text,
 // status 0. A valid twin loads, and the next (missing) file speaks instead.
 TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
@@ -219,7 +212,7 @@ TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
             }
         }
         ASSERT_TRUE(write_file(r.path, r.c.bytes));
-        const ChildResult res = run_in_child(load_and_stop);
+        const ChildResult res = run_in_child(load_assets_and_stop);
         EXPECT_EQ(res.exit_status, 0);
         EXPECT_EQ(res.err, std::string(r.c.loadable ? r.next_text : r.own_text) + "\n");
     }

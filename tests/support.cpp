@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "assets.h"
 #include "cues.h"
 
 #include <allegro.h>
@@ -106,4 +107,22 @@ ChildResult run_in_child(void (*body)()) {
     int status = 0;
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+const char* const BUFFER_TEXT = "Nie mogę utworzyć bufora !";
+const MediaAsset MEDIA_ASSETS[7] = {
+    {"sprites/ball.bmp", "nie mogę załadować obrazka Ball!"},
+    {"sprites/padle.bmp", "nie mogę załadować obrazka Player !"},
+    {"sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !"},
+    {"backgrounds/bg.bmp", "nie mogę załadować obrazka Background!"},
+    {"music/mortal.wav", "nie mogę załadować dzwieku Mortal !"},
+    {"sound/applause.wav", "nie mogę załadować dzwieku Applause !"},
+    {"sound/vizi.wav", "nie mogę załadować dzwieku Vizi !"},
+};
+
+void load_assets_and_stop() {
+    start_library_without_display();
+    GameAssets assets{};
+    load_assets(assets);
+    _exit(42);
 }

@@ -39,6 +39,19 @@ struct CueLog {
 
 extern CueLog cue_log;
 
+// The seven media files in the order the game loads them, each with the
+// text that ends the game when it can't be had. The back buffer comes first.
+struct MediaAsset {
+    const char* path;
+    const char* text;
+};
+extern const char* const BUFFER_TEXT;
+extern const MediaAsset MEDIA_ASSETS[7];
+
+// In a child: loads the assets as the game does and exits with 42 if all
+// of them loaded (a failure ends the child through the game's own exit).
+[[noreturn]] void load_assets_and_stop();
+
 // Runs body in a forked child and gives back its exit status and what it
 // wrote to standard error.
 struct ChildResult {

@@ -238,20 +238,6 @@ TEST(EndToEnd, DamagedBallImageShowsItsText) {
     EXPECT_EQ(game.wait_exit(5000), 0);
 }
 
-struct MissingFile {
-    const char* path;
-    const char* text;
-};
-static const MissingFile MISSING[] = {
-    {"sprites/ball.bmp", "nie mogę załadować obrazka Ball!"},
-    {"sprites/padle.bmp", "nie mogę załadować obrazka Player !"},
-    {"sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !"},
-    {"backgrounds/bg.bmp", "nie mogę załadować obrazka Background!"},
-    {"music/mortal.wav", "nie mogę załadować dzwieku Mortal !"},
-    {"sound/applause.wav", "nie mogę załadować dzwieku Applause !"},
-    {"sound/vizi.wav", "nie mogę załadować dzwieku Vizi !"},
-};
-
 // The media files the game opens, as inotify sees them.
 struct OpenWatch {
     int fd;
@@ -285,12 +271,12 @@ struct OpenWatch {
 
 TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
     XClient x;
-    for (size_t i = 0; i < std::size(MISSING); ++i) {
-        SCOPED_TRACE(MISSING[i].path);
+    for (size_t i = 0; i < std::size(MEDIA_ASSETS); ++i) {
+        SCOPED_TRACE(MEDIA_ASSETS[i].path);
         forget_boxes();
         MediaDir media;
         put_fixture_media(media);
-        media.remove(MISSING[i].path);
+        media.remove(MEDIA_ASSETS[i].path);
         OpenWatch watch(media.path);
         GameProcess game(media.path);
         const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 10000);
@@ -300,11 +286,11 @@ TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
         }
         const std::vector<BoxRecord> boxes = boxes_shown();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, MISSING[i].text);
+        EXPECT_EQ(boxes[0].text, MEDIA_ASSETS[i].text);
         // Nothing after the missing file was opened.
         std::vector<std::string> expected;
         for (size_t j = 0; j < i; ++j) {
-            expected.push_back(MISSING[j].path);
+            expected.push_back(MEDIA_ASSETS[j].path);
         }
         EXPECT_EQ(watch.opened(), expected);
         EXPECT_TRUE(game.running()) << "the box waits for the player";
