@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
                 moved = true;
                 break;
             }
+            // Two cores: the game's loop takes one; leave the X server room.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const auto t1 = Clock::now();
         XTestFakeKeyEvent(d, code, False, CurrentTime);
@@ -87,7 +89,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    const auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))];
+    };
     std::printf("%.2f %.2f %.2f %zu\n", at(0.5), at(0.99), ms.back(), ms.size());
     return 0;
 }

@@ -6,8 +6,8 @@ set -u
 build=$1 repo=$2 mode=${3:-full}
 bench=$build/bench
 game=$build/paddleball
-runs=5 presses=200
-[ "$mode" = smoke ] && runs=1 presses=10
+runs=5 presses=200 serves=16
+[ "$mode" = smoke ] && runs=1 presses=10 serves=2
 
 fixture=$E2E_WORK/fixture
 "$bench/fixture_media" "$fixture"
@@ -17,12 +17,19 @@ mkdir -p "$media" && cp -r "$repo"/sprites "$repo"/backgrounds "$repo"/music "$r
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "nan"; else print a[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-# Runs the game on the fixture media while a probe watches it.
+# Runs the game on the fixture media while a probe watches it; the game and
+# whatever it started (a message box at the end of a match) are ended after.
 with_game() { # probe arguments...
-    (cd "$fixture" && exec "$game" 2>/dev/null) &
+    # A probe must not find the window of the game before, still closing.
+    for _ in $(seq 50); do
+        xdotool search --name '^paddleball$' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    (cd "$fixture" && exec setsid "$game" </dev/null >/dev/null 2>&1) &
     local pid=$!
     "$@"
     local status=$?
+    kill -- -"$pid" 2>/dev/null
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     return $status
@@ -47,10 +54,13 @@ done
 col() { awk -v c="$2" '{print $c}' "$E2E_WORK/$1.txt" | median; }
 game_start=$(col game 1) min_start=$(col minimal 1)
 game_rss=$(col game 2) min_rss=$(col minimal 2)
-cpu_active=$(col game 3) cpu_inactive=$(col game 4)
+cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
 
 echo "measuring: key press to screen" >&2
 read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
+
+echo "measuring: hit cue after the frame" >&2
+read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball "$serves")
 
 echo "measuring: the game clock over whole matches" >&2
 read -r clock_idle points_idle < <(with_game "$bench/sound_probe" clock paddleball)
@@ -70,12 +80,15 @@ table=$(cat <<TABLE
 | key press to screen, median (ms, ${key_n:-0} presses) | ${key_med:-?} | 10 (one tick) | $(ratio "${key_med:-0}" 10) | |
 | key press to screen, p99 (ms) | ${key_p99:-?} | 10 (one tick) | $(ratio "${key_p99:-0}" 10) | at most 11 ms |
 | key press to screen, max (ms) | ${key_max:-?} | | | |
+| hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's buffer, nominal) | $(ratio "${hit_med:-0}" 116) | at most 40 ms |
+| hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
 | CPU while the window is inactive (% of a core) | $cpu_inactive | 0 | | at most 1 % |
 | CPU while active (% of a core) | $cpu_active | | | (reported) |
+| frames per second while active | $fps | | | (reported) |
 TABLE
 )
 echo "$table"

@@ -1,8 +1,13 @@
 // Starts a program in a folder and times it from exec to the first frame of
 // its 640x480 window on the X server; then reads its peak resident memory
 // and its CPU use over a while, active and with the focus elsewhere.
-//   startup_probe DIR PROGRAM      prints: startup_ms peak_rss_kb cpu_active_% cpu_inactive_%
+//   startup_probe DIR PROGRAM
+// prints: startup_ms peak_rss_kb cpu_active_% cpu_inactive_% frames_per_second
+// Frames are counted as the X server's damage reports on the window: each
+// frame the game copies to its window is one.
 #include "xclient.h"
+
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <csignal>
@@ -93,7 +98,27 @@ int main(int argc, char** argv) {
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const double active = cpu_percent(pid, 2.0);
+    int damage_event = 0, damage_error = 0;
+    XDamageQueryExtension(x.dpy, &damage_event, &damage_error);
+    const Damage damage = XDamageCreate(x.dpy, win, XDamageReportNonEmpty);
+    XSync(x.dpy, False);
+    long frames = 0;
+    const auto f0 = Clock::now();
+    const double c0 = cpu_seconds(pid);
+    while (Clock::now() - f0 < std::chrono::seconds(2)) {
+        while (XPending(x.dpy)) {
+            XEvent ev;
+            XNextEvent(x.dpy, &ev);
+            if (ev.type == damage_event + XDamageNotify) {
+                ++frames;
+                XDamageSubtract(x.dpy, damage, None, None);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double f_wall = std::chrono::duration<double>(Clock::now() - f0).count();
+    const double active = (cpu_seconds(pid) - c0) / f_wall * 100;
+    XDamageDestroy(x.dpy, damage);
     const Window other = x.make_other_window();
     x.focus(other);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -101,6 +126,7 @@ int main(int argc, char** argv) {
     const long rss = peak_rss_kb(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::printf("%.1f %ld %.1f %.2f\n", startup_ms, rss, active, inactive);
+    std::printf("%.1f %ld %.1f %.2f %.0f\n", startup_ms, rss, active, inactive,
+                double(frames) / f_wall);
     return startup_ms < 0;
 }

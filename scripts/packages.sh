@@ -8,4 +8,4 @@ BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils z
 # with a null sink to record what the game plays, clang for the fuzzer.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
-    zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev)
+    zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev)

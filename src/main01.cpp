@@ -18,7 +18,6 @@ static const int WINDOW_W = 640;
 static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
 
-
 // While the window is inactive the clock is stopped and the loop sleeps;
 // back in focus, play resumes from the same state and the time away is not
 // caught up. The library has already released every key.

@@ -81,8 +81,7 @@ static void move_paddle(Paddle& paddle, const BITMAP* image, bool up_down, bool 
 static void bounce_off_paddle(MatchState& state, const GameAssets& assets, const Paddle& paddle,
                               const BITMAP* image, bool serving) {
     const Ball& b = state.ball;
-    if (kolizja(paddle.x, paddle.y, image->w, image->h, b.x, b.y, assets.ball->w,
-                assets.ball->h)) {
+    if (kolizja(paddle.x, paddle.y, image->w, image->h, b.x, b.y, assets.ball->w, assets.ball->h)) {
         state.ball.dx = -state.ball.dx;
         if (!serving) {
             play_hit_cue(assets);

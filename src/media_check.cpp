@@ -153,8 +153,8 @@ bool bmp_is_loadable(const uint8_t* d, size_t size) {
     if (b.w < 1 || b.w > MAX_IMAGE_SIDE || b.h < 1 || b.h > MAX_IMAGE_SIDE || b.planes != 1) {
         return false;
     }
-    const bool rgb_depth = b.bits == 1 || b.bits == 4 || b.bits == 8 || b.bits == 16 ||
-                           b.bits == 24 || b.bits == 32;
+    const bool rgb_depth =
+        b.bits == 1 || b.bits == 4 || b.bits == 8 || b.bits == 16 || b.bits == 24 || b.bits == 32;
     const bool supported = (b.compression == BI_RGB && rgb_depth) ||
                            (b.compression == BI_RLE8 && b.bits == 8) ||
                            (b.compression == BI_RLE4 && b.bits == 4);

@@ -3,8 +3,8 @@
 #include "support.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>

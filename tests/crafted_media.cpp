@@ -22,7 +22,8 @@ std::vector<uint8_t> build_bmp(const BmpSpec& s) {
     put32(o, 0);
     put32(o, 0); // pixel offset, filled in below
     put32(o, s.info_size);
-    const int entries = s.palette_entries >= 0 ? s.palette_entries : (s.bits <= 8 ? 1 << s.bits : 0);
+    const int entries =
+        s.palette_entries >= 0 ? s.palette_entries : (s.bits <= 8 ? 1 << s.bits : 0);
     if (s.info_size == 12) {
         put16(o, uint32_t(s.w));
         put16(o, uint32_t(s.h));

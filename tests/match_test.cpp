@@ -77,11 +77,8 @@ TEST(Match, HeldBallLagsItsPaddleByOneStep) {
     // Player 1 holds; S twice, then nothing: the ball is read before the
     // paddle moves, so it trails by 4 and catches up one tick after.
     const Row rows[] = {
-        {{KEY_S}, 204, 230},
-        {{KEY_S}, 208, 234},
-        {{}, 208, 238},
-        {{KEY_W}, 204, 238},
-        {{}, 204, 234},
+        {{KEY_S}, 204, 230}, {{KEY_S}, 208, 234}, {{}, 208, 238},
+        {{KEY_W}, 204, 238}, {{}, 204, 234},
     };
     MatchState s = new_match();
     for (const Row& r : rows) {

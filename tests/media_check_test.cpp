@@ -43,8 +43,16 @@ static std::vector<CheckCase> bmp_cases() {
         {"OS/2 header", build_bmp(bmp([](BmpSpec& s) { s.info_size = 12; })), true},
         {"V5 header size", build_bmp(bmp([](BmpSpec& s) { s.info_size = 124; })), false},
         {"width 0", build_bmp(bmp([](BmpSpec& s) { s.w = 0; })), false},
-        {"width 4096", build_bmp(bmp([](BmpSpec& s) { s.w = 4096; s.h = 1; })), true},
-        {"width 4097", build_bmp(bmp([](BmpSpec& s) { s.w = 4097; s.h = 1; })), false},
+        {"width 4096", build_bmp(bmp([](BmpSpec& s) {
+             s.w = 4096;
+             s.h = 1;
+         })),
+         true},
+        {"width 4097", build_bmp(bmp([](BmpSpec& s) {
+             s.w = 4097;
+             s.h = 1;
+         })),
+         false},
         {"height 0", build_bmp(bmp([](BmpSpec& s) { s.h = 0; })), false},
         {"top-down height", build_bmp(bmp([](BmpSpec& s) { s.h = -4; })), false},
         {"2 planes", build_bmp(bmp([](BmpSpec& s) { s.planes = 2; })), false},
@@ -54,24 +62,45 @@ static std::vector<CheckCase> bmp_cases() {
         {"16-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 16; })), true},
         {"32-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 32; })), true},
         {"2-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 2; })), false},
-        {"bitfields", build_bmp(bmp([](BmpSpec& s) { s.bits = 16; s.compression = 3; })), false},
+        {"bitfields", build_bmp(bmp([](BmpSpec& s) {
+             s.bits = 16;
+             s.compression = 3;
+         })),
+         false},
         {"24-bit RLE8", build_bmp(bmp([](BmpSpec& s) { s.compression = 1; })), false},
         {"pixels cut short", build_bmp(bmp([](BmpSpec& s) { s.trim = 1; })), false},
         {"offset past the end", build_bmp(bmp([](BmpSpec& s) { s.offset_change = 1000; })), false},
-        {"offset inside the headers", build_bmp(bmp([](BmpSpec& s) { s.offset_change = -4; })), false},
-        {"8-bit, 16 colours", build_bmp(bmp([](BmpSpec& s) { s.bits = 8; s.palette_entries = 16; })), true},
-        {"8-bit, gap of 300 entries",
-         build_bmp(bmp([](BmpSpec& s) { s.bits = 8; s.palette_entries = 300; s.colours_used = 0; })), false},
-        {"palette gap not whole entries",
-         build_bmp(bmp([](BmpSpec& s) { s.bits = 8; s.offset_change = 2; })), false},
-        {"colours used disagrees with the gap",
-         build_bmp(bmp([](BmpSpec& s) { s.bits = 8; s.palette_entries = 16; s.colours_used = 200; })), false},
+        {"offset inside the headers", build_bmp(bmp([](BmpSpec& s) { s.offset_change = -4; })),
+         false},
+        {"8-bit, 16 colours", build_bmp(bmp([](BmpSpec& s) {
+             s.bits = 8;
+             s.palette_entries = 16;
+         })),
+         true},
+        {"8-bit, gap of 300 entries", build_bmp(bmp([](BmpSpec& s) {
+             s.bits = 8;
+             s.palette_entries = 300;
+             s.colours_used = 0;
+         })),
+         false},
+        {"palette gap not whole entries", build_bmp(bmp([](BmpSpec& s) {
+             s.bits = 8;
+             s.offset_change = 2;
+         })),
+         false},
+        {"colours used disagrees with the gap", build_bmp(bmp([](BmpSpec& s) {
+             s.bits = 8;
+             s.palette_entries = 16;
+             s.colours_used = 200;
+         })),
+         false},
         {"RLE8 rows", build_bmp(rle(8, rle_rows(w, h, false))), true},
         {"RLE4 rows", build_bmp(rle(4, rle_rows(w, h, true))), true},
         {"RLE8 run past the row", build_bmp(rle(8, {7, 1, 0, 1})), false},
         {"RLE4 run past the row", build_bmp(rle(4, {7, 0x12, 0, 1})), false},
         {"RLE8 literal run", build_bmp(rle(8, {0, 3, 1, 2, 3, 0, 0, 1})), true},
-        {"RLE8 literal past the row", build_bmp(rle(8, {0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 1})), false},
+        {"RLE8 literal past the row", build_bmp(rle(8, {0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 1})),
+         false},
         {"RLE8 literal past the file", build_bmp(rle(8, {0, 6, 1, 2})), false},
         {"RLE4 literal run", build_bmp(rle(4, {0, 5, 0x12, 0x34, 0x50, 0, 0, 1})), true},
         {"RLE8 delta inside", build_bmp(rle(8, {0, 2, 2, 3, 4, 9, 0, 1})), true},
@@ -95,39 +124,60 @@ static std::vector<CheckCase> wav_cases() {
     const WavChunk odd_list{"LIST", {1, 2, 3}};
     return {
         {"16-bit mono", build_wav(wav()), true},
-        {"8-bit stereo", build_wav(wav([](WavSpec& s) { s.bits = 8; s.channels = 2; })), true},
+        {"8-bit stereo", build_wav(wav([](WavSpec& s) {
+             s.bits = 8;
+             s.channels = 2;
+         })),
+         true},
         {"not RIFF", build_wav(wav([](WavSpec& s) { s.riff = "RIFX"; })), false},
         {"not WAVE", build_wav(wav([](WavSpec& s) { s.wave = "AVI "; })), false},
         {"fmt of 14 bytes", build_wav(wav([](WavSpec& s) { s.fmt_len = 14; })), false},
         {"fmt of 18 bytes", build_wav(wav([](WavSpec& s) { s.fmt_len = 18; })), true},
         {"data before fmt", build_wav(wav([](WavSpec& s) { s.data_first = true; })), false},
         {"no fmt", build_wav(wav([](WavSpec& s) { s.no_fmt = true; })), false},
-        {"float samples", build_wav(wav([](WavSpec& s) { s.format = 3; s.bits = 32; })), false},
+        {"float samples", build_wav(wav([](WavSpec& s) {
+             s.format = 3;
+             s.bits = 32;
+         })),
+         false},
         {"3 channels", build_wav(wav([](WavSpec& s) { s.channels = 3; })), false},
         {"24-bit", build_wav(wav([](WavSpec& s) { s.bits = 24; })), false},
         {"rate 0", build_wav(wav([](WavSpec& s) { s.rate = 0; })), false},
         {"rate 500000", build_wav(wav([](WavSpec& s) { s.rate = 500000; })), false},
         {"block align wrong", build_wav(wav([](WavSpec& s) { s.block_align = 4; })), false},
-        {"data longer than the file", build_wav(wav([](WavSpec& s) { s.data_len = 0x7ffffff0; })), false},
+        {"data longer than the file", build_wav(wav([](WavSpec& s) { s.data_len = 0x7ffffff0; })),
+         false},
         {"no data frames", build_wav(wav([](WavSpec& s) { s.frames = 0; })), false},
-        {"RIFF longer than the file", build_wav(wav([](WavSpec& s) { s.riff_len_change = 10; })), false},
-        {"even chunk before fmt",
-         build_wav(wav([&](WavSpec& s) { s.before_fmt = {even_list}; })), true},
+        {"RIFF longer than the file", build_wav(wav([](WavSpec& s) { s.riff_len_change = 10; })),
+         false},
+        {"even chunk before fmt", build_wav(wav([&](WavSpec& s) { s.before_fmt = {even_list}; })),
+         true},
         {"odd chunk, padded, before data",
          build_wav(wav([&](WavSpec& s) { s.between = {odd_list}; })), false},
-        {"odd chunk after data", build_wav(wav([&](WavSpec& s) { s.after_data = {odd_list}; })), true},
-        {"odd chunk, padded, then another",
-         build_wav(wav([&](WavSpec& s) { s.after_data = {odd_list, even_list}; })), false},
-        {"bytes after the RIFF", [&] {
+        {"odd chunk after data", build_wav(wav([&](WavSpec& s) { s.after_data = {odd_list}; })),
+         true},
+        {"odd chunk, padded, then another", build_wav(wav([&](WavSpec& s) {
+             s.after_data = {odd_list, even_list};
+         })),
+         false},
+        {"bytes after the RIFF",
+         [&] {
              std::vector<uint8_t> b = build_wav(wav());
              const std::vector<uint8_t> more = build_wav(wav());
              b.insert(b.end(), more.begin() + 12, more.end());
              return b;
-         }(), false},
-        {"odd data at the end",
-         build_wav(wav([](WavSpec& s) { s.bits = 8; s.frames = 51; })), true},
-        {"odd data, unpadded, then a chunk",
-         build_wav(wav([&](WavSpec& s) { s.bits = 8; s.frames = 51; s.after_data = {even_list}; })),
+         }(),
+         false},
+        {"odd data at the end", build_wav(wav([](WavSpec& s) {
+             s.bits = 8;
+             s.frames = 51;
+         })),
+         true},
+        {"odd data, unpadded, then a chunk", build_wav(wav([&](WavSpec& s) {
+             s.bits = 8;
+             s.frames = 51;
+             s.after_data = {even_list};
+         })),
          false},
     };
 }

@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
-static const char* MEDIA[] = {"sprites/ball.bmp",   "sprites/padle.bmp",  "sprites/padle2.bmp",
-                              "backgrounds/bg.bmp", "music/mortal.wav",   "sound/applause.wav",
-                              "sound/vizi.wav",     "packaging/icons/paddleball-64.png",
+static const char* MEDIA[] = {"sprites/ball.bmp",
+                              "sprites/padle.bmp",
+                              "sprites/padle2.bmp",
+                              "backgrounds/bg.bmp",
+                              "music/mortal.wav",
+                              "sound/applause.wav",
+                              "sound/vizi.wav",
+                              "packaging/icons/paddleball-64.png",
                               "packaging/icons/paddleball-256.png"};
 
 static std::string repo(const std::string& rel) {

@@ -140,7 +140,8 @@ static Image draw_icon(int size) {
             img.at(x, y) = inside ? Rgb{22, 80, 46} : Rgb{255, 255, 255};
         }
     }
-    fill_rect(img, int(31 * u), int(6 * u), std::max(1, int(2 * u)), int(52 * u), Rgb{215, 225, 215});
+    fill_rect(img, int(31 * u), int(6 * u), std::max(1, int(2 * u)), int(52 * u),
+              Rgb{215, 225, 215});
     auto paddle = [&](int x0, Rgb c) {
         fill_rect(img, int(x0 * u), int(18 * u), int(6 * u), int(28 * u), c);
     };
@@ -243,14 +244,12 @@ static std::vector<int16_t> compose_music() {
         int bar, eighth, len, midi;
     };
     const Note melody[] = {
-        {0, 0, 2, 69}, {0, 2, 1, 72}, {0, 3, 1, 74}, {0, 4, 3, 76}, {0, 7, 1, 74},
-        {1, 0, 2, 72}, {1, 2, 2, 69}, {1, 4, 4, 65},
-        {2, 0, 2, 67}, {2, 2, 1, 72}, {2, 3, 1, 76}, {2, 4, 3, 79}, {2, 7, 1, 76},
-        {3, 0, 3, 74}, {3, 3, 1, 71}, {3, 4, 4, 67},
-        {4, 0, 2, 76}, {4, 2, 1, 74}, {4, 3, 1, 72}, {4, 4, 2, 69}, {4, 6, 2, 72},
-        {5, 0, 2, 77}, {5, 2, 2, 76}, {5, 4, 2, 72}, {5, 6, 2, 69},
-        {6, 0, 2, 71}, {6, 2, 2, 74}, {6, 4, 2, 79}, {6, 6, 2, 77},
-        {7, 0, 3, 76}, {7, 3, 1, 75}, {7, 4, 2, 76}, {7, 6, 2, 68},
+        {0, 0, 2, 69}, {0, 2, 1, 72}, {0, 3, 1, 74}, {0, 4, 3, 76}, {0, 7, 1, 74}, {1, 0, 2, 72},
+        {1, 2, 2, 69}, {1, 4, 4, 65}, {2, 0, 2, 67}, {2, 2, 1, 72}, {2, 3, 1, 76}, {2, 4, 3, 79},
+        {2, 7, 1, 76}, {3, 0, 3, 74}, {3, 3, 1, 71}, {3, 4, 4, 67}, {4, 0, 2, 76}, {4, 2, 1, 74},
+        {4, 3, 1, 72}, {4, 4, 2, 69}, {4, 6, 2, 72}, {5, 0, 2, 77}, {5, 2, 2, 76}, {5, 4, 2, 72},
+        {5, 6, 2, 69}, {6, 0, 2, 71}, {6, 2, 2, 74}, {6, 4, 2, 79}, {6, 6, 2, 77}, {7, 0, 3, 76},
+        {7, 3, 1, 75}, {7, 4, 2, 76}, {7, 6, 2, 68},
     };
     for (const Note& m : melody) {
         const double start = (m.bar * 8 + m.eighth) * beat / 2;
@@ -261,8 +260,7 @@ static std::vector<int16_t> compose_music() {
         const int pattern[8] = {0, 0, 7, 0, 12, 0, 7, 5};
         for (int e = 0; e < 8; ++e) {
             const double start = (bar * 8 + e) * beat / 2;
-            add_note(loop, start, beat / 2 * 0.8, note_hz(roots[bar] - 12 + pattern[e]), 0.32,
-                     1);
+            add_note(loop, start, beat / 2 * 0.8, note_hz(roots[bar] - 12 + pattern[e]), 0.32, 1);
         }
     }
     Noise noise(12345);
@@ -325,8 +323,8 @@ static std::vector<int16_t> compose_hit() {
 }
 
 static bool write_media(const std::string& root) {
-    for (const char* dir : {"", "/sprites", "/backgrounds", "/music", "/sound", "/packaging",
-                            "/packaging/icons"}) {
+    for (const char* dir :
+         {"", "/sprites", "/backgrounds", "/music", "/sound", "/packaging", "/packaging/icons"}) {
         mkdir((root + dir).c_str(), 0755);
     }
     const Rgb p1_colour{235, 90, 40};  // player 1: orange-red, the left

@@ -110,7 +110,9 @@ struct Session {
         }
         return false;
     }
-    Window wait_for_box(int timeout_ms) { return x.wait_for_window(GAME_TITLE, "Xmessage", timeout_ms); }
+    Window wait_for_box(int timeout_ms) {
+        return x.wait_for_window(GAME_TITLE, "Xmessage", timeout_ms);
+    }
     void dismiss_box(Window box) {
         x.focus(box);
         x.tap("Return");
@@ -132,7 +134,8 @@ TEST(EndToEnd, FirstFrame) {
     ASSERT_NE(s.win, 0u) << "no 640x480 window titled " << GAME_TITLE;
     const Image img = s.frame();
     EXPECT_TRUE(near(img.at(10, 200), RED) && near(img.at(29, 279), RED));
-    EXPECT_FALSE(near(img.at(10, 199), RED) || near(img.at(30, 200), RED) || near(img.at(10, 280), RED));
+    EXPECT_FALSE(near(img.at(10, 199), RED) || near(img.at(30, 200), RED) ||
+                 near(img.at(10, 280), RED));
     EXPECT_TRUE(near(img.at(610, 200), BLUE) && near(img.at(629, 279), BLUE));
     EXPECT_FALSE(near(img.at(609, 200), BLUE) || near(img.at(610, 199), BLUE));
     EXPECT_TRUE(ball_held_by_p1(img)) << "the ball waits at (30, 230)";
@@ -211,7 +214,8 @@ TEST(EndToEnd, NoXDisplayGivesAMessageAndStatusZero) {
     GameProcess game(media.path, {{"DISPLAY", ":250"}});
     EXPECT_EQ(game.wait_exit(5000), 0);
     const std::string err = game.stderr_text();
-    EXPECT_NE(err.find("paddleball: nie mogę uruchomić biblioteki Allegro"), std::string::npos) << err;
+    EXPECT_NE(err.find("paddleball: nie mogę uruchomić biblioteki Allegro"), std::string::npos)
+        << err;
 }
 
 TEST(EndToEnd, DamagedBallImageShowsItsText) {
@@ -408,8 +412,8 @@ TEST(EndToEnd, InactiveWindowHoldsThePlay) {
 
     s.x.focus(s.win);
     Image back;
-    ASSERT_TRUE(s.wait_for([&](const Image& i) { return find_ball(i).x != at_leaving.x; }, 2000,
-                           &back));
+    ASSERT_TRUE(
+        s.wait_for([&](const Image& i) { return find_ball(i).x != at_leaving.x; }, 2000, &back));
     // Resumed from the same place: a few ticks on, not the 150 missed ones.
     const Spot resumed = find_ball(back);
     EXPECT_LE(std::abs(resumed.x - at_leaving.x), 5 * 10);

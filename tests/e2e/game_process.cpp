@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -51,7 +51,8 @@ static std::vector<int16_t> tone(double hz, double seconds, double amplitude) {
     const int rate = 22050;
     std::vector<int16_t> out(static_cast<size_t>(seconds * rate));
     for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / rate));
+        out[i] =
+            static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / rate));
     }
     return out;
 }
@@ -93,8 +94,8 @@ void write_fixture_media(const std::string& root) {
 
 void put_game_media(const MediaDir& dir) {
     const std::string repo = env_or_die("E2E_REPO");
-    std::system(("cp -r '" + repo + "/sprites' '" + repo + "/backgrounds' '" + repo +
-                 "/music' '" + repo + "/sound' '" + dir.path + "/'")
+    std::system(("cp -r '" + repo + "/sprites' '" + repo + "/backgrounds' '" + repo + "/music' '" +
+                 repo + "/sound' '" + dir.path + "/'")
                     .c_str());
 }
 

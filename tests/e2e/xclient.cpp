@@ -82,9 +82,9 @@ Image XClient::capture(Window w) {
     for (int y = 0; y < attr.height; ++y) {
         for (int x = 0; x < attr.width; ++x) {
             const unsigned long p = XGetPixel(xi, x, y);
-            img.at(x, y) = Rgb{static_cast<uint8_t>((p >> 16) & 0xff),
-                               static_cast<uint8_t>((p >> 8) & 0xff),
-                               static_cast<uint8_t>(p & 0xff)};
+            img.at(x, y) =
+                Rgb{static_cast<uint8_t>((p >> 16) & 0xff), static_cast<uint8_t>((p >> 8) & 0xff),
+                    static_cast<uint8_t>(p & 0xff)};
         }
     }
     XDestroyImage(xi);
@@ -142,8 +142,8 @@ void XClient::click_button(Window w) {
     XGetWindowAttributes(dpy, button, &attr);
     int x = 0, y = 0;
     Window child;
-    XTranslateCoordinates(dpy, button, DefaultRootWindow(dpy), attr.width / 2, attr.height / 2,
-                          &x, &y, &child);
+    XTranslateCoordinates(dpy, button, DefaultRootWindow(dpy), attr.width / 2, attr.height / 2, &x,
+                          &y, &child);
     XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
@@ -178,8 +178,8 @@ bool XClient::has_motif_close_disabled(Window w) {
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, motif, 0, 5, False, AnyPropertyType, &type, &format, &n,
-                           &after, &data) != Success ||
+    if (XGetWindowProperty(dpy, w, motif, 0, 5, False, AnyPropertyType, &type, &format, &n, &after,
+                           &data) != Success ||
         !data || n < 2) {
         return false;
     }
