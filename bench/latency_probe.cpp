@@ -35,15 +35,7 @@ int main(int argc, char** argv) {
     }
     const int presses = std::atoi(argv[2]);
     XClient x;
-    Window win = 0;
-    for (int i = 0; i < 2000 && !win; ++i) {
-        for (const XClient::Found& f : x.windows_named(argv[1])) {
-            if (f.w == 640 && f.h == 480) {
-                win = f.id;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const Window win = x.wait_for_game_window(argv[1], 10000);
     if (!win) {
         std::fprintf(stderr, "latency_probe: no window titled %s\n", argv[1]);
         return 1;

@@ -2,6 +2,7 @@
 
 #include "assets.h"
 #include "cues.h"
+#include "match.h"
 
 #include <allegro.h>
 #include <cerrno>
@@ -125,4 +126,25 @@ void load_assets_and_stop() {
     GameAssets assets{};
     load_assets(assets);
     _exit(42);
+}
+
+std::vector<TimedCue> match_with_serve_keys_held(int& winner) {
+    Fixture f; // 20x80 paddles, a 15x15 ball, as in the fixture media
+    MatchState s{};
+    init_match(s);
+    cue_log.watched = &s;
+    play_tick(s, f.assets); // a tick before the keys: the ball comes level
+    cue_log.events.clear();
+    key[KEY_F] = key[KEY_SPACE] = 1;
+    std::vector<TimedCue> out;
+    winner = 0;
+    for (int tick = 0; winner == 0 && tick < 100000; ++tick) {
+        const size_t before = cue_log.events.size();
+        winner = play_tick(s, f.assets);
+        for (size_t i = before; i < cue_log.events.size(); ++i) {
+            out.push_back(TimedCue{tick, cue_log.events[i].cue});
+        }
+    }
+    release_all_keys();
+    return out;
 }

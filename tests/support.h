@@ -52,6 +52,14 @@ extern const MediaAsset MEDIA_ASSETS[7];
 // of them loaded (a failure ends the child through the game's own exit).
 [[noreturn]] void load_assets_and_stop();
 
+// The cues of a whole match with both serve keys held from tick 0 on, as the
+// real rules give them with 20x80 paddles and a 15x15 ball: (tick, cue).
+struct TimedCue {
+    int tick;
+    Cue cue;
+};
+std::vector<TimedCue> match_with_serve_keys_held(int& winner);
+
 // Runs body in a forked child and gives back its exit status and what it
 // wrote to standard error.
 struct ChildResult {

@@ -77,18 +77,9 @@ struct Session {
         win = wait_for_game_window();
     }
     Window wait_for_game_window() {
-        const auto until = Clock::now() + milliseconds(10000);
-        while (Clock::now() < until) {
-            for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
-                if (f.w == 640 && f.h == 480 && f.wm_class != "Xmessage") {
-                    // Let the first frames reach the window.
-                    sleep_ms(300);
-                    return f.id;
-                }
-            }
-            sleep_ms(10);
-        }
-        return 0;
+        const Window w = x.wait_for_game_window(GAME_TITLE, 10000);
+        sleep_ms(300); // let the first frames reach the window
+        return w;
     }
     Image frame() { return x.capture(win); }
     // Waits until pred holds for a frame; gives back the last frame seen.
@@ -304,28 +295,6 @@ TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
     }
 }
 
-// Where the white ball is: the smallest x and y of its white pixels, or
-// (-1, -1). The ball's corners are pink, so this is its top-left corner.
-struct Spot {
-    int x, y;
-};
-static Spot find_ball(const Image& img) {
-    Spot s{-1, -1};
-    for (int y = 0; y < img.h; ++y) {
-        for (int x = 0; x < img.w; ++x) {
-            if (near(img.at(x, y), WHITE)) {
-                if (s.x < 0 || x < s.x) {
-                    s.x = x;
-                }
-                if (s.y < 0) {
-                    s.y = y;
-                }
-            }
-        }
-    }
-    return s;
-}
-
 static const ToneFrequencies TONES;
 static const double CUE_LEVEL = 0.02; // tone amplitude that counts as sounding
 
@@ -431,33 +400,6 @@ TEST(EndToEnd, WithoutASoundDeviceTheGamePlaysSilently) {
     s.quit();
 }
 
-// The cues of a whole match with both serve keys held from tick 0 on, as the
-// rules give them: (tick, cue), from the real rules with the fixture's sizes.
-struct TimedCue {
-    int tick;
-    Cue cue;
-};
-static std::vector<TimedCue> match_with_serve_keys_held(int& winner) {
-    Fixture f; // 20x80 paddles, a 15x15 ball, as in the fixture media
-    MatchState s{};
-    init_match(s);
-    cue_log.watched = &s;
-    play_tick(s, f.assets); // a tick before the keys: the ball comes level
-    cue_log.events.clear();
-    key[KEY_F] = key[KEY_SPACE] = 1;
-    std::vector<TimedCue> out;
-    winner = 0;
-    for (int tick = 0; winner == 0 && tick < 100000; ++tick) {
-        const size_t before = cue_log.events.size();
-        winner = play_tick(s, f.assets);
-        for (size_t i = before; i < cue_log.events.size(); ++i) {
-            out.push_back(TimedCue{tick, cue_log.events[i].cue});
-        }
-    }
-    release_all_keys();
-    return out;
-}
-
 // When a cue at `tick` sounds, in ms after tick 0: ticks fall due every
 // 10 ms, but a tick that scores sleeps 50 ms, and the ticks due meanwhile,
 // and the rest of the scoring tick, run at its end.
@@ -534,15 +476,7 @@ TEST(EndToEnd, InstalledLauncherStartsTheGameFromAnywhere) {
     XClient x;
     MediaDir elsewhere; // an empty working directory: the launcher must leave it
     GameProcess game(elsewhere.path, {}, {prefix + "/games/paddleball"});
-    Window win = 0;
-    for (int i = 0; i < 1000 && !win; ++i) {
-        for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
-            if (f.w == 640 && f.h == 480 && f.wm_class != "Xmessage") {
-                win = f.id;
-            }
-        }
-        sleep_ms(10);
-    }
+    const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
     ASSERT_NE(win, 0u) << game.stderr_text();
     sleep_ms(300);
     EXPECT_TRUE(boxes_shown().empty()) << "every media file was found";

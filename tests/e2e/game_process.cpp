@@ -242,21 +242,36 @@ static double goertzel(const std::vector<float>& pcm, size_t from, size_t n, dou
     return 2.0 * std::sqrt(std::max(0.0, power)) / double(n); // the tone's amplitude
 }
 
-std::vector<double> tone_onsets(const std::vector<float>& pcm, double hz, double threshold,
-                                double min_gap_s) {
+std::vector<size_t> tone_onset_samples(const std::vector<float>& pcm, double hz, double threshold,
+                                       double min_gap_s, double hold_s) {
     const size_t win = 441, hop = 44; // 10 ms windows every 1 ms
-    std::vector<double> onsets;
-    double last_above = -1e9;
-    for (size_t from = 0; from + win <= pcm.size(); from += hop) {
-        const double t = double(from + win) / double(SoundRecorder::RATE);
-        if (goertzel(pcm, from, win, hz) > threshold) {
-            if (t - last_above > min_gap_s) {
-                onsets.push_back(t);
+    const size_t hold = static_cast<size_t>(hold_s * SoundRecorder::RATE);
+    const size_t gap = static_cast<size_t>(min_gap_s * SoundRecorder::RATE);
+    std::vector<size_t> onsets;
+    size_t last_above = 0;
+    bool any = false;
+    for (size_t from = 0; from + win + hold <= pcm.size(); from += hop) {
+        const size_t end = from + win; // the tone is in the window by then
+        const bool on = goertzel(pcm, from, win, hz) > threshold &&
+                        (hold == 0 || goertzel(pcm, from + hold, win, hz) > threshold);
+        if (on) {
+            if (!any || end - last_above > gap) {
+                onsets.push_back(end);
             }
-            last_above = t;
+            last_above = end;
+            any = true;
         }
     }
     return onsets;
+}
+
+std::vector<double> tone_onsets(const std::vector<float>& pcm, double hz, double threshold,
+                                double min_gap_s) {
+    std::vector<double> out;
+    for (size_t s : tone_onset_samples(pcm, hz, threshold, min_gap_s)) {
+        out.push_back(double(s) / SoundRecorder::RATE);
+    }
+    return out;
 }
 
 double tone_level(const std::vector<float>& pcm, double hz, double t0, double t1) {
@@ -291,4 +306,22 @@ std::vector<BoxRecord> boxes_shown() {
 
 void forget_boxes() {
     std::system(("rm -f '" + env_or_die("E2E_BOX_DIR") + "'/*").c_str());
+}
+
+Spot find_ball(const Image& img) {
+    Spot s{-1, -1};
+    for (int y = 0; y < img.h; ++y) {
+        for (int x = 0; x < img.w; ++x) {
+            const Rgb& p = img.at(x, y);
+            if (p.r > 240 && p.g > 240 && p.b > 240) {
+                if (s.x < 0 || x < s.x) {
+                    s.x = x;
+                }
+                if (s.y < 0) {
+                    s.y = y;
+                }
+            }
+        }
+    }
+    return s;
 }

@@ -55,11 +55,23 @@ struct SoundRecorder {
     std::vector<float> stop();
 };
 
-// Onset times (s from the start of the recording) of a tone at hz.
+// Where a tone at hz starts in a recording at SoundRecorder::RATE: sample
+// indices, 1 ms apart at best. With hold_s, the tone must still sound that
+// much later, so the click at the start of another sound does not count.
+std::vector<size_t> tone_onset_samples(const std::vector<float>& pcm, double hz, double threshold,
+                                       double min_gap_s, double hold_s = 0);
+// The same as times in seconds from the start of the recording.
 std::vector<double> tone_onsets(const std::vector<float>& pcm, double hz, double threshold,
                                 double min_gap_s);
 // RMS level of a tone at hz within [t0, t1).
 double tone_level(const std::vector<float>& pcm, double hz, double t0, double t1);
+
+// Where the fixture's white ball is: the smallest x and y of its white
+// pixels, or (-1, -1). Its corners are pink, so this is its top-left corner.
+struct Spot {
+    int x, y;
+};
+Spot find_ball(const Image& img);
 
 // What the message box has been handed, one entry per box shown.
 struct BoxRecord {

@@ -71,6 +71,19 @@ Window XClient::wait_for_window(const std::string& name, const std::string& wm_c
     return 0;
 }
 
+Window XClient::wait_for_game_window(const std::string& name, int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const Found& f : windows_named(name)) {
+            if (f.w == 640 && f.h == 480 && f.wm_class != "Xmessage") {
+                return f.id;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
 Image XClient::capture(Window w) {
     XWindowAttributes attr;
     XGetWindowAttributes(dpy, w, &attr);

@@ -28,6 +28,10 @@ struct XClient {
     // matches (empty class: any). 0 if none came.
     Window wait_for_window(const std::string& name, const std::string& wm_class, int timeout_ms);
 
+    // The game's 640x480 window (not a message box of the same title), waited
+    // for up to timeout_ms; 0 if none came.
+    Window wait_for_game_window(const std::string& name, int timeout_ms);
+
     Image capture(Window w);
     void key(const char* keysym_name, bool down);
     void tap(const char* keysym_name);

@@ -11,14 +11,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     XClient x;
-    for (int tries = 0; tries < 1000; ++tries) {
-        for (const XClient::Found& f : x.windows_named(argv[1])) {
-            if (f.w == 640 && f.h == 480) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                return write_file(argv[2], png_bytes(x.capture(f.id))) ? 0 : 1;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (const Window w = x.wait_for_game_window(argv[1], 10000)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return write_file(argv[2], png_bytes(x.capture(w))) ? 0 : 1;
     }
     std::fprintf(stderr, "xshot: no 640x480 window titled %s\n", argv[1]);
     return 1;
