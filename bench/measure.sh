@@ -39,7 +39,6 @@ echo "measuring: in-process figures" >&2
 "$bench/frame_bench" --benchmark_format=csv $([ "$mode" = smoke ] && echo --benchmark_min_time=0.01) \
     2>/dev/null >"$E2E_WORK/gbench.csv"
 gb() { grep "^\"$1\"" "$E2E_WORK/gbench.csv" | cut -d, -f3; } # real_time
-gb_unit() { grep "^\"$1\"" "$E2E_WORK/gbench.csv" | cut -d, -f5; }
 frame_ns=$(gb BM_draw_frame)
 memcpy_ns=$(gb BM_memcpy_frame_bytes)
 ticks_us=$(gb BM_catch_up_10000_ticks)

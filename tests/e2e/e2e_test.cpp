@@ -141,7 +141,6 @@ TEST(EndToEnd, FirstFrame) {
     EXPECT_EQ(p1, p2) << "both scores read the same";
     EXPECT_GT(credit, 20);
     EXPECT_EQ(p1 + p2 + credit, black_count(img, 0, 0, 640, 480));
-    EXPECT_TRUE(same_region(img, img, 0, 0, 1, 1));
     s.quit();
 }
 
