@@ -14,7 +14,7 @@ static void set32(std::vector<uint8_t>& o, size_t at, uint32_t v) {
     }
 }
 
-std::vector<uint8_t> build_bmp(const BmpSpec& s) {
+std::vector<uint8_t> build_bmp(const BmpFields& s) {
     std::vector<uint8_t> o;
     o.push_back(uint8_t(s.signature[0]));
     o.push_back(uint8_t(s.signature[1]));
@@ -83,7 +83,7 @@ static void put_chunk(std::vector<uint8_t>& o, const WavChunk& c) {
     }
 }
 
-std::vector<uint8_t> build_wav(const WavSpec& s) {
+std::vector<uint8_t> build_wav(const WavFields& s) {
     std::vector<uint8_t> o(s.riff.begin(), s.riff.end());
     put32(o, 0);
     o.insert(o.end(), s.wave.begin(), s.wave.end());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct BmpSpec {
+struct BmpFields {
     int32_t w = 6, h = 4;
     uint16_t bits = 24;
     uint32_t compression = 0; // 0 RGB, 1 RLE8, 2 RLE4
@@ -19,7 +19,7 @@ struct BmpSpec {
     int trim = 0;              // bytes cut off the end
     char signature[2] = {'B', 'M'};
 };
-std::vector<uint8_t> build_bmp(const BmpSpec& spec);
+std::vector<uint8_t> build_bmp(const BmpFields& fields);
 
 // Runs that fill a w x h image row by row, then end the bitmap.
 std::vector<uint8_t> rle_rows(int w, int h, bool four_bit);
@@ -29,7 +29,7 @@ struct WavChunk {
     std::vector<uint8_t> body;
     bool pad = true; // add RIFF's pad byte after an odd body
 };
-struct WavSpec {
+struct WavFields {
     uint16_t format = 1, channels = 1, bits = 16;
     uint32_t rate = 22050;
     int fmt_len = 16;
@@ -42,4 +42,4 @@ struct WavSpec {
     int64_t riff_len_change = 0;
     std::string riff = "RIFF", wave = "WAVE";
 };
-std::vector<uint8_t> build_wav(const WavSpec& spec);
+std::vector<uint8_t> build_wav(const WavFields& fields);

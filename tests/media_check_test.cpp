@@ -19,16 +19,16 @@ struct CheckCase {
     bool loadable;
 };
 
-static BmpSpec bmp(std::function<void(BmpSpec&)> change = nullptr) {
-    BmpSpec s;
+static BmpFields bmp(std::function<void(BmpFields&)> change = nullptr) {
+    BmpFields s;
     if (change) {
         change(s);
     }
     return s;
 }
 
-static BmpSpec rle(int bits, std::vector<uint8_t> runs) {
-    BmpSpec s;
+static BmpFields rle(int bits, std::vector<uint8_t> runs) {
+    BmpFields s;
     s.bits = uint16_t(bits);
     s.compression = bits == 8 ? 1 : 2;
     s.rle = std::move(runs);
@@ -39,56 +39,57 @@ static std::vector<CheckCase> bmp_cases() {
     const int w = 6, h = 4;
     return {
         {"24-bit", build_bmp(bmp()), true},
-        {"signature BX", build_bmp(bmp([](BmpSpec& s) { s.signature[1] = 'X'; })), false},
-        {"OS/2 header", build_bmp(bmp([](BmpSpec& s) { s.info_size = 12; })), true},
-        {"V5 header size", build_bmp(bmp([](BmpSpec& s) { s.info_size = 124; })), false},
-        {"width 0", build_bmp(bmp([](BmpSpec& s) { s.w = 0; })), false},
-        {"width 4096", build_bmp(bmp([](BmpSpec& s) {
+        {"signature BX", build_bmp(bmp([](BmpFields& s) { s.signature[1] = 'X'; })), false},
+        {"OS/2 header", build_bmp(bmp([](BmpFields& s) { s.info_size = 12; })), true},
+        {"V5 header size", build_bmp(bmp([](BmpFields& s) { s.info_size = 124; })), false},
+        {"width 0", build_bmp(bmp([](BmpFields& s) { s.w = 0; })), false},
+        {"width 4096", build_bmp(bmp([](BmpFields& s) {
              s.w = 4096;
              s.h = 1;
          })),
          true},
-        {"width 4097", build_bmp(bmp([](BmpSpec& s) {
+        {"width 4097", build_bmp(bmp([](BmpFields& s) {
              s.w = 4097;
              s.h = 1;
          })),
          false},
-        {"height 0", build_bmp(bmp([](BmpSpec& s) { s.h = 0; })), false},
-        {"top-down height", build_bmp(bmp([](BmpSpec& s) { s.h = -4; })), false},
-        {"2 planes", build_bmp(bmp([](BmpSpec& s) { s.planes = 2; })), false},
-        {"1-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 1; })), true},
-        {"4-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 4; })), true},
-        {"8-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 8; })), true},
-        {"16-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 16; })), true},
-        {"32-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 32; })), true},
-        {"2-bit", build_bmp(bmp([](BmpSpec& s) { s.bits = 2; })), false},
-        {"bitfields", build_bmp(bmp([](BmpSpec& s) {
+        {"height 0", build_bmp(bmp([](BmpFields& s) { s.h = 0; })), false},
+        {"top-down height", build_bmp(bmp([](BmpFields& s) { s.h = -4; })), false},
+        {"2 planes", build_bmp(bmp([](BmpFields& s) { s.planes = 2; })), false},
+        {"1-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 1; })), true},
+        {"4-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 4; })), true},
+        {"8-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 8; })), true},
+        {"16-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 16; })), true},
+        {"32-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 32; })), true},
+        {"2-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 2; })), false},
+        {"bitfields", build_bmp(bmp([](BmpFields& s) {
              s.bits = 16;
              s.compression = 3;
          })),
          false},
-        {"24-bit RLE8", build_bmp(bmp([](BmpSpec& s) { s.compression = 1; })), false},
-        {"pixels cut short", build_bmp(bmp([](BmpSpec& s) { s.trim = 1; })), false},
-        {"offset past the end", build_bmp(bmp([](BmpSpec& s) { s.offset_change = 1000; })), false},
-        {"offset inside the headers", build_bmp(bmp([](BmpSpec& s) { s.offset_change = -4; })),
+        {"24-bit RLE8", build_bmp(bmp([](BmpFields& s) { s.compression = 1; })), false},
+        {"pixels cut short", build_bmp(bmp([](BmpFields& s) { s.trim = 1; })), false},
+        {"offset past the end", build_bmp(bmp([](BmpFields& s) { s.offset_change = 1000; })),
          false},
-        {"8-bit, 16 colours", build_bmp(bmp([](BmpSpec& s) {
+        {"offset inside the headers", build_bmp(bmp([](BmpFields& s) { s.offset_change = -4; })),
+         false},
+        {"8-bit, 16 colours", build_bmp(bmp([](BmpFields& s) {
              s.bits = 8;
              s.palette_entries = 16;
          })),
          true},
-        {"8-bit, gap of 300 entries", build_bmp(bmp([](BmpSpec& s) {
+        {"8-bit, gap of 300 entries", build_bmp(bmp([](BmpFields& s) {
              s.bits = 8;
              s.palette_entries = 300;
              s.colours_used = 0;
          })),
          false},
-        {"palette gap not whole entries", build_bmp(bmp([](BmpSpec& s) {
+        {"palette gap not whole entries", build_bmp(bmp([](BmpFields& s) {
              s.bits = 8;
              s.offset_change = 2;
          })),
          false},
-        {"colours used disagrees with the gap", build_bmp(bmp([](BmpSpec& s) {
+        {"colours used disagrees with the gap", build_bmp(bmp([](BmpFields& s) {
              s.bits = 8;
              s.palette_entries = 16;
              s.colours_used = 200;
@@ -111,8 +112,8 @@ static std::vector<CheckCase> bmp_cases() {
     };
 }
 
-static WavSpec wav(std::function<void(WavSpec&)> change = nullptr) {
-    WavSpec s;
+static WavFields wav(std::function<void(WavFields&)> change = nullptr) {
+    WavFields s;
     if (change) {
         change(s);
     }
@@ -124,39 +125,39 @@ static std::vector<CheckCase> wav_cases() {
     const WavChunk odd_list{"LIST", {1, 2, 3}};
     return {
         {"16-bit mono", build_wav(wav()), true},
-        {"8-bit stereo", build_wav(wav([](WavSpec& s) {
+        {"8-bit stereo", build_wav(wav([](WavFields& s) {
              s.bits = 8;
              s.channels = 2;
          })),
          true},
-        {"not RIFF", build_wav(wav([](WavSpec& s) { s.riff = "RIFX"; })), false},
-        {"not WAVE", build_wav(wav([](WavSpec& s) { s.wave = "AVI "; })), false},
-        {"fmt of 14 bytes", build_wav(wav([](WavSpec& s) { s.fmt_len = 14; })), false},
-        {"fmt of 18 bytes", build_wav(wav([](WavSpec& s) { s.fmt_len = 18; })), true},
-        {"data before fmt", build_wav(wav([](WavSpec& s) { s.data_first = true; })), false},
-        {"no fmt", build_wav(wav([](WavSpec& s) { s.no_fmt = true; })), false},
-        {"float samples", build_wav(wav([](WavSpec& s) {
+        {"not RIFF", build_wav(wav([](WavFields& s) { s.riff = "RIFX"; })), false},
+        {"not WAVE", build_wav(wav([](WavFields& s) { s.wave = "AVI "; })), false},
+        {"fmt of 14 bytes", build_wav(wav([](WavFields& s) { s.fmt_len = 14; })), false},
+        {"fmt of 18 bytes", build_wav(wav([](WavFields& s) { s.fmt_len = 18; })), true},
+        {"data before fmt", build_wav(wav([](WavFields& s) { s.data_first = true; })), false},
+        {"no fmt", build_wav(wav([](WavFields& s) { s.no_fmt = true; })), false},
+        {"float samples", build_wav(wav([](WavFields& s) {
              s.format = 3;
              s.bits = 32;
          })),
          false},
-        {"3 channels", build_wav(wav([](WavSpec& s) { s.channels = 3; })), false},
-        {"24-bit", build_wav(wav([](WavSpec& s) { s.bits = 24; })), false},
-        {"rate 0", build_wav(wav([](WavSpec& s) { s.rate = 0; })), false},
-        {"rate 500000", build_wav(wav([](WavSpec& s) { s.rate = 500000; })), false},
-        {"block align wrong", build_wav(wav([](WavSpec& s) { s.block_align = 4; })), false},
-        {"data longer than the file", build_wav(wav([](WavSpec& s) { s.data_len = 0x7ffffff0; })),
+        {"3 channels", build_wav(wav([](WavFields& s) { s.channels = 3; })), false},
+        {"24-bit", build_wav(wav([](WavFields& s) { s.bits = 24; })), false},
+        {"rate 0", build_wav(wav([](WavFields& s) { s.rate = 0; })), false},
+        {"rate 500000", build_wav(wav([](WavFields& s) { s.rate = 500000; })), false},
+        {"block align wrong", build_wav(wav([](WavFields& s) { s.block_align = 4; })), false},
+        {"data longer than the file", build_wav(wav([](WavFields& s) { s.data_len = 0x7ffffff0; })),
          false},
-        {"no data frames", build_wav(wav([](WavSpec& s) { s.frames = 0; })), false},
-        {"RIFF longer than the file", build_wav(wav([](WavSpec& s) { s.riff_len_change = 10; })),
+        {"no data frames", build_wav(wav([](WavFields& s) { s.frames = 0; })), false},
+        {"RIFF longer than the file", build_wav(wav([](WavFields& s) { s.riff_len_change = 10; })),
          false},
-        {"even chunk before fmt", build_wav(wav([&](WavSpec& s) { s.before_fmt = {even_list}; })),
+        {"even chunk before fmt", build_wav(wav([&](WavFields& s) { s.before_fmt = {even_list}; })),
          true},
         {"odd chunk, padded, before data",
-         build_wav(wav([&](WavSpec& s) { s.between = {odd_list}; })), false},
-        {"odd chunk after data", build_wav(wav([&](WavSpec& s) { s.after_data = {odd_list}; })),
+         build_wav(wav([&](WavFields& s) { s.between = {odd_list}; })), false},
+        {"odd chunk after data", build_wav(wav([&](WavFields& s) { s.after_data = {odd_list}; })),
          true},
-        {"odd chunk, padded, then another", build_wav(wav([&](WavSpec& s) {
+        {"odd chunk, padded, then another", build_wav(wav([&](WavFields& s) {
              s.after_data = {odd_list, even_list};
          })),
          false},
@@ -168,12 +169,12 @@ static std::vector<CheckCase> wav_cases() {
              return b;
          }(),
          false},
-        {"odd data at the end", build_wav(wav([](WavSpec& s) {
+        {"odd data at the end", build_wav(wav([](WavFields& s) {
              s.bits = 8;
              s.frames = 51;
          })),
          true},
-        {"odd data, unpadded, then a chunk", build_wav(wav([&](WavSpec& s) {
+        {"odd data, unpadded, then a chunk", build_wav(wav([&](WavFields& s) {
              s.bits = 8;
              s.frames = 51;
              s.after_data = {even_list};

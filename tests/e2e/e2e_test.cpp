@@ -215,12 +215,12 @@ TEST(EndToEnd, DamagedBallImageShowsItsText) {
     put_fixture_media(media);
     // A 15x15 RLE8 image whose first run overflows its row: the library's
     // loader would write past the line; the game refuses it.
-    BmpSpec spec;
-    spec.w = spec.h = 15;
-    spec.bits = 8;
-    spec.compression = 1;
-    spec.rle = {200, 1, 0, 1};
-    const std::vector<uint8_t> bad = build_bmp(spec);
+    BmpFields fields;
+    fields.w = fields.h = 15;
+    fields.bits = 8;
+    fields.compression = 1;
+    fields.rle = {200, 1, 0, 1};
+    const std::vector<uint8_t> bad = build_bmp(fields);
     media.put("sprites/ball.bmp", bad);
     GameProcess game(media.path);
     const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 10000);

@@ -16,27 +16,27 @@ int main(int argc, char** argv) {
         n += write_file(dir + "/" + name, bytes);
     };
     for (int bits : {1, 4, 8, 16, 24, 32}) {
-        BmpSpec s;
+        BmpFields s;
         s.bits = uint16_t(bits);
         put("rgb" + std::to_string(bits) + ".bmp", build_bmp(s));
     }
-    BmpSpec os2;
+    BmpFields os2;
     os2.info_size = 12;
     os2.bits = 8;
     put("os2-8.bmp", build_bmp(os2));
-    BmpSpec rle8;
+    BmpFields rle8;
     rle8.bits = 8;
     rle8.compression = 1;
     rle8.rle = {0, 3, 1, 2, 3, 0, 3, 9, 0, 0, 0, 2, 1, 1, 2, 5, 0, 0, 6, 7, 0, 1};
     put("rle8.bmp", build_bmp(rle8));
-    BmpSpec rle4;
+    BmpFields rle4;
     rle4.bits = 4;
     rle4.compression = 2;
     rle4.rle = {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x77, 0, 0, 0, 2, 1, 1, 6, 0x9a, 0, 1};
     put("rle4.bmp", build_bmp(rle4));
-    WavSpec mono;
+    WavFields mono;
     put("mono16.wav", build_wav(mono));
-    WavSpec stereo8;
+    WavFields stereo8;
     stereo8.channels = 2;
     stereo8.bits = 8;
     stereo8.before_fmt = {WavChunk{"LIST", {'I', 'N', 'F', 'O'}}};
