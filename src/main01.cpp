@@ -7,8 +7,7 @@
 #include "quit.h"
 #include "render.h"
 #include "window_focus.h"
-#include "window_hints.h"
-#include "window_sync.h"
+#include "x11_window.h"
 
 #include <allegro.h>
 #include <cstdio>

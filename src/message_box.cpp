@@ -4,6 +4,8 @@
 // it can be taken for an option and no buffer limits its length.
 #include "message_box.h"
 
+#include "x11_window.h"
+
 #include <allegro.h>
 
 #include <cerrno>
@@ -164,7 +166,7 @@ void show_message(const char* text) {
 #ifdef ALLEGRO_UNIX
     // The library's message on this platform, box or no box, turns the text
     // into ASCII; the exact text is shown by xmessage or written out here.
-    if (system_driver == nullptr || system_driver->id != SYSTEM_XWINDOWS || !run_xmessage(text)) {
+    if (!running_on_x11() || !run_xmessage(text)) {
         std::fprintf(stderr, "%s\n", text);
     }
 #else

@@ -1,41 +1,10 @@
 #include "assets.h"
-#include "media_writer.h"
 #include "support.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
-
-// A scratch working directory with the media folders, for one test.
-struct MediaDir {
-    std::string saved_cwd;
-    std::string dir;
-    MediaDir() {
-        char cwd[4096];
-        saved_cwd = getcwd(cwd, sizeof cwd);
-        char tmpl[] = "/tmp/paddleball-assets-XXXXXX";
-        dir = mkdtemp(tmpl);
-        for (const char* sub : {"sprites", "backgrounds", "music", "sound"}) {
-            mkdir((dir + "/" + sub).c_str(), 0755);
-        }
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~MediaDir() {
-        EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    void add(const char* path) {
-        const std::string p = path;
-        if (p.size() > 4 && p.substr(p.size() - 4) == ".bmp") {
-            ASSERT_TRUE(write_file(p, bmp_bytes(make_image(15, 15, Rgb{10, 20, 30}))));
-        } else {
-            ASSERT_TRUE(write_file(p, wav_bytes(std::vector<int16_t>(100, 0), 22050)));
-        }
-    }
-};
 
 static void load_with_no_room_for_the_buffer() {
     start_library_without_display();
@@ -44,7 +13,7 @@ static void load_with_no_room_for_the_buffer() {
 }
 
 TEST(Assets, EachMissingFileGivesItsTextInLoadingOrder) {
-    MediaDir media;
+    WorkingMediaDir media;
     const ChildResult buffer = run_in_child(load_with_no_room_for_the_buffer);
     EXPECT_EQ(buffer.exit_status, 0);
     EXPECT_EQ(buffer.err, std::string(BUFFER_TEXT) + "\n");
@@ -61,7 +30,7 @@ TEST(Assets, EachMissingFileGivesItsTextInLoadingOrder) {
 }
 
 TEST(Assets, WithOnlyTheHitSoundMissingEverythingElseLoads) {
-    MediaDir media;
+    WorkingMediaDir media;
     for (size_t i = 0; i + 1 < std::size(MEDIA_ASSETS); ++i) {
         media.add(MEDIA_ASSETS[i].path);
     }
@@ -71,7 +40,7 @@ TEST(Assets, WithOnlyTheHitSoundMissingEverythingElseLoads) {
 }
 
 TEST(Assets, ImagesAreConvertedTo16Bits) {
-    MediaDir media;
+    WorkingMediaDir media;
     media.add("sprites/ball.bmp");
     start_library_without_display();
     BITMAP* b = load_bmp("sprites/ball.bmp", default_palette);

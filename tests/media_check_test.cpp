@@ -228,15 +228,7 @@ TEST(MediaCheck, FilesThatPassLoadInTheLibrary) {
 // In the game, a file that fails is a file that can't be loaded: its text,
 // status 0. A valid twin loads, and the next (missing) file speaks instead.
 TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    char tmpl[] = "/tmp/paddleball-check-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    for (const char* sub : {"sprites", "backgrounds", "music", "sound"}) {
-        mkdir((dir + "/" + sub).c_str(), 0755);
-    }
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    const std::vector<uint8_t> image = bmp_bytes(make_image(15, 15, Rgb{1, 2, 3}));
+    WorkingMediaDir media;
     struct Row {
         CheckCase c;
         const char* path;
@@ -259,7 +251,7 @@ TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
         if (std::string(r.path).rfind("music", 0) == 0) {
             for (const char* p : {"sprites/ball.bmp", "sprites/padle.bmp", "sprites/padle2.bmp",
                                   "backgrounds/bg.bmp"}) {
-                ASSERT_TRUE(write_file(p, image));
+                media.add(p);
             }
         }
         ASSERT_TRUE(write_file(r.path, r.c.bytes));
@@ -267,6 +259,4 @@ TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
         EXPECT_EQ(res.exit_status, 0);
         EXPECT_EQ(res.err, std::string(r.c.loadable ? r.next_text : r.own_text) + "\n");
     }
-    ASSERT_EQ(chdir(cwd), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -3,10 +3,13 @@
 #include "assets.h"
 #include "cues.h"
 #include "match.h"
+#include "media_writer.h"
 
 #include <allegro.h>
 #include <cerrno>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,4 +150,29 @@ std::vector<TimedCue> match_with_serve_keys_held(int& winner) {
     }
     release_all_keys();
     return out;
+}
+
+WorkingMediaDir::WorkingMediaDir() {
+    char cwd[4096];
+    saved_cwd = getcwd(cwd, sizeof cwd);
+    char tmpl[] = "/tmp/paddleball-media-XXXXXX";
+    dir = mkdtemp(tmpl);
+    for (const char* sub : {"sprites", "backgrounds", "music", "sound"}) {
+        mkdir((dir + "/" + sub).c_str(), 0755);
+    }
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+WorkingMediaDir::~WorkingMediaDir() {
+    EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+void WorkingMediaDir::add(const char* path) {
+    const std::string p = path;
+    if (p.size() > 4 && p.substr(p.size() - 4) == ".bmp") {
+        ASSERT_TRUE(write_file(p, bmp_bytes(make_image(15, 15, Rgb{10, 20, 30}))));
+    } else {
+        ASSERT_TRUE(write_file(p, wav_bytes(std::vector<int16_t>(100, 0), 22050)));
+    }
 }

@@ -60,6 +60,18 @@ struct TimedCue {
 };
 std::vector<TimedCue> match_with_serve_keys_held(int& winner);
 
+// A scratch working directory with the four media folders: the test runs in
+// it and is back where it was, with the folder gone, when this ends.
+struct WorkingMediaDir {
+    std::string saved_cwd;
+    std::string dir;
+    WorkingMediaDir();
+    ~WorkingMediaDir();
+    WorkingMediaDir(const WorkingMediaDir&) = delete;
+    WorkingMediaDir& operator=(const WorkingMediaDir&) = delete;
+    void add(const char* path); // a small valid image or sound, by the ending
+};
+
 // Runs body in a forked child and gives back its exit status and what it
 // wrote to standard error.
 struct ChildResult {

@@ -49,9 +49,7 @@ TEST(MessageBox, EveryTextReachesTheBoxExactlyAndReturnDismissesIt) {
         Probe p(text, {}, true);
         const Window box = x.wait_for_window(PROBE_TITLE, "Xmessage", 10000);
         ASSERT_NE(box, 0u);
-        for (const XClient::Found& f : x.windows_named(PROBE_TITLE)) {
-            EXPECT_EQ(f.wm_class, "Xmessage") << "the window is gone before the box";
-        }
+        EXPECT_TRUE(x.only_message_boxes(PROBE_TITLE)) << "the window is gone before the box";
         const std::vector<BoxRecord> boxes = boxes_shown();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, text);

@@ -275,9 +275,7 @@ TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
         GameProcess game(media.path);
         const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 10000);
         ASSERT_NE(box, 0u);
-        for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
-            EXPECT_EQ(f.wm_class, "Xmessage") << "the game window is gone before the box";
-        }
+        EXPECT_TRUE(x.only_message_boxes(GAME_TITLE)) << "the game window is gone before the box";
         const std::vector<BoxRecord> boxes = boxes_shown();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, MEDIA_ASSETS[i].text);
@@ -437,9 +435,7 @@ TEST(EndToEnd, WholeMatchWithBothServeKeysHeld) {
     s.x.key("space", false);
     const std::vector<float> pcm = rec.stop();
     ASSERT_NE(box, 0u);
-    for (const XClient::Found& f : s.x.windows_named(GAME_TITLE)) {
-        EXPECT_EQ(f.wm_class, "Xmessage") << "the game window is gone before the box";
-    }
+    EXPECT_TRUE(s.x.only_message_boxes(GAME_TITLE)) << "the game window is gone before the box";
     const std::vector<BoxRecord> boxes = boxes_shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Wygral gracz 1!");

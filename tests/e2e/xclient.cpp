@@ -84,6 +84,15 @@ Window XClient::wait_for_game_window(const std::string& name, int timeout_ms) {
     return 0;
 }
 
+bool XClient::only_message_boxes(const std::string& name) {
+    for (const Found& f : windows_named(name)) {
+        if (f.wm_class != "Xmessage") {
+            return false;
+        }
+    }
+    return true;
+}
+
 Image XClient::capture(Window w) {
     XWindowAttributes attr;
     XGetWindowAttributes(dpy, w, &attr);

@@ -32,6 +32,10 @@ struct XClient {
     // for up to timeout_ms; 0 if none came.
     Window wait_for_game_window(const std::string& name, int timeout_ms);
 
+    // True when every mapped window of that name is a message box: the game
+    // window has gone.
+    bool only_message_boxes(const std::string& name);
+
     Image capture(Window w);
     void key(const char* keysym_name, bool down);
     void tap(const char* keysym_name);

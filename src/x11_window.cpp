@@ -1,5 +1,6 @@
-// Window manager hints through the library's X11 door (xalleg.h).
-#include "window_hints.h"
+// The game window on X11: window manager hints, and input and output without
+// waiting for the library's background thread.
+#include "x11_window.h"
 
 #include <allegro.h>
 #include <xalleg.h>
@@ -11,12 +12,20 @@ static const unsigned long MWM_HINTS_FUNCTIONS = 1UL << 0;
 static const unsigned long MWM_FUNC_MOVE = 1UL << 2;
 static const unsigned long MWM_FUNC_MINIMIZE = 1UL << 3;
 
+bool running_on_x11() {
+    return system_driver != nullptr && system_driver->id == SYSTEM_XWINDOWS;
+}
+
+static bool window_open() {
+    return running_on_x11() && _xwin.display != nullptr;
+}
+
 void disable_close_control() {
-    if (system_driver == nullptr || system_driver->id != SYSTEM_XWINDOWS) {
+    if (!window_open()) {
         return;
     }
     XLOCK();
-    if (_xwin.display != nullptr && _xwin.wm_window != None) {
+    if (_xwin.wm_window != None) {
         // Listing the functions the window allows leaves out close (and
         // resize and maximise, which a fixed 640x480 window has no use for).
         long hints[5] = {static_cast<long>(MWM_HINTS_FUNCTIONS),
@@ -27,4 +36,20 @@ void disable_close_control() {
         XFlush(_xwin.display);
     }
     XUNLOCK();
+}
+
+void read_window_input_now() {
+    if (window_open()) {
+        // The same call the library's background thread makes; it takes the
+        // library's X lock itself.
+        _xwin_handle_input();
+    }
+}
+
+void show_frame_now() {
+    if (window_open()) {
+        XLOCK();
+        XFlush(_xwin.display);
+        XUNLOCK();
+    }
 }

@@ -1,5 +1,15 @@
 #pragma once
 
+// The game window on X11, through the library's X11 door (xalleg.h). Each
+// call does nothing on another system driver.
+
+bool running_on_x11();
+
+// Asks the window manager to show the window's close control as unavailable.
+// The library already ignores a close request when no handler is installed;
+// this only stops the control from promising otherwise.
+void disable_close_control();
+
 // The library reads X input and sends its drawing to the X server from its
 // own background thread, about every 10 ms, which adds up to 10 ms to every
 // key press and another 10 ms to every frame. These do both at once.
