@@ -376,13 +376,18 @@ TEST(EndToEnd, InactiveWindowHoldsThePlay) {
     s.x.key("Up", false);
     EXPECT_EQ(top_of(later, 620, BLUE), 200);
 
+    const auto back_at = Clock::now();
     s.x.focus(s.win);
     Image back;
     ASSERT_TRUE(
         s.wait_for([&](const Image& i) { return find_ball(i).x != at_leaving.x; }, 2000, &back));
-    // Resumed from the same place: a few ticks on, not the 150 missed ones.
+    // Resumed from the same place: only the ticks since the focus came back
+    // (plus the few the library's timer may run at once when the tick
+    // callback is installed again), not the 150 missed ones.
+    const double back_ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - back_at).count();
     const Spot resumed = find_ball(back);
-    EXPECT_LE(std::abs(resumed.x - at_leaving.x), 5 * 10);
+    EXPECT_LE(std::abs(resumed.x - at_leaving.x), 5 * (int(back_ms / 10) + 5)) << back_ms << " ms";
     s.quit();
 }
 
