@@ -2,6 +2,7 @@
 // from fixed paths relative to the working directory.
 #include "assets.h"
 
+#include "masked_copy.h"
 #include "media_check.h"
 #include "quit.h"
 
@@ -34,6 +35,7 @@ void load_assets(GameAssets& assets) {
     if (!assets.buffer) {
         quit_with_message("Nie mogę utworzyć bufora !");
     }
+    speed_up_masked_copies_into(assets.buffer);
     assets.ball = load_image("sprites/ball.bmp", "nie mogę załadować obrazka Ball!");
     assets.paddle1 = load_image("sprites/padle.bmp", "nie mogę załadować obrazka Player !");
     assets.paddle2 = load_image("sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !");

@@ -1,6 +1,8 @@
+#include "masked_copy.h"
 #include "render.h"
 #include "support.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 // Points the library's screen at a 640x480 memory bitmap for one test.
@@ -131,4 +133,51 @@ TEST(Render, OnlyTheTopLeftOfTheBufferReachesTheScreen) {
             ASSERT_EQ(getpixel(f.assets.buffer, x, y), getpixel(screen, x, y));
         }
     }
+}
+
+// The back buffer's masked copy must leave every pixel as the library's own
+// would: speckled images with pink runs of every length, at places that
+// clip on each side, whole and in part.
+TEST(Render, FastMaskedCopyMatchesTheLibrarysPixelForPixel) {
+    start_library_without_display();
+    const int pink = makecol(255, 0, 255);
+    BITMAP* image = create_bitmap(53, 37);
+    unsigned seed = 12345;
+    for (int y = 0; y < image->h; ++y) {
+        for (int x = 0; x < image->w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const bool masked = (seed >> 16) % 3 == 0 || (x > 20 && x < 20 + y);
+            putpixel(image, x, y, masked ? pink : int((seed >> 8) & 0xffff));
+        }
+    }
+    BITMAP* ours = create_bitmap(800, 600);
+    BITMAP* library = create_bitmap(800, 600);
+    speed_up_masked_copies_into(ours);
+    ASSERT_NE(ours->vtable, library->vtable);
+
+    struct Case {
+        const char* name;
+        int source_x, source_y, x, y, w, h;
+    } cases[] = {
+        {"whole, inside", 0, 0, 100, 100, 53, 37},
+        {"clipped left and top", 0, 0, -17, -5, 53, 37},
+        {"clipped right and bottom", 0, 0, 780, 590, 53, 37},
+        {"part of the image", 3, 4, 200, 300, 17, 9},
+        {"one pixel", 52, 36, 0, 0, 1, 1},
+        {"wider than a block, not a multiple", 1, 0, 400, 50, 35, 2},
+        {"wholly outside", 0, 0, 800, 0, 53, 37},
+    };
+    for (const Case& c : cases) {
+        clear_to_color(ours, makecol(150, 150, 150));
+        clear_to_color(library, makecol(150, 150, 150));
+        masked_blit(image, ours, c.source_x, c.source_y, c.x, c.y, c.w, c.h);
+        masked_blit(image, library, c.source_x, c.source_y, c.x, c.y, c.w, c.h);
+        for (int y = 0; y < 600; ++y) {
+            ASSERT_EQ(0, std::memcmp(ours->line[y], library->line[y], 800 * 2))
+                << c.name << ", row " << y;
+        }
+    }
+    destroy_bitmap(library);
+    destroy_bitmap(ours);
+    destroy_bitmap(image);
 }

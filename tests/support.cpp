@@ -2,6 +2,7 @@
 
 #include "assets.h"
 #include "cues.h"
+#include "masked_copy.h"
 #include "match.h"
 #include "media_writer.h"
 
@@ -25,6 +26,7 @@ void start_library_without_display() {
 Fixture::Fixture(int paddle_w, int paddle_h) {
     start_library_without_display();
     assets.buffer = create_bitmap(800, 600);
+    speed_up_masked_copies_into(assets.buffer);
     assets.ball = create_bitmap(15, 15);
     assets.paddle1 = create_bitmap(paddle_w, paddle_h);
     assets.paddle2 = create_bitmap(paddle_w, paddle_h);
