@@ -6,8 +6,9 @@ set -u
 build=$1 repo=$2 mode=${3:-full}
 bench=$build/bench
 game=$build/paddleball
-runs=5 presses=200 serves=16
-[ "$mode" = smoke ] && runs=1 presses=10 serves=2
+# DROPOUT_SECONDS=600 gives the ten-minute run of the music.
+runs=5 presses=200 serves=16 music_s=${DROPOUT_SECONDS:-120}
+[ "$mode" = smoke ] && runs=1 presses=10 serves=2 music_s=3
 
 fixture=$E2E_WORK/fixture
 "$bench/fixture_media" "$fixture"
@@ -54,12 +55,17 @@ col() { awk -v c="$2" '{print $c}' "$E2E_WORK/$1.txt" | median; }
 game_start=$(col game 1) min_start=$(col minimal 1)
 game_rss=$(col game 2) min_rss=$(col minimal 2)
 cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
+# The minimal program waits with rest(10): the bare library's idle cost.
+min_inactive=$(col minimal 4)
 
 echo "measuring: key press to screen" >&2
 read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
 
 echo "measuring: hit cue after the frame" >&2
 read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball "$serves")
+
+echo "measuring: dropouts in $music_s s of music" >&2
+read -r drops drops_ms drops_s < <(with_game "$bench/sound_probe" dropouts paddleball "$music_s")
 
 echo "measuring: the game clock over whole matches" >&2
 read -r clock_idle points_idle < <(with_game "$bench/sound_probe" clock paddleball)
@@ -79,13 +85,14 @@ table=$(cat <<TABLE
 | key press to screen, median (ms, ${key_n:-0} presses) | ${key_med:-?} | 10 (one tick) | $(ratio "${key_med:-0}" 10) | |
 | key press to screen, p99 (ms) | ${key_p99:-?} | 10 (one tick) | $(ratio "${key_p99:-0}" 10) | at most 11 ms |
 | key press to screen, max (ms) | ${key_max:-?} | | | |
-| hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's buffer, nominal) | $(ratio "${hit_med:-0}" 116) | at most 40 ms |
+| hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 40 ms |
 | hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | |
+| music dropouts, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
-| CPU while the window is inactive (% of a core) | $cpu_inactive | 0 | | at most 1 % |
+| CPU while the window is inactive (% of a core) | $cpu_inactive | 0; the minimal program, idle: $min_inactive | | at most 1 % |
 | CPU while active (% of a core) | $cpu_active | | | (reported) |
 | frames per second while active | $fps | | | (reported) |
 TABLE

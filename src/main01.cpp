@@ -6,6 +6,7 @@
 #include "match.h"
 #include "quit.h"
 #include "render.h"
+#include "sound_setup.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
@@ -17,12 +18,14 @@ static const int WINDOW_W = 640;
 static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
 
-// While the window is inactive the clock is stopped and the loop sleeps;
-// back in focus, play resumes from the same state and the time away is not
-// caught up. The library has already released every key.
+// While the window is inactive the clock is stopped, the sounds are paused
+// and the loop sleeps; back in focus, play resumes from the same state and
+// the time away is not caught up. The library has already released every key.
 static void hold_while_inactive() {
     stop_clock();
+    hold_sounds();
     wait_until_window_active();
+    release_held_sounds();
     start_clock();
 }
 
@@ -81,6 +84,7 @@ int main() {
     disable_close_control();
     // A machine without a sound device gets the silent driver: samples still
     // load and playing them does nothing.
+    set_sound_buffering();
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "");
     set_volume(FULL_VOLUME, FULL_VOLUME);
     install_timer();

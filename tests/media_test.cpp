@@ -1,5 +1,6 @@
 // The game's own media: what the generator writes is what is committed, and
 // it is what the game needs.
+#include "media_writer.h"
 #include "support.h"
 
 #include <algorithm>
@@ -170,4 +171,44 @@ TEST(Media, SoundsLoadInTheLibrary) {
         EXPECT_EQ(s->freq, 22050);
         destroy_sample(s);
     }
+}
+
+// An 8-bit picture must load as the same 16-bit pixels as its 24-bit twin:
+// black, the mask colour and colours one step apart, where the library's
+// 6-bit palette could round them apart.
+TEST(Media, EightBitPicturesLoadAsTheir24BitTwins) {
+    start_library_without_display();
+    Image image = make_image(64, 30, Rgb{0, 0, 0});
+    unsigned seed = 99;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint8_t v = static_cast<uint8_t>((seed >> 16) % 40);
+        image.pixels[i] = v < 2 ? Rgb{uint8_t(255 * v), 0, uint8_t(255 * v)}
+                                : Rgb{uint8_t(v * 6 + 1), uint8_t(v * 6 + 2), uint8_t(255 - v)};
+    }
+    char tmpl[] = "/tmp/paddleball-bmp8-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    ASSERT_TRUE(write_file(dir + "/24.bmp", bmp_bytes(image)));
+    ASSERT_TRUE(write_file(dir + "/8.bmp", bmp8_bytes(image)));
+    BITMAP* full = load_bmp((dir + "/24.bmp").c_str(), default_palette);
+    BITMAP* eight = load_bmp((dir + "/8.bmp").c_str(), default_palette);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(eight, nullptr);
+    int masked = 0;
+    for (int y = 0; y < image.h; ++y) {
+        for (int x = 0; x < image.w; ++x) {
+            ASSERT_EQ(getpixel(full, x, y), getpixel(eight, x, y)) << x << "," << y;
+            masked += getpixel(eight, x, y) == bitmap_mask_color(eight);
+        }
+    }
+    EXPECT_GT(masked, 0);
+    destroy_bitmap(full);
+    destroy_bitmap(eight);
+    std::system(("rm -rf '" + dir + "'").c_str());
+
+    Image many = make_image(16, 16, Rgb{0, 0, 0});
+    for (size_t i = 0; i < many.pixels.size(); ++i) {
+        many.pixels[i] = Rgb{uint8_t(i), 1, 2};
+    }
+    EXPECT_TRUE(bmp8_bytes(many).empty()) << "256 colours and the mask do not fit";
 }

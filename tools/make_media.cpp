@@ -329,10 +329,13 @@ static bool write_media(const std::string& root) {
     }
     const Rgb p1_colour{235, 90, 40};  // player 1: orange-red, the left
     const Rgb p2_colour{50, 130, 240}; // player 2: blue, the right
-    return write_file(root + "/sprites/ball.bmp", bmp_bytes(draw_ball())) &&
+    // The background has a few colours and is loaded at every start: as an
+    // 8-bit image it is a third of the bytes to read and to convert.
+    const std::vector<uint8_t> background = bmp8_bytes(draw_background());
+    return !background.empty() && write_file(root + "/sprites/ball.bmp", bmp_bytes(draw_ball())) &&
            write_file(root + "/sprites/padle.bmp", bmp_bytes(draw_paddle(p1_colour, true))) &&
            write_file(root + "/sprites/padle2.bmp", bmp_bytes(draw_paddle(p2_colour, false))) &&
-           write_file(root + "/backgrounds/bg.bmp", bmp_bytes(draw_background())) &&
+           write_file(root + "/backgrounds/bg.bmp", background) &&
            write_file(root + "/music/mortal.wav", wav_bytes(compose_music(), RATE)) &&
            write_file(root + "/sound/applause.wav", wav_bytes(compose_applause(), RATE)) &&
            write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE)) &&

@@ -26,38 +26,88 @@ Image make_image(int w, int h, Rgb fill) {
     return image;
 }
 
-std::vector<uint8_t> bmp_bytes(const Image& image) {
-    const uint32_t row_bytes = (static_cast<uint32_t>(image.w) * 3 + 3) & ~3u;
-    const uint32_t data_bytes = row_bytes * static_cast<uint32_t>(image.h);
-    const uint32_t header_bytes = 14 + 40;
-    std::vector<uint8_t> out;
+// BITMAPFILEHEADER and BITMAPINFOHEADER, uncompressed, with a positive
+// height, so rows run from the bottom up; `colours` palette entries follow.
+static void put_bmp_headers(std::vector<uint8_t>& out, const Image& image, uint16_t bits,
+                            uint32_t colours, uint32_t data_bytes) {
+    const uint32_t header_bytes = 14 + 40 + 4 * colours;
     out.reserve(header_bytes + data_bytes);
-    // BITMAPFILEHEADER
     out.push_back('B');
     out.push_back('M');
     put32(out, header_bytes + data_bytes);
     put32(out, 0);
     put32(out, header_bytes);
-    // BITMAPINFOHEADER: positive height, so rows run from the bottom up
     put32(out, 40);
     put32(out, static_cast<uint32_t>(image.w));
     put32(out, static_cast<uint32_t>(image.h));
-    put16(out, 1);  // planes
-    put16(out, 24); // bits per pixel
-    put32(out, 0);  // no compression
+    put16(out, 1); // planes
+    put16(out, bits);
+    put32(out, 0); // no compression
     put32(out, data_bytes);
     put32(out, 2835); // 72 dpi
     put32(out, 2835);
+    put32(out, colours);
     put32(out, 0);
-    put32(out, 0);
+}
+
+static uint32_t padded_row_bytes(int w, int bytes_per_pixel) {
+    return (static_cast<uint32_t>(w) * static_cast<uint32_t>(bytes_per_pixel) + 3) & ~3u;
+}
+
+std::vector<uint8_t> bmp_bytes(const Image& image) {
+    const uint32_t row_bytes = padded_row_bytes(image.w, 3);
+    std::vector<uint8_t> out;
+    put_bmp_headers(out, image, 24, 0, row_bytes * static_cast<uint32_t>(image.h));
     for (int y = image.h - 1; y >= 0; --y) {
         const size_t row_start = out.size();
         for (int x = 0; x < image.w; ++x) {
-            const Rgb& p = image.pixels[static_cast<size_t>(y) * image.w + x];
+            const Rgb& p = image.at(x, y);
             out.push_back(p.b);
             out.push_back(p.g);
             out.push_back(p.r);
         }
+        out.resize(row_start + row_bytes, 0);
+    }
+    return out;
+}
+
+static uint32_t rgb_key(const Rgb& p) {
+    return uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
+}
+
+std::vector<uint8_t> bmp8_bytes(const Image& image) {
+    // Index 0 is the mask colour: the library turns index 0 of an 8-bit
+    // image into the mask when it converts it, whatever colour it holds.
+    std::vector<Rgb> palette{Rgb{255, 0, 255}};
+    std::vector<uint8_t> index(image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        size_t k = 0;
+        while (k < palette.size() && rgb_key(palette[k]) != rgb_key(image.pixels[i])) {
+            ++k;
+        }
+        if (k == palette.size()) {
+            if (palette.size() == 256) {
+                return {};
+            }
+            palette.push_back(image.pixels[i]);
+        }
+        index[i] = static_cast<uint8_t>(k);
+    }
+    const uint32_t row_bytes = padded_row_bytes(image.w, 1);
+    std::vector<uint8_t> out;
+    put_bmp_headers(out, image, 8, static_cast<uint32_t>(palette.size()),
+                    row_bytes * static_cast<uint32_t>(image.h));
+    for (const Rgb& p : palette) {
+        out.push_back(p.b);
+        out.push_back(p.g);
+        out.push_back(p.r);
+        out.push_back(0);
+    }
+    for (int y = image.h - 1; y >= 0; --y) {
+        const size_t row_start = out.size();
+        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(image.w);
+        out.insert(out.end(), index.begin() + static_cast<long>(first),
+                   index.begin() + static_cast<long>(first + static_cast<size_t>(image.w)));
         out.resize(row_start + row_bytes, 0);
     }
     return out;

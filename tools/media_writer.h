@@ -1,4 +1,4 @@
-// Writers for the two file formats the game reads: 24-bit uncompressed BMP
+// Writers for the two file formats the game reads: 24- and 8-bit uncompressed BMP
 // and 16-bit PCM WAV. Used by the media generator and by the tests' fixtures.
 #pragma once
 
@@ -21,6 +21,11 @@ Image make_image(int w, int h, Rgb fill);
 
 // The bytes of a bottom-up 24-bit BMP with rows padded to 4 bytes.
 std::vector<uint8_t> bmp_bytes(const Image& image);
+
+// The same picture as an 8-bit BMP with a palette of the colours it uses,
+// a third of the size and quicker to load; empty if it has more than 255
+// colours besides the mask colour, which always takes index 0.
+std::vector<uint8_t> bmp8_bytes(const Image& image);
 
 // The bytes of a RIFF WAVE file, PCM 16-bit, one channel per sample frame.
 std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& samples, int rate, int channels = 1);

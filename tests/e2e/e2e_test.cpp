@@ -294,6 +294,9 @@ TEST(EndToEnd, EachMissingFileShowsItsTextAfterTheWindowHasGone) {
 
 static const ToneFrequencies TONES;
 static const double CUE_LEVEL = 0.02; // tone amplitude that counts as sounding
+// Well below the music tone as it plays (measured 0.12 at volume 125) and
+// well above a paused one (measured 0.0000).
+static const double MUSIC_LEVEL = 0.05;
 
 TEST(EndToEnd, ServeRallyAndPoint) {
     Session s;
@@ -373,6 +376,7 @@ TEST(EndToEnd, InactiveWindowHoldsThePlay) {
     EXPECT_TRUE(same_region(away, later, 0, 0, 640, 480)) << "play stands still";
     EXPECT_TRUE(tone_onsets(pcm, TONES.hit, CUE_LEVEL, 0.2).empty());
     EXPECT_TRUE(tone_onsets(pcm, TONES.applause * 2, CUE_LEVEL, 0.2).empty());
+    EXPECT_LT(tone_level(pcm, TONES.music, 0.2, 1.4), MUSIC_LEVEL / 20) << "the music is paused";
     s.x.key("Up", false);
     EXPECT_EQ(top_of(later, 620, BLUE), 200);
 
@@ -388,6 +392,9 @@ TEST(EndToEnd, InactiveWindowHoldsThePlay) {
         std::chrono::duration<double, std::milli>(Clock::now() - back_at).count();
     const Spot resumed = find_ball(back);
     EXPECT_LE(std::abs(resumed.x - at_leaving.x), 5 * (int(back_ms / 10) + 5)) << back_ms << " ms";
+    SoundRecorder after;
+    sleep_ms(600);
+    EXPECT_GT(tone_level(after.stop(), TONES.music, 0.2, 0.6), MUSIC_LEVEL) << "and goes on";
     s.quit();
 }
 
