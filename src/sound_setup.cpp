@@ -3,19 +3,24 @@
 #include "sound_setup.h"
 
 #include <allegro.h>
+#include <string>
 
 static const int ALSA_PERIOD_FRAMES = 512;
 static const int ALSA_PERIODS = 3;
 
-static void set_unless_given(const char* name, int value) {
-    if (get_config_int("sound", name, 0) <= 0) {
-        set_config_int("sound", name, value);
-    }
-}
-
 void set_sound_buffering() {
-    set_unless_given("alsa_fragsize", ALSA_PERIOD_FRAMES);
-    set_unless_given("alsa_numfrags", ALSA_PERIODS);
+    // set_config_int would end up in a file: the library writes a changed
+    // configuration back to disk when it exits. An override held in memory
+    // is never written, and takes only the values the player left unsaid.
+    static std::string overrides;
+    overrides = "[sound]\n";
+    if (get_config_int("sound", "alsa_fragsize", 0) <= 0) {
+        overrides += "alsa_fragsize = " + std::to_string(ALSA_PERIOD_FRAMES) + "\n";
+    }
+    if (get_config_int("sound", "alsa_numfrags", 0) <= 0) {
+        overrides += "alsa_numfrags = " + std::to_string(ALSA_PERIODS) + "\n";
+    }
+    override_config_data(overrides.c_str(), static_cast<int>(overrides.size()));
 }
 
 // The library plays at most DIGI_VOICES sounds at once; voice_stop keeps a

@@ -173,7 +173,18 @@ TEST(EndToEnd, PaddlesMoveStopAtTheirLimitsAndTheHeldBallFollows) {
 }
 
 TEST(EndToEnd, EscapeEndsWithStatusZeroAndNoBox) {
+    // The library writes its configuration back to disk as it shuts down
+    // when it has been changed; the game must leave no such file anywhere.
+    const std::string game = env_or_die("E2E_GAME");
+    const std::string home = env_or_die("HOME");
     Session s;
+    const std::vector<std::string> config_files{game.substr(0, game.rfind('/')) + "/allegro.cfg",
+                                                s.media.path + "/allegro.cfg",
+                                                home + "/allegro.cfg", home + "/.allegrorc"};
+    std::vector<bool> there_before;
+    for (const std::string& f : config_files) {
+        there_before.push_back(access(f.c_str(), F_OK) == 0);
+    }
     ASSERT_NE(s.win, 0u);
     s.x.focus(s.win);
     s.x.key("Escape", true);
@@ -181,6 +192,10 @@ TEST(EndToEnd, EscapeEndsWithStatusZeroAndNoBox) {
     s.x.key("Escape", false);
     EXPECT_TRUE(boxes_shown().empty());
     EXPECT_EQ(s.x.wait_for_window(GAME_TITLE, "", 200), 0u) << "no window of the game is left";
+    for (size_t i = 0; i < config_files.size(); ++i) {
+        EXPECT_TRUE(there_before[i] || access(config_files[i].c_str(), F_OK) != 0)
+            << config_files[i] << " was written";
+    }
 }
 
 TEST(EndToEnd, CloseRequestIsIgnored) {
