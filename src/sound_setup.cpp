@@ -5,8 +5,8 @@
 #include <allegro.h>
 #include <string>
 
-static const int ALSA_PERIOD_FRAMES = 128;
-static const int ALSA_PERIODS = 12;
+static const int ALSA_PERIOD_FRAMES = 512;
+static const int ALSA_PERIODS = 3;
 
 void set_sound_buffering() {
     // set_config_int would end up in a file: the library writes a changed

@@ -4,12 +4,14 @@
 //
 // The library's ALSA driver buffers five periods of 1024 frames by default,
 // about 116 ms at 44.1 kHz (measured: a hit heard 123 ms after the frame
-// that shows it). Twelve periods of 128 frames, the same 35 ms as three of
-// 512, bring that to about 24 ms, and the music stayed whole through ten
-// minutes where three periods of 512 dropped it three times. The driver
-// writes one period each time its background loop calls it; measured,
-// periods of 256 frames played half the time silent, 128 did not.
-// A player's own setting in the library's configuration file wins.
+// that shows it). Three periods of 512 frames, about 35 ms, bring that to
+// about 32 ms; the music dropped out three times in ten minutes (about
+// 13 ms each). The driver writes one period each time its background loop
+// calls it. Smaller periods were tried: 12 of 128 frames kept the music
+// whole for ten minutes with the hit at 24 ms, but the sound died for good
+// once the window had lost and regained the focus; 6 of 256 played half
+// the time silent. A player's own setting in the library's configuration
+// file is left as it is.
 void set_sound_buffering();
 
 // While the window is inactive every sound that plays is paused where it

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-TEST(SoundSetup, AsksForTwelvePeriodsOf128FramesUnlessThePlayerSaysOtherwise) {
+TEST(SoundSetup, AsksForThreePeriodsOf512FramesUnlessThePlayerSaysOtherwise) {
     start_library_without_display();
     struct Case {
         const char* name;
         const char* players_config;
         int fragsize, numfrags;
     } cases[] = {
-        {"nothing given", "", 128, 12},
-        {"period size given", "[sound]\nalsa_fragsize = 1024\n", 1024, 12},
+        {"nothing given", "", 512, 3},
+        {"period size given", "[sound]\nalsa_fragsize = 1024\n", 1024, 3},
         {"both given", "[sound]\nalsa_fragsize = 2048\nalsa_numfrags = 4\n", 2048, 4},
     };
     for (const Case& c : cases) {
