@@ -5,7 +5,7 @@
 // The library's ALSA driver buffers five periods of 1024 frames by default,
 // about 116 ms at 44.1 kHz (measured: a hit heard 123 ms after the frame
 // that shows it). Three periods of 512 frames, about 35 ms, bring that to
-// about 32 ms; the music dropped out three times in ten minutes (about
+// 32-40 ms; the music dropped out three times in ten minutes (about
 // 13 ms each). The driver writes one period each time its background loop
 // calls it. Smaller periods were tried: 12 of 128 frames kept the music
 // whole for ten minutes with the hit at 24 ms, but the sound died for good
