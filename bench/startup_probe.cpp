@@ -5,6 +5,7 @@
 // prints: startup_ms peak_rss_kb cpu_active_% cpu_inactive_% frames_per_second
 // Frames are counted as the X server's damage reports on the window: each
 // frame the game copies to its window is one.
+#include "peak_memory.h"
 #include "xclient.h"
 
 #include <X11/extensions/Xdamage.h>
@@ -20,17 +21,6 @@
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
-
-static long peak_rss_kb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 
 static double cpu_seconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -5,36 +5,22 @@
 #include "assets.h"
 #include "clock.h"
 #include "game.h"
+#include "peak_memory.h"
 #include "sound_setup.h"
 #include "x11_window.h"
 
 #include <allegro.h>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
-
-static long peak_rss_kb() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (f && std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            kb = std::atol(line + 6);
-        }
-    }
-    if (f) {
-        std::fclose(f);
-    }
-    return kb;
-}
 
 template <class F> static void step(const char* name, F run) {
     const auto t0 = Clock::now();
     run();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    std::printf("%-16s %7.2f %7ld\n", name, ms, peak_rss_kb());
+    std::printf("%-16s %7.2f %7ld\n", name, ms, peak_rss_kb(getpid()));
 }
 
 int main() {

@@ -13,18 +13,21 @@ static const int PIXELS_PER_BLOCK = 16;
 static GFX_VTABLE fast_table;
 static void (*library_masked_blit)(BITMAP*, BITMAP*, int, int, int, int, int, int) = nullptr;
 
+// A source pixel of the mask colour leaves the pixel below as it is.
+static uint16_t masked_pixel(uint16_t from, uint16_t below, uint16_t mask) {
+    return from == mask ? below : from;
+}
+
 static void copy_masked_row(const uint16_t* __restrict from, uint16_t* __restrict to, int w,
                             uint16_t mask) {
     int x = 0;
     for (; x + PIXELS_PER_BLOCK <= w; x += PIXELS_PER_BLOCK) {
         for (int i = 0; i < PIXELS_PER_BLOCK; ++i) {
-            const uint16_t c = from[x + i];
-            to[x + i] = c == mask ? to[x + i] : c;
+            to[x + i] = masked_pixel(from[x + i], to[x + i], mask);
         }
     }
     for (; x < w; ++x) {
-        const uint16_t c = from[x];
-        to[x] = c == mask ? to[x] : c;
+        to[x] = masked_pixel(from[x], to[x], mask);
     }
 }
 
@@ -45,8 +48,7 @@ static void masked_copy_16(BITMAP* source, BITMAP* target, int source_x, int sou
 }
 
 void speed_up_masked_copies_into(BITMAP* target) {
-    if (!target || !is_memory_bitmap(target) || bitmap_color_depth(target) != 16 ||
-        target->vtable == &fast_table) {
+    if (!target || !is_memory_bitmap(target) || bitmap_color_depth(target) != 16) {
         return;
     }
     if (!library_masked_blit) {
