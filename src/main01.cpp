@@ -2,6 +2,7 @@
 #include "assets.h"
 #include "clock.h"
 #include "cues.h"
+#include "ending_signals.h"
 #include "game.h"
 #include "match.h"
 #include "quit.h"
@@ -30,14 +31,16 @@ static void hold_while_inactive() {
 }
 
 // Escape is looked at once per frame, before the catch-up run; every tick
-// that is due runs before the next frame, however many there are.
+// that is due runs before the next frame, however many there are. An ending
+// signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
+// way, through the orderly shutdown.
 static void run_main_loop(MatchState& state, GameAssets& assets) {
     for (;;) {
         if (!window_is_active()) {
             hold_while_inactive();
         }
         read_window_input_now();
-        if (key[KEY_ESC]) {
+        if (key[KEY_ESC] || ending_signal() != 0) {
             return;
         }
         while (speed > 0) {
@@ -76,6 +79,8 @@ int main() {
                      allegro_error);
         return 0;
     }
+    catch_ending_signals();
+    end_game_if_window_lost();
     install_keyboard();
     set_color_depth(COLOUR_DEPTH);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {
@@ -99,6 +104,9 @@ int main() {
 
     run_main_loop(state, assets);
     shut_down(assets);
+    if (const int sig = ending_signal()) {
+        end_by_signal(sig);
+    }
     return 0;
 }
 END_OF_MAIN()

@@ -168,6 +168,7 @@ bool GameProcess::running() {
     const pid_t r = waitpid(pid, &st, WNOHANG);
     if (r == pid) {
         status = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+        term_signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         return false;
     }
     return true;

@@ -34,6 +34,7 @@ void put_game_media(const MediaDir& dir); // the repository's own
 struct GameProcess {
     pid_t pid = -1;
     int status = -1;
+    int term_signal = 0; // the signal that ended it, when status is -2
     std::string stderr_path;
     // Runs the game, or the program given with its arguments.
     GameProcess(const std::string& dir, const std::map<std::string, std::string>& env_changes = {},

@@ -15,6 +15,13 @@ XClient::XClient() {
     }
 }
 
+XClient::XClient(const std::string& display_name) {
+    dpy = XOpenDisplay(display_name.c_str());
+    if (!dpy) {
+        throw std::runtime_error("cannot open the X display " + display_name);
+    }
+}
+
 XClient::~XClient() {
     XCloseDisplay(dpy);
 }

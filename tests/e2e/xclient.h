@@ -12,6 +12,7 @@
 struct XClient {
     Display* dpy = nullptr;
     XClient();
+    explicit XClient(const std::string& display_name);
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;

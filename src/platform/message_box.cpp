@@ -4,6 +4,7 @@
 // it can be taken for an option and no buffer limits its length.
 #include "message_box.h"
 
+#include "ending_signals.h"
 #include "x11_window.h"
 
 #include <allegro.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,13 +130,30 @@ static bool run_xmessage(const char* text) {
 
     // What the box says on its standard error ends when it exits. Xt prints
     // its font warnings there too; only an "Error" means no box was shown.
+    // An ending signal while the box is up closes the box: the game ends
+    // by it as it would during play.
     std::string said;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(from_box[0], buf, sizeof buf)) != 0) {
+    bool closed_by_signal = false;
+    for (;;) {
+        if (!closed_by_signal && ending_signal() != 0) {
+            kill(child, SIGTERM);
+            closed_by_signal = true;
+        }
+        pollfd fds[2] = {{from_box[0], POLLIN, 0}, {ending_signal_fd(), POLLIN, 0}};
+        if (poll(fds, closed_by_signal ? 1 : 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (fds[0].revents == 0) {
+            continue;
+        }
+        char buf[512];
+        const ssize_t n = read(from_box[0], buf, sizeof buf);
         if (n > 0) {
             said.append(buf, static_cast<size_t>(n));
-        } else if (errno != EINTR) {
+        } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
@@ -166,7 +185,8 @@ void show_message(const char* text) {
 #ifdef ALLEGRO_UNIX
     // The library's message on this platform, box or no box, turns the text
     // into ASCII; the exact text is shown by xmessage or written out here.
-    if (!running_on_x11() || !run_xmessage(text)) {
+    // A box closed by an ending signal has been seen; nothing to write.
+    if (!running_on_x11() || (!run_xmessage(text) && ending_signal() == 0)) {
         std::fprintf(stderr, "%s\n", text);
     }
 #else

@@ -15,3 +15,16 @@ void disable_close_control();
 // key press and another 10 ms to every frame. These do both at once.
 void read_window_input_now(); // key[] up to date with every event the server has sent
 void show_frame_now();        // the frame just copied to screen goes to the server
+
+// Where the X server has the keyboard focus now: true when it is on the game
+// window (or inside it), and when nobody has set it (it follows the pointer,
+// as on a bare X server); false when another window has it.
+bool window_has_focus_now();
+
+// A lost X connection (the server ended, the client killed) and the game
+// window destroyed by another client: the game ends at once with one line on
+// standard error and status 1, since there is nothing left to shut down on
+// that display and the library's locks may be held by a thread Xlib has
+// stopped in. Any other X error is reported in one line and play goes on.
+// Xlib's own handlers would call exit(), whose atexit shutdown hangs.
+void end_game_if_window_lost();

@@ -4,6 +4,7 @@
 // window is inactive. These hold the game instead: the main loop asks
 // window_is_active() once per frame and, when not, stops the clock and waits
 // until the window is active again, without catching up the time away.
-void watch_window_focus(); // after the graphics mode is set
+void watch_window_focus(); // after the graphics mode is set; asks the X server where the focus is
 bool window_is_active();
+// Returns once the window is active again, or an ending signal has come.
 void wait_until_window_active();
