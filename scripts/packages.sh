@@ -1,8 +1,10 @@
 # The Debian packages, by purpose. Sourced by the front-door scripts.
 
-# To build and run the game: the compiler, CMake, the Allegro 4 library, and
-# xmessage (x11-utils) for the message box.
-BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev)
+# To build and run the game: the compiler, CMake, the Allegro 4 library,
+# xmessage (x11-utils) for the message box, and the sound server's and
+# ALSA's client libraries for the game's own sound driver.
+BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
+    libpulse-dev libasound2-dev)
 
 # To test it: GoogleTest and Google Benchmark, a virtual X server and the X
 # libraries the probes use (XTest, XDamage), a sound server with a null sink

@@ -359,3 +359,56 @@ TEST(Match, WinnerTexts) {
     EXPECT_STREQ(winner_text(1), "Wygral gracz 1!");
     EXPECT_STREQ(winner_text(2), "Wygral gracz 2!");
 }
+
+TEST(Match, EachPaddleReadsItsOwnImageSize) {
+    // Player 1's paddle 20x80, player 2's 20x60: every rule that reads a
+    // paddle's size reads its own player's.
+    Fixture f;
+    resize_image(f.assets.paddle2, 20, 60);
+    MatchState held = new_match();
+    held.p1_serving = false;
+    held.p2_serving = true;
+    held.ball.x = 595;
+    tick(held, f);
+    EXPECT_EQ(held.ball.y, 200 + 60 / 2 - 10) << "player 2's held ball at its own centre";
+    tick(held, f, {KEY_DOWN});
+    EXPECT_EQ(held.ball.y, 220);
+
+    MatchState low = ball_in_play(300, 240, 0, 0);
+    low.p2.y = 416;
+    tick(low, f, {KEY_DOWN});
+    EXPECT_EQ(low.p2.y, 420) << "player 2's bottom limit is 480 - 60";
+    tick(low, f, {KEY_DOWN});
+    EXPECT_EQ(low.p2.y, 420);
+
+    // The ball's top edge at 262 lies below player 2's 60 rows (200..260)
+    // but would be inside 80 rows: no hit.
+    MatchState below = ball_in_play(600, 262, 5, 0);
+    tick(below, f);
+    EXPECT_EQ(below.ball.dx, 5) << "player 2's own height decides the hit";
+    EXPECT_TRUE(cue_log.events.empty());
+    // Player 1's paddle keeps its 80 rows: a ball at 262 meets it.
+    MatchState left = ball_in_play(30, 262, -5, 0);
+    tick(left, f);
+    EXPECT_EQ(left.ball.dx, 5);
+    EXPECT_EQ(cue_log.cues(), std::vector<Cue>{Cue::hit});
+}
+
+TEST(Match, NoHitCueForTheHoldingPlayerOnEitherSide) {
+    // A ball 20 pixels wide held at 595 reaches into player 2's paddle
+    // (its right edge at 615): it touches on every tick, silently, as the
+    // held ball at player 1's paddle does.
+    Fixture f;
+    resize_image(f.assets.ball, 20, 15);
+    MatchState s = new_match();
+    s.p1_serving = false;
+    s.p2_serving = true;
+    s.ball.x = 595;
+    for (int i = 0; i < 5; ++i) {
+        tick(s, f);
+        tick(s, f, {KEY_UP});
+    }
+    EXPECT_TRUE(cue_log.events.empty()) << "player 2 holds the ball";
+    tick(s, f, {KEY_SPACE});
+    EXPECT_EQ(cue_log.cues(), std::vector<Cue>{Cue::hit}) << "once served, the touch is a hit";
+}

@@ -5,19 +5,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-// Points the library's screen at a 640x480 memory bitmap for one test.
-struct MemoryScreen {
-    BITMAP* saved = screen;
-    MemoryScreen() {
-        screen = create_bitmap(640, 480);
-        clear_to_color(screen, makecol(255, 255, 0));
-    }
-    ~MemoryScreen() {
-        destroy_bitmap(screen);
-        screen = saved;
-    }
-};
-
 static MatchState new_match_state() {
     MatchState s{};
     s.p1 = Paddle{10, 200, 4, 0};
@@ -180,4 +167,20 @@ TEST(Render, FastMaskedCopyMatchesTheLibrarysPixelForPixel) {
     destroy_bitmap(library);
     destroy_bitmap(ours);
     destroy_bitmap(image);
+}
+
+TEST(Render, LaterSpritesDrawOverEarlierOnes) {
+    // Background, then player 2, then player 1, then the ball: where all
+    // three overlap, the ball shows, and player 1 over player 2.
+    Fixture f;
+    MemoryScreen ms;
+    MatchState s = new_match_state();
+    s.p1 = Paddle{300, 200, 4, 0};
+    s.p2 = Paddle{305, 200, 4, 0};
+    s.ball = Ball{310, 210, 0, 0};
+    draw_frame(s, f.assets);
+    EXPECT_EQ(makecol(255, 255, 255), getpixel(screen, 311, 211)) << "the ball over both paddles";
+    EXPECT_EQ(makecol(200, 0, 0), getpixel(screen, 306, 260)) << "player 1 over player 2";
+    EXPECT_EQ(makecol(0, 0, 200), getpixel(screen, 322, 260)) << "player 2 beyond player 1";
+    EXPECT_EQ(makecol(0, 100, 0), getpixel(screen, 299, 260)) << "the background below them";
 }

@@ -54,6 +54,23 @@ Fixture::~Fixture() {
     release_all_keys();
 }
 
+MemoryScreen::MemoryScreen() : saved(screen) {
+    screen = create_bitmap(640, 480);
+    clear_to_color(screen, makecol(255, 255, 0));
+}
+
+MemoryScreen::~MemoryScreen() {
+    destroy_bitmap(screen);
+    screen = saved;
+}
+
+void resize_image(BITMAP*& image, int w, int h) {
+    const int colour = getpixel(image, 0, 0);
+    destroy_bitmap(image);
+    image = create_bitmap(w, h);
+    clear_to_color(image, colour);
+}
+
 void release_all_keys() {
     for (int i = 0; i < KEY_MAX; ++i) {
         key[i] = 0;

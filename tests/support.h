@@ -20,6 +20,18 @@ struct Fixture {
     Fixture& operator=(const Fixture&) = delete;
 };
 
+// Points the library's screen at a 640x480 memory bitmap for one test.
+struct MemoryScreen {
+    BITMAP* saved;
+    MemoryScreen();
+    ~MemoryScreen();
+    MemoryScreen(const MemoryScreen&) = delete;
+    MemoryScreen& operator=(const MemoryScreen&) = delete;
+};
+
+// Gives one image of the fixture another size, in its own colour.
+void resize_image(BITMAP*& image, int w, int h);
+
 void release_all_keys();
 
 // Each call the match makes of the cue module, with the state as it stood

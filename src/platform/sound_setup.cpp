@@ -2,7 +2,11 @@
 // while the game is held.
 #include "sound_setup.h"
 
+#include "pulse_digi.h"
+
 #include <allegro.h>
+#include <alsa/asoundlib.h>
+#include <cstdio>
 #include <string>
 
 static const int ALSA_PERIOD_FRAMES = 512;
@@ -27,7 +31,27 @@ void set_sound_buffering() {
 // voice and its place in the sample, voice_start goes on from there.
 static bool held[DIGI_VOICES];
 
+// ALSA's library reports every device it could not open on standard error
+// through its own handler; without a sound card that is nine lines on the
+// terminal of every player. The game says it once, in its own words.
+static void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+void prepare_sound() {
+    set_sound_buffering();
+    register_game_sound_driver();
+    snd_lib_error_set_handler(say_nothing);
+}
+
+void say_if_silent() {
+    if (digi_driver == nullptr || digi_driver->id == DIGI_NONE) {
+        std::fputs("paddleball: nie ma dźwięku (nie znalazłem urządzenia ani serwera dźwięku), "
+                   "gram bez niego.\n",
+                   stderr);
+    }
+}
+
 void hold_sounds() {
+    hold_game_sound_output(true);
     for (int voice = 0; voice < DIGI_VOICES; ++voice) {
         held[voice] = voice_check(voice) != nullptr && voice_get_position(voice) >= 0;
         if (held[voice]) {
@@ -37,6 +61,7 @@ void hold_sounds() {
 }
 
 void release_held_sounds() {
+    hold_game_sound_output(false);
     for (int voice = 0; voice < DIGI_VOICES; ++voice) {
         if (held[voice]) {
             voice_start(voice);

@@ -19,3 +19,9 @@ void set_sound_buffering();
 // game falls quiet, and the library's mixer has nothing to mix.
 void hold_sounds();
 void release_held_sounds();
+
+// Before install_sound: the buffering above, the game's own driver first in
+// the library's list (pulse_digi.h), and ALSA's own complaints kept off the
+// terminal. After it: one line on standard error when the game is silent.
+void prepare_sound();
+void say_if_silent();

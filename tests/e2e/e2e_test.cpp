@@ -422,6 +422,10 @@ TEST(EndToEnd, WithoutASoundDeviceTheGamePlaysSilently) {
     s.x.tap("f");
     EXPECT_TRUE(s.wait_for([](const Image& i) { return find_ball(i).x > 100; }, 2000));
     s.quit();
+    // One line of the game's own says so; the sound libraries say nothing.
+    const std::string err = s.game->stderr_text();
+    EXPECT_EQ(err, "paddleball: nie ma dźwięku (nie znalazłem urządzenia ani serwera dźwięku), "
+                   "gram bez niego.\n");
 }
 
 // When a cue at `tick` sounds, in ms after tick 0: ticks fall due every

@@ -189,7 +189,8 @@ std::string GameProcess::stderr_text() const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-SoundRecorder::SoundRecorder() {
+SoundRecorder::SoundRecorder(const std::string& server) {
+    const std::string server_arg = "--server=" + server;
     std::string tmpl = env_or_die("E2E_WORK") + "/rec-XXXXXX";
     const int fd = mkstemp(&tmpl[0]);
     path = tmpl;
@@ -197,7 +198,9 @@ SoundRecorder::SoundRecorder() {
     if (pid == 0) {
         dup2(fd, STDOUT_FILENO);
         execlp("parec", "parec", "-d", "capture.monitor", "--format=s16le", "--rate=44100",
-               "--channels=1", "--latency-msec=10", static_cast<char*>(nullptr));
+               "--channels=1", "--latency-msec=10",
+               server.empty() ? static_cast<char*>(nullptr) : server_arg.c_str(),
+               static_cast<char*>(nullptr));
         _exit(121);
     }
     close(fd);

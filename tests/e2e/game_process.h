@@ -51,7 +51,8 @@ struct SoundRecorder {
     static const int RATE = 44100;
     pid_t pid = -1;
     std::string path;
-    SoundRecorder();
+    // From the sound server the tests share, or from the one at server.
+    explicit SoundRecorder(const std::string& server = "");
     ~SoundRecorder();
     std::vector<float> stop();
 };

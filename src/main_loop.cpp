@@ -1,0 +1,69 @@
+// The main loop and the orderly shutdown that follows it.
+#include "main_loop.h"
+
+#include "clock.h"
+#include "ending_signals.h"
+#include "match.h"
+#include "quit.h"
+#include "render.h"
+#include "sound_setup.h"
+#include "window_focus.h"
+#include "x11_window.h"
+
+#include <allegro.h>
+
+// While the window is inactive the clock is stopped, the sounds are paused
+// and the loop sleeps; back in focus, play resumes from the same state and
+// the time away is not caught up. The library has already released every key.
+static void hold_while_inactive() {
+    stop_clock();
+    hold_sounds();
+    wait_until_window_active();
+    release_held_sounds();
+    start_clock();
+}
+
+// Escape is looked at once per frame, before the catch-up run; every tick
+// that is due runs before the next frame, however many there are. An ending
+// signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
+// way, through the orderly shutdown.
+bool run_loop_turn(MatchState& state, GameAssets& assets) {
+    if (!window_is_active()) {
+        hold_while_inactive();
+    }
+    read_window_input_now();
+    if (key[KEY_ESC] || ending_signal() != 0) {
+        return false;
+    }
+    while (speed > 0) {
+        const int winner = play_tick(state, assets);
+        if (winner != 0) {
+            quit_with_message(winner_text(winner));
+        }
+        speed.fetch_sub(1);
+    }
+    draw_frame(state, assets);
+    show_frame_now();
+    return true;
+}
+
+void run_main_loop(MatchState& state, GameAssets& assets) {
+    while (run_loop_turn(state, assets)) {
+    }
+}
+
+void shut_down(GameAssets& assets) {
+    stop_clock();
+    destroy_bitmap(assets.paddle1);
+    destroy_bitmap(assets.background);
+    destroy_bitmap(assets.ball);
+    destroy_bitmap(assets.paddle2);
+    destroy_bitmap(assets.buffer);
+    stop_sample(assets.music);
+    stop_sample(assets.applause);
+    stop_sample(assets.hit);
+    destroy_sample(assets.hit);
+    destroy_sample(assets.music);
+    destroy_sample(assets.applause);
+    allegro_exit();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "game.h"
+
+// One turn of the main loop: holds the game while the window is inactive,
+// looks at Escape (and an ending signal) once, runs every tick that is due
+// and draws one frame. False, with nothing run, once Escape or a signal has
+// been seen. A tick that returns a winner ends the game from here.
+bool run_loop_turn(MatchState& state, GameAssets& assets);
+
+// Turns until Escape or an ending signal.
+void run_main_loop(MatchState& state, GameAssets& assets);
+
+// After the loop: the tick callback, the images and the samples released
+// one by one in a fixed order, then the library.
+void shut_down(GameAssets& assets);
