@@ -10,6 +10,13 @@ game=$build/paddleball
 runs=5 presses=200 serves=16 music_s=${DROPOUT_SECONDS:-120}
 [ "$mode" = smoke ] && runs=1 presses=10 serves=2 music_s=3
 
+# A game left from an earlier run would be watched in place of this one.
+if left=$(pgrep -a -x paddleball); then
+    echo "An earlier game is still running; end it before measuring:" >&2
+    echo "$left" >&2
+    exit 1
+fi
+
 fixture=$E2E_WORK/fixture
 "$bench/fixture_media" "$fixture"
 media=$E2E_WORK/media
@@ -23,9 +30,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%
 with_game() { # probe arguments...
     # A probe must not find the window of the game before, still closing.
     for _ in $(seq 50); do
-        xdotool search --name '^paddleball$' >/dev/null 2>&1 || break
+        xdotool search --name '^paddleball$' >/dev/null 2>&1 || pgrep -x paddleball >/dev/null || break
         sleep 0.1
     done
+    if pgrep -x paddleball >/dev/null; then
+        echo "The game of the last measurement is still running; this one is skipped." >&2
+        return 1
+    fi
     (cd "$fixture" && exec setsid "$game" </dev/null >/dev/null 2>&1) &
     local pid=$!
     "$@"
@@ -66,6 +77,12 @@ read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball 
 
 echo "measuring: dropouts in $music_s s of music" >&2
 read -r drops drops_ms drops_s < <(with_game "$bench/sound_probe" dropouts paddleball "$music_s")
+echo "measuring: dropouts in $music_s s of music, the other core busy" >&2
+(while :; do :; done) &
+burner=$!
+read -r bdrops bdrops_ms bdrops_s < <(with_game "$bench/sound_probe" dropouts paddleball "$music_s")
+kill $burner
+wait $burner 2>/dev/null
 
 echo "measuring: the game clock over whole matches" >&2
 read -r clock_idle points_idle < <(with_game "$bench/sound_probe" clock paddleball)
@@ -85,14 +102,15 @@ table=$(cat <<TABLE
 | key press to screen, median (ms, ${key_n:-0} presses) | ${key_med:-?} | 10 (one tick) | $(ratio "${key_med:-0}" 10) | |
 | key press to screen, p99 (ms) | ${key_p99:-?} | 10 (one tick) | $(ratio "${key_p99:-0}" 10) | at most 11 ms |
 | key press to screen, max (ms) | ${key_max:-?} | | | |
-| hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 40 ms |
-| hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | |
+| hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 15 ms |
+| hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | at most 25 ms |
 | music dropouts, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |
+| music dropouts, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
-| CPU while the window is inactive (% of a core) | $cpu_inactive | 0; the minimal program, idle: $min_inactive | | at most 1 % |
+| CPU while the window is inactive (% of a core) | $cpu_inactive | 0; the minimal program, idle: $min_inactive | | at most 0.5 % |
 | CPU while active (% of a core) | $cpu_active | | | (reported) |
 | frames per second while active | $fps | | | (reported) |
 TABLE

@@ -1,0 +1,109 @@
+#!/bin/bash
+# Applies each regression listed in mutants.txt to a scratch copy of the
+# working tree, builds it, runs the tests that can catch it, and prints one
+# line a row: killed by which test, or survived. Takes minutes.
+#   tests/mutants/run-mutants.sh [ID...]     (default: every row)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+work=${MUTANTS_WORK:-/tmp/paddleball-mutants}
+table=$here/mutants.txt
+
+fail() {
+    echo "$1" >&2
+    exit 1
+}
+command -v perl >/dev/null || fail "The mutation run needs perl to edit the scratch copy."
+
+# The tree as it stands, tracked files only, built once; each row is then an
+# incremental build.
+rm -rf "$work/tree"
+mkdir -p "$work/tree"
+(cd "$repo" && git ls-files -z | xargs -0 cp --parents -t "$work/tree") ||
+    fail "Could not copy the tree to $work/tree."
+tree=$work/tree build=$work/build
+cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=Debug >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log" >&2; fail "Could not configure the scratch build."; }
+cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
+    { tail -20 "$work/build.log" >&2; fail "The unchanged tree does not build; fix that first."; }
+
+# FROM and TO with "\n" for line breaks; the text must stand there once.
+replace_once() { # file from to
+    FROM=$2 TO=$3 perl -0777 -ne 'BEGIN { ($f = $ENV{FROM}) =~ s/\\n/\n/g }
+        $n = () = /\Q$f\E/g; exit($n == 1 ? 0 : 3)' "$1" || return 1
+    FROM=$2 TO=$3 perl -0777 -i -pe 'BEGIN { ($f = $ENV{FROM}) =~ s/\\n/\n/g;
+        ($t = $ENV{TO}) =~ s/\\n/\n/g } s/\Q$f\E/$t/' "$1"
+}
+
+# The first failing test of a gtest run, from its output.
+first_failure() {
+    grep -m1 -E '^\[  FAILED  \] [A-Za-z]' | sed -E 's/^\[  FAILED  \] ([^ ]+).*/\1/'
+}
+
+run_suite() { # suite -> prints the killing test, or nothing
+    case $1 in
+    unit)
+        local out
+        for t in unit_tests library_calls_test; do
+            out=$("$build/tests/$t" 2>&1 | first_failure)
+            [ -n "$out" ] && { echo "$out"; return; }
+        done
+        ;;
+    e2e:*)
+        "$repo/tests/e2e/run-e2e.sh" "$build/tests/e2e/e2e_tests" "$build/paddleball" "$tree" \
+            --gtest_filter="${1#e2e:}" 2>&1 | first_failure
+        ;;
+    esac
+}
+
+wanted=" $* "
+killed=0 survived=0
+try_row() {
+    [ -n "$id" ] || return
+    if [ "$wanted" != "  " ] && [[ "$wanted" != *" $id "* ]]; then
+        return
+    fi
+    cp "$tree/$file" "$work/original"
+    local ok=1 i
+    for i in "${!froms[@]}"; do
+        replace_once "$tree/$file" "${froms[$i]}" "${tos[$i]}" || ok=0
+    done
+    local verdict
+    if [ $ok -eq 0 ]; then
+        verdict="NOT APPLIED: the text to replace is not in $file exactly once"
+    elif ! cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1; then
+        verdict="killed by the compiler"
+        killed=$((killed + 1))
+    else
+        local by
+        by=$(run_suite "$suite")
+        if [ -n "$by" ]; then
+            verdict="killed by $by"
+            killed=$((killed + 1))
+        else
+            verdict="SURVIVED ($suite)"
+            survived=$((survived + 1))
+        fi
+    fi
+    cp "$work/original" "$tree/$file"
+    printf '%-32s %s   [%s]\n' "$id" "$verdict" "$rule"
+}
+
+id= file= suite= rule=
+froms=() tos=()
+while IFS= read -r line || [ -n "$line" ]; do
+    case $line in
+    '#'*) continue ;;
+    '') try_row; id= file= suite= rule= froms=() tos=() ;;
+    id:*) id=${line#id: } ;;
+    file:*) file=${line#file: } ;;
+    from:*) froms+=("${line#from: }") ;;
+    to:*) tos+=("${line#to:}") && tos[-1]=${tos[-1]# } ;;
+    suite:*) suite=${line#suite: } ;;
+    rule:*) rule=${line#rule: } ;;
+    esac
+done <"$table"
+try_row
+# The scratch build is left as the unchanged tree.
+cmake --build "$build" -j"$(nproc)" >/dev/null 2>&1
+echo "$killed killed, $survived survived"
