@@ -1,6 +1,7 @@
 // paddleball: the entry and the start-up, in their fixed order; the main
 // loop and the orderly shutdown are in main_loop.
 #include "assets.h"
+#include "background.h"
 #include "clock.h"
 #include "cues.h"
 #include "ending_signals.h"
@@ -21,6 +22,7 @@ static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
 
 int main() {
+    use_game_background_manager();
     if (allegro_init() != 0) {
         // With no X display there is no system driver, and every further
         // library call would crash; there is no box to show this in either.

@@ -1,6 +1,7 @@
 // The main loop and the orderly shutdown that follows it.
 #include "main_loop.h"
 
+#include "background.h"
 #include "clock.h"
 #include "ending_signals.h"
 #include "match.h"
@@ -18,7 +19,9 @@
 static void hold_while_inactive() {
     stop_clock();
     hold_sounds();
+    slow_background_while_held(true);
     wait_until_window_active();
+    slow_background_while_held(false);
     release_held_sounds();
     start_clock();
 }
