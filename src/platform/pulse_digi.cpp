@@ -21,8 +21,8 @@
 static const int DIGI_GAME = AL_ID('P', 'B', 'P', 'A');
 static const int RATE = 44100;
 static const int CHANNELS = 2;
-static const int MIX_FRAMES = 256;             // one call of the library's mixer, 5.8 ms
-static const int TARGET_LATENCY_FRAMES = 1024; // the whole way to the speaker, 23 ms
+static const int MIX_FRAMES = 128;            // one call of the library's mixer, 2.9 ms
+static const int TARGET_LATENCY_FRAMES = 768; // the whole way to the speaker, 17 ms
 static const int RECONNECT_INTERVAL_MS = 200;
 static const int CONNECT_WAIT_MS = 1000; // at start-up, for a server to answer or refuse
 static const int REALTIME_PRIORITY = 10;

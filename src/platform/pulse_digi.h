@@ -10,11 +10,13 @@
 // mixer (play_sample, voice_stop and the rest work on the voices as ever)
 // and writes its output to the desktop's sound server (PulseAudio, or
 // PipeWire through its PulseAudio service) from the server client's own
-// thread, which sleeps until the server asks for more. 23 ms are asked for
-// the whole way to the speaker (measured on a null sink: the hit heard
-// 14 ms after the frame that shows it, median; no dropout in 60 s, idle or
-// with the other core busy; with 12 ms the sound fell behind under the
-// sanitizer build's load). It asks for real-time scheduling where the system grants it.
+// thread, which sleeps until the server asks for more. 17 ms are asked for
+// the whole way to the speaker, mixed 2.9 ms at a time. Measured on a null
+// sink (16 serves, 60 s of music idle and with the other core busy):
+//   768 frames, blocks of 128: hit 13.5 ms median, 18.2 max, no dropout;
+//   512 frames, blocks of 128: hit 5.6 ms, but 1 and 10 dropouts (the
+//     server's own thread, not real-time, starved by the busy core);
+//   1024 frames, blocks of 256: hit 14-19 ms, no dropout.
 // When the server goes away the game plays on, the mixer keeps the pace of
 // real time, and the driver reconnects every 200 ms.
 //
