@@ -1,5 +1,6 @@
 // In-process figures: the cost of a frame against a memcpy of the bytes a
 // frame must move, and a catch-up run of 10,000 ticks.
+#include "computer.h"
 #include "match.h"
 #include "render.h"
 #include "support.h"
@@ -59,5 +60,22 @@ static void BM_catch_up_10000_ticks(benchmark::State& st) {
     release_all_keys();
 }
 BENCHMARK(BM_catch_up_10000_ticks)->Unit(benchmark::kMicrosecond);
+
+// The computer's decision for one tick, at its dearest: the ball has just
+// turned toward it, so it predicts the whole flight across the field.
+static void BM_computer_decide(benchmark::State& st) {
+    Fixture f;
+    MatchState s{};
+    init_match(s);
+    s.p1_serving = false;
+    s.ball = Ball{40, 240, 5, 5};
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::hard, 1);
+    for (auto _ : st) {
+        cpu.ball_was_coming = false;
+        benchmark::DoNotOptimize(computer_decide(cpu, s, f.assets));
+    }
+}
+BENCHMARK(BM_computer_decide);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "game.h"
 #include "main_loop.h"
 #include "match.h"
+#include "options.h"
 #include "quit.h"
 #include "sound_setup.h"
 #include "window_focus.h"
@@ -15,13 +16,26 @@
 
 #include <allegro.h>
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 static const int COLOUR_DEPTH = 16;
 static const int WINDOW_W = 640;
 static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
 
-int main() {
+// The computers' seed when none is given: a demo need not repeat itself.
+static uint64_t seed_from_clock() {
+    return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
+           static_cast<uint64_t>(getpid());
+}
+
+int main(int argc, char** argv) {
+    Options options;
+    const int status = parse_options(argc, argv, options);
+    if (status >= 0) {
+        return status;
+    }
     use_game_background_manager();
     if (allegro_init() != 0) {
         // With no X display there is no system driver, and every further
@@ -54,7 +68,18 @@ int main() {
     play_music_cue(assets);
     watch_window_focus();
 
-    run_main_loop(state, assets);
+    const uint64_t seed = options.seeded ? options.seed : seed_from_clock();
+    ComputerPlayer left, right;
+    Computers computers;
+    if (options.computer_left) {
+        init_computer(left, 1, options.level, seed);
+        computers.p1 = &left;
+    }
+    if (options.computer_right) {
+        init_computer(right, 2, options.level, seed + 1);
+        computers.p2 = &right;
+    }
+    run_main_loop(state, assets, computers);
     shut_down(assets);
     if (const int sig = ending_signal()) {
         end_by_signal(sig);

@@ -30,7 +30,23 @@ static void hold_while_inactive() {
 // that is due runs before the next frame, however many there are. An ending
 // signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
 // way, through the orderly shutdown.
-bool run_loop_turn(MatchState& state, GameAssets& assets) {
+// The computer decides from the state as it stands before the tick, as a
+// person reacts to the frame on screen.
+static TickInput decide(const Computers& computers, const MatchState& state,
+                        const GameAssets& assets, PlayerInput& c1, PlayerInput& c2) {
+    TickInput input;
+    if (computers.p1) {
+        c1 = computer_decide(*computers.p1, state, assets);
+        input.p1 = &c1;
+    }
+    if (computers.p2) {
+        c2 = computer_decide(*computers.p2, state, assets);
+        input.p2 = &c2;
+    }
+    return input;
+}
+
+bool run_loop_turn(MatchState& state, GameAssets& assets, const Computers& computers) {
     if (!window_is_active()) {
         hold_while_inactive();
     }
@@ -39,7 +55,8 @@ bool run_loop_turn(MatchState& state, GameAssets& assets) {
         return false;
     }
     while (speed > 0) {
-        const int winner = play_tick(state, assets);
+        PlayerInput c1{}, c2{};
+        const int winner = play_tick(state, assets, decide(computers, state, assets, c1, c2));
         if (winner != 0) {
             quit_with_message(winner_text(winner));
         }
@@ -50,8 +67,8 @@ bool run_loop_turn(MatchState& state, GameAssets& assets) {
     return true;
 }
 
-void run_main_loop(MatchState& state, GameAssets& assets) {
-    while (run_loop_turn(state, assets)) {
+void run_main_loop(MatchState& state, GameAssets& assets, const Computers& computers) {
+    while (run_loop_turn(state, assets, computers)) {
     }
 }
 

@@ -7,7 +7,6 @@
 
 static const int P1_X = 10;
 static const int P2_X = 610;
-static const int PADDLE_START_Y = 200; // also where both paddles return after a point
 static const int PADDLE_STEP = 4;
 static const int BALL_START_X = 30;
 static const int BALL_START_Y = 100;
@@ -19,8 +18,6 @@ static const int P1_SERVE_X = 30;
 static const int P2_SERVE_X = 595;
 static const int HELD_BALL_OFFSET = 10; // held ball y: paddle centre minus this
 static const int SERVE_SPEED = 5;
-static const int BOUNCE_BOTTOM_Y = 465;
-static const int BOUNCE_TOP_Y = 0;
 static const int WINNING_SCORE = 10;
 
 void init_match(MatchState& state) {
@@ -89,7 +86,21 @@ static void bounce_off_paddle(MatchState& state, const GameAssets& assets, const
     }
 }
 
-int play_tick(MatchState& state, const GameAssets& assets) {
+// Each player's keys: up, down, serve.
+enum Control { UP, DOWN, SERVE };
+static const int P1_KEYS[] = {KEY_W, KEY_S, KEY_F};
+static const int P2_KEYS[] = {KEY_UP, KEY_DOWN, KEY_SPACE};
+
+// A person's key is read when the rule looks at it, as for a person at the
+// keyboard: a serve key pressed during the pause after a point counts.
+static bool is_down(const PlayerInput* decided, const int* keys, Control c) {
+    if (decided) {
+        return c == UP ? decided->up : c == DOWN ? decided->down : decided->serve;
+    }
+    return key[keys[c]] != 0;
+}
+
+int play_tick(MatchState& state, const GameAssets& assets, const TickInput& input) {
     // 1. Ball movement.
     state.ball.x += state.ball.dx;
     state.ball.y += state.ball.dy;
@@ -103,8 +114,10 @@ int play_tick(MatchState& state, const GameAssets& assets) {
 
     // 3-4. Held ball and serves: each serve sends the ball toward the
     // server's own paddle first, and always downward.
-    hold_ball(state, state.p1, assets.paddle1, state.p1_serving, key[KEY_F], -SERVE_SPEED);
-    hold_ball(state, state.p2, assets.paddle2, state.p2_serving, key[KEY_SPACE], SERVE_SPEED);
+    const bool f = is_down(input.p1, P1_KEYS, SERVE);
+    hold_ball(state, state.p1, assets.paddle1, state.p1_serving, f, -SERVE_SPEED);
+    const bool space = is_down(input.p2, P2_KEYS, SERVE);
+    hold_ball(state, state.p2, assets.paddle2, state.p2_serving, space, SERVE_SPEED);
 
     // 5. Top and bottom walls, tested after the move: the ball turns once it
     // is past a limit and is not put back inside.
@@ -115,8 +128,10 @@ int play_tick(MatchState& state, const GameAssets& assets) {
     }
 
     // 6. Paddles.
-    move_paddle(state.p1, assets.paddle1, key[KEY_W], key[KEY_S]);
-    move_paddle(state.p2, assets.paddle2, key[KEY_UP], key[KEY_DOWN]);
+    move_paddle(state.p1, assets.paddle1, is_down(input.p1, P1_KEYS, UP),
+                is_down(input.p1, P1_KEYS, DOWN));
+    move_paddle(state.p2, assets.paddle2, is_down(input.p2, P2_KEYS, UP),
+                is_down(input.p2, P2_KEYS, DOWN));
 
     // 7. Paddle hits, player 1 first.
     bounce_off_paddle(state, assets, state.p1, assets.paddle1, state.p1_serving);

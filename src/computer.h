@@ -1,0 +1,52 @@
+#pragma once
+
+// The computer player: each tick it decides which of its three controls
+// (up, down, serve) are down, and the rules read them as they read a
+// person's keys. It sees the match state as a person sees the screen.
+#include "game.h"
+#include "match.h"
+
+#include <cstdint>
+
+enum class Level { easy, normal, hard };
+
+// What makes one level play better than another.
+struct LevelTraits {
+    int reaction_ticks;   // after the ball turns toward it, before it moves
+    int aim_error_px;     // the largest aim error, drawn once per rally
+    int tiring_px;        // added to that error with each return of a long rally
+    int chase_past_ticks; // how long it chases a ball it can no longer reach
+};
+LevelTraits level_traits(Level level);
+
+struct ComputerPlayer {
+    int side = 2; // 1 plays the left paddle, 2 the right
+    LevelTraits traits{};
+    uint64_t random = 1; // the player's own generator: a seed gives the same play
+    bool was_holding = false;
+    bool ball_was_coming = false;
+    bool new_rally = true;
+    int wait_ticks = 0; // before serving, or before moving to a ball
+    int ticks_to_arrive = 0;
+    int target_y = 0;    // paddle top it moves to for the coming ball
+    int rally_error = 0; // px, drawn at the first return of a rally
+    int returns = 0;     // of this rally
+};
+
+void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed);
+
+// This tick's controls.
+PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state, const GameAssets& assets);
+
+// Where a ball in flight meets the paddle edge of `side`, with the wall
+// bounces the rules give and no paddle on the way: its y and the ticks it
+// takes. A ball moving away from that side never arrives (ticks -1).
+struct Arrival {
+    int y, ticks;
+};
+Arrival predict_arrival(const Ball& ball, int side, const MatchState& state,
+                        const GameAssets& assets);
+
+// A serve pause drawn per serve, as a person takes: 0.5 to 1.5 s.
+inline constexpr int SERVE_PAUSE_MIN_TICKS = 50;
+inline constexpr int SERVE_PAUSE_MAX_TICKS = 150;

@@ -1,0 +1,20 @@
+#pragma once
+
+// The command line. Without options the game is the two-person game.
+#include "computer.h"
+
+#include <cstdint>
+
+struct Options {
+    bool computer_left = false;  // player 1 is the computer
+    bool computer_right = false; // player 2 is the computer
+    Level level = Level::normal;
+    bool seeded = false;
+    uint64_t seed = 0;
+};
+
+// Reads argv into options. Returns -1 to play, or the exit status for a
+// command line that ends here: 0 after --help or --version (written to
+// standard output), 2 after a bad one (what was wrong and the usage on
+// standard error).
+int parse_options(int argc, char** argv, Options& options);

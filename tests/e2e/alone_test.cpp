@@ -1,0 +1,134 @@
+// One person alone: the computer on one side or both, and the command line.
+#include <gtest/gtest.h> // before Xlib, whose macros clash with it
+
+#include "game_process.h"
+#include "xclient.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+static const char* GAME_TITLE = "paddleball";
+
+static void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+static int top_of_blue(const Image& img) {
+    for (int y = 0; y < img.h; ++y) {
+        const Rgb& p = img.at(620, y);
+        if (p.b > 200 && p.r < 40 && p.g < 40) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+TEST(Alone, TheComputerOnTheRightReturnsTheBallAndServesAfterLosingAPoint) {
+    MediaDir media;
+    put_fixture_media(media);
+    GameProcess game(
+        media.path, {},
+        {env_or_die("E2E_GAME"), "--computer", "right", "--level", "easy", "--seed", "3"});
+    XClient x;
+    const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+    ASSERT_NE(win, 0u);
+    x.focus(win);
+    x.key("f", true); // player 1 serves whenever it holds the ball, nothing else
+    bool paddle_moved = false, returned = false, computer_held = false, computer_served = false;
+    Spot last{-1, -1};
+    auto last_at = std::chrono::steady_clock::now();
+    const auto until = last_at + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < until && !computer_served) {
+        const Image img = x.capture(win);
+        const Spot ball = find_ball(img);
+        const int paddle = top_of_blue(img);
+        paddle_moved |= paddle >= 0 && paddle != 200;
+        // Coming back from the right half: the right paddle sent it back.
+        returned |= last.x > 500 && ball.x >= 0 && ball.x < last.x;
+        const auto now = std::chrono::steady_clock::now();
+        if (ball.x == 595 && last.x == 595 && ball.y == last.y &&
+            now - last_at > std::chrono::milliseconds(100)) {
+            computer_held = true; // standing still beside the right paddle
+        } else if (computer_held && ball.x > 595) {
+            computer_served = true; // a serve goes first toward the server's paddle
+        }
+        if (ball.x != last.x || ball.y != last.y) {
+            last = ball;
+            last_at = now;
+        }
+        sleep_ms(5);
+    }
+    x.key("f", false);
+    EXPECT_TRUE(paddle_moved) << "the right paddle moved to meet the ball";
+    EXPECT_TRUE(returned) << "and sent it back";
+    EXPECT_TRUE(computer_held) << "the computer lost a point and got the ball";
+    EXPECT_TRUE(computer_served) << "and served it";
+    x.focus(win);
+    x.tap("Escape");
+    EXPECT_EQ(game.wait_exit(5000), 0);
+}
+
+TEST(Alone, ADemoPlaysItselfToTheWinnersBox) {
+    forget_boxes();
+    MediaDir media;
+    put_fixture_media(media);
+    // Seed 78 gives one of the shortest easy demos: about 40 s.
+    GameProcess game(
+        media.path, {},
+        {env_or_die("E2E_GAME"), "--computer", "both", "--level", "easy", "--seed", "78"});
+    XClient x;
+    ASSERT_NE(x.wait_for_game_window(GAME_TITLE, 10000), 0u);
+    const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 120000);
+    ASSERT_NE(box, 0u) << "the demo ended";
+    const std::vector<BoxRecord> boxes = boxes_shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text == "Wygral gracz 1!" || boxes[0].text == "Wygral gracz 2!")
+        << boxes[0].text;
+    x.focus(box);
+    x.tap("Return");
+    EXPECT_EQ(game.wait_exit(5000), 0);
+}
+
+static std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Alone, TheCommandLine) {
+    struct Row {
+        const char* args;
+        int status;
+        const char* out_has; // on standard output
+        const char* err_has; // on standard error
+    };
+    const Row rows[] = {
+        {"--help", 0, "Usage: paddleball", ""},
+        {"-h", 0, "--computer=SIDE", ""},
+        {"--version", 0, "paddleball 1.0.0", ""},
+        {"--computer up", 2, "", "paddleball: --computer takes right, left or both, not: up\n"},
+        {"--level expert", 2, "", "--level takes easy, normal or hard"},
+        {"--seed many", 2, "", "--seed takes a whole number"},
+        {"--frobnicate", 2, "", "paddleball: unknown option: --frobnicate\nUsage:"},
+        {"--computer", 2, "", "needs a value"},
+        {"extra", 2, "", "unexpected argument: extra"},
+    };
+    const std::string work = env_or_die("E2E_WORK");
+    XClient x;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args);
+        const std::string cmd = "cd '" + work + "' && '" + env_or_die("E2E_GAME") + "' " + r.args +
+                                " >out.txt 2>err.txt";
+        const int st = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(st), r.status);
+        const std::string out = slurp(work + "/out.txt"), err = slurp(work + "/err.txt");
+        EXPECT_NE(out.find(r.out_has), std::string::npos) << out;
+        EXPECT_NE(err.find(r.err_has), std::string::npos) << err;
+        if (r.status == 2) {
+            EXPECT_NE(err.find("Usage: paddleball"), std::string::npos) << "the usage follows";
+        }
+        EXPECT_TRUE(x.windows_named(GAME_TITLE, false).empty()) << "no window was opened";
+    }
+}
