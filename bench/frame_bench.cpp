@@ -29,6 +29,25 @@ static void BM_draw_frame(benchmark::State& st) {
 }
 BENCHMARK(BM_draw_frame);
 
+// The same frame copied to a window N times as large (--scale N).
+static void BM_draw_frame_scaled(benchmark::State& st) {
+    const int scale = static_cast<int>(st.range(0));
+    Fixture f;
+    BITMAP* saved = screen;
+    screen = create_bitmap(640 * scale, 480 * scale);
+    place_frame(scale, 0, 0);
+    MatchState s{};
+    init_match(s);
+    for (auto _ : st) {
+        draw_frame(s, f.assets);
+        benchmark::ClobberMemory();
+    }
+    place_frame(1, 0, 0);
+    destroy_bitmap(screen);
+    screen = saved;
+}
+BENCHMARK(BM_draw_frame_scaled)->Arg(2)->Arg(3);
+
 static void BM_memcpy_frame_bytes(benchmark::State& st) {
     std::vector<char> from(FRAME_BYTES, 1), to(FRAME_BYTES);
     for (auto _ : st) {

@@ -1,6 +1,7 @@
 // Measures, on the real X server, the time from a key press sent through
 // XTest to the first picture of the window that shows the paddle moved.
-//   latency_probe TITLE PRESSES     prints: median_ms p99_ms max_ms
+//   latency_probe TITLE PRESSES [SCALE]     prints: median_ms p99_ms max_ms
+// With SCALE, the window of the game started with --scale SCALE.
 #include "xclient.h"
 
 #include <X11/Xlib.h>
@@ -15,12 +16,15 @@
 
 using Clock = std::chrono::steady_clock;
 
-// Column 15 of the window, which crosses player 1's paddle.
+static int scale = 1;
+
+// Column 15 of the picture, which crosses player 1's paddle.
 static std::vector<unsigned long> column(Display* d, Window w) {
-    XImage* img = XGetImage(d, w, 15, 0, 1, 480, AllPlanes, ZPixmap);
-    std::vector<unsigned long> out(480, 0);
+    const int h = 480 * scale;
+    XImage* img = XGetImage(d, w, 15 * scale, 0, 1, static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    std::vector<unsigned long> out(static_cast<size_t>(h), 0);
     if (img) {
-        for (int y = 0; y < 480; ++y) {
+        for (int y = 0; y < h; ++y) {
             out[y] = XGetPixel(img, 0, y);
         }
         XDestroyImage(img);
@@ -29,13 +33,22 @@ static std::vector<unsigned long> column(Display* d, Window w) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: latency_probe TITLE PRESSES\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: latency_probe TITLE PRESSES [SCALE]\n");
         return 2;
     }
     const int presses = std::atoi(argv[2]);
+    scale = argc == 4 ? std::atoi(argv[3]) : 1;
     XClient x;
-    const Window win = x.wait_for_game_window(argv[1], 10000);
+    Window win = 0;
+    for (int waited = 0; waited < 10000 && !win; waited += 10) {
+        for (const XClient::Found& f : x.windows_named(argv[1])) {
+            if (f.w == 640 * scale && f.h == 480 * scale && f.wm_class != "Xmessage") {
+                win = f.id;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!win) {
         std::fprintf(stderr, "latency_probe: no window titled %s\n", argv[1]);
         return 1;

@@ -27,6 +27,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%
 
 # Runs the game on the fixture media while a probe watches it; the game and
 # whatever it started (a message box at the end of a match) are ended after.
+game_args=() # the game's own options for with_game
 with_game() { # probe arguments...
     # A probe must not find the window of the game before, still closing.
     for _ in $(seq 50); do
@@ -37,7 +38,7 @@ with_game() { # probe arguments...
         echo "The game of the last measurement is still running; this one is skipped." >&2
         return 1
     fi
-    (cd "$fixture" && exec setsid "$game" </dev/null >/dev/null 2>&1) &
+    (cd "$fixture" && exec setsid "$game" "${game_args[@]}" </dev/null >/dev/null 2>&1) &
     local pid=$!
     "$@"
     local status=$?
@@ -54,6 +55,9 @@ gb() { grep "^\"$1\"" "$E2E_WORK/gbench.csv" | cut -d, -f3; } # real_time
 frame_ns=$(gb BM_draw_frame)
 memcpy_ns=$(gb BM_memcpy_frame_bytes)
 ticks_us=$(gb BM_catch_up_10000_ticks)
+frame2_ns=$(gb BM_draw_frame_scaled/2)
+frame3_ns=$(gb BM_draw_frame_scaled/3)
+decide_ns=$(gb BM_computer_decide)
 
 echo "measuring: start-up, memory and CPU" >&2
 : >"$E2E_WORK/game.txt"
@@ -71,6 +75,13 @@ min_inactive=$(col minimal 4)
 
 echo "measuring: key press to screen" >&2
 read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
+
+echo "measuring: key press to screen at --scale 2 and 3" >&2
+game_args=(--scale 2)
+read -r key2_med key2_p99 key2_max key2_n < <(with_game "$bench/latency_probe" paddleball "$presses" 2)
+game_args=(--scale 3)
+read -r key3_med key3_p99 key3_max key3_n < <(with_game "$bench/latency_probe" paddleball "$presses" 3)
+game_args=()
 
 echo "measuring: hit cue after the frame" >&2
 read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball "$serves")
@@ -102,12 +113,16 @@ table=$(cat <<TABLE
 | key press to screen, median (ms, ${key_n:-0} presses) | ${key_med:-?} | 10 (one tick) | $(ratio "${key_med:-0}" 10) | |
 | key press to screen, p99 (ms) | ${key_p99:-?} | 10 (one tick) | $(ratio "${key_p99:-0}" 10) | at most 11 ms |
 | key press to screen, max (ms) | ${key_max:-?} | | | |
+| key press to screen at --scale 2, median / p99 / max (ms, ${key2_n:-0} presses) | ${key2_med:-?} / ${key2_p99:-?} / ${key2_max:-?} | 10 (one tick) | $(ratio "${key2_p99:-0}" 10) | p99 at most 11 ms |
+| key press to screen at --scale 3, median / p99 / max (ms, ${key3_n:-0} presses) | ${key3_med:-?} / ${key3_p99:-?} / ${key3_max:-?} | 10 (one tick) | $(ratio "${key3_p99:-0}" 10) | p99 at most 11 ms |
 | hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 15 ms |
 | hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | at most 25 ms |
 | music dropouts, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |
 | music dropouts, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
+| draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |
+| the computer's decision, with a fresh prediction (ns) | $decide_ns | 1000 | $(ratio "$decide_ns" 1000) | at most 1 µs |
 | catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
 | CPU while the window is inactive (% of a core) | $cpu_inactive | 0; the minimal program, idle: $min_inactive | | at most 0.5 % |

@@ -6,12 +6,13 @@
 BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
     libpulse-dev libasound2-dev)
 
-# To test it: GoogleTest and Google Benchmark, a virtual X server and the X
+# To test it: GoogleTest and Google Benchmark, a virtual X server, a real
+# window manager (openbox) to run the game under, and the X
 # libraries the probes use (XTest, XDamage), a sound server with a null sink
 # and its client library to record what the game plays, clang, valgrind and
 # clang-format, and the Debian tools that check the package (lintian,
 # desktop-file-validate, appstreamcli, man).
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
     valgrind clang-format)

@@ -10,10 +10,12 @@
 #include "match.h"
 #include "options.h"
 #include "quit.h"
+#include "render.h"
 #include "sound_setup.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
+#include <algorithm>
 #include <allegro.h>
 #include <cstdio>
 #include <ctime>
@@ -23,6 +25,24 @@ static const int COLOUR_DEPTH = 16;
 static const int WINDOW_W = 640;
 static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
+
+// The window and the picture's enlargement. Without options, 640x480.
+struct WindowSize {
+    int w, h, scale;
+};
+
+static WindowSize window_size(const Options& options) {
+    if (!options.fullscreen && !options.scale_auto) {
+        return WindowSize{WINDOW_W * options.scale, WINDOW_H * options.scale, options.scale};
+    }
+    int w = WINDOW_W, h = WINDOW_H;
+    screen_area(w, h, !options.fullscreen);
+    const int fits = std::max(1, std::min({w / WINDOW_W, h / WINDOW_H, MAX_SCALE}));
+    if (options.fullscreen) {
+        return WindowSize{std::max(w, WINDOW_W), std::max(h, WINDOW_H), fits};
+    }
+    return WindowSize{WINDOW_W * fits, WINDOW_H * fits, fits};
+}
 
 // The computers' seed when none is given: a demo need not repeat itself.
 static uint64_t seed_from_clock() {
@@ -48,10 +68,14 @@ int main(int argc, char** argv) {
     end_game_if_window_lost();
     install_keyboard();
     set_color_depth(COLOUR_DEPTH);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {
+    name_window_for_desktop();
+    const WindowSize size = window_size(options);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, size.w, size.h, 0, 0) != 0) {
         quit_with_message("Nie mogę otworzyć okna gry 640x480 !");
     }
-    disable_close_control();
+    describe_window_to_desktop(size.w, size.h, options.fullscreen);
+    place_frame(size.scale, (size.w - WINDOW_W * size.scale) / 2,
+                (size.h - WINDOW_H * size.scale) / 2);
     // A machine without a sound device gets the silent driver: samples still
     // load and playing them does nothing.
     prepare_sound();

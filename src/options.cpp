@@ -20,6 +20,9 @@ static const char* const USAGE =
     "  -l, --level=LEVEL    how well the computer plays: easy, normal (the\n"
     "                       default) or hard\n"
     "  -s, --seed=N         the computer's random seed: the same N, the same play\n"
+    "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
+    "                       enlarged by whole pixels; auto: the largest that fits\n"
+    "  -f, --fullscreen     fill the screen, the picture enlarged and centred\n"
     "  -h, --help           show this and exit\n"
     "  -V, --version        show the name and version and exit\n"
     "\n"
@@ -34,12 +37,13 @@ static int bad(const char* what, const char* value) {
 int parse_options(int argc, char** argv, Options& options) {
     static const option LONG_OPTIONS[] = {
         {"computer", required_argument, nullptr, 'c'}, {"level", required_argument, nullptr, 'l'},
-        {"seed", required_argument, nullptr, 's'},     {"help", no_argument, nullptr, 'h'},
+        {"seed", required_argument, nullptr, 's'},     {"scale", required_argument, nullptr, 'z'},
+        {"fullscreen", no_argument, nullptr, 'f'},     {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
     opterr = 0; // the game says what was wrong in its own words
     optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, ":c:l:s:hV", LONG_OPTIONS, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":c:l:s:z:fhV", LONG_OPTIONS, nullptr)) != -1) {
         switch (c) {
         case 'c':
             if (std::strcmp(optarg, "right") == 0) {
@@ -74,6 +78,23 @@ int parse_options(int argc, char** argv, Options& options) {
             options.seed = n;
             break;
         }
+        case 'z': {
+            if (std::strcmp(optarg, "auto") == 0) {
+                options.scale_auto = true;
+                break;
+            }
+            char* end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || n < 1 || n > MAX_SCALE) {
+                return bad("--scale takes a whole number from 1 to 8 or auto, not", optarg);
+            }
+            options.scale = static_cast<int>(n);
+            options.scale_auto = false;
+            break;
+        }
+        case 'f':
+            options.fullscreen = true;
+            break;
         case 'h':
             std::fputs(USAGE, stdout);
             return 0;

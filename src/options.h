@@ -11,7 +11,12 @@ struct Options {
     Level level = Level::normal;
     bool seeded = false;
     uint64_t seed = 0;
+    int scale = 1;           // every pixel of the picture an N x N block
+    bool scale_auto = false; // the largest N that fits the screen's free area
+    bool fullscreen = false; // the whole screen, the picture enlarged and centred
 };
+
+inline constexpr int MAX_SCALE = 8;
 
 // Reads argv into options. Returns -1 to play, or the exit status for a
 // command line that ends here: 0 after --help or --version (written to

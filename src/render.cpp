@@ -10,6 +10,16 @@ static const int P2_SCORE_X = 550;
 static const int CREDIT_X = 300;
 static const int TRANSPARENT_TEXT_BG = -1;
 
+// The copy to the window only: the frame itself is always composed at
+// 640x480 in the back buffer.
+static int frame_scale = 1, frame_x = 0, frame_y = 0;
+
+void place_frame(int scale, int x, int y) {
+    frame_scale = scale;
+    frame_x = x;
+    frame_y = y;
+}
+
 // Every image goes through masked_blit, the background too: its pink pixels
 // let the grey fill show through.
 static void draw_sprite_at(BITMAP* target, BITMAP* image, int x, int y) {
@@ -34,5 +44,11 @@ void draw_frame(const MatchState& state, const GameAssets& assets) {
     textprintf_ex(buffer, font, CREDIT_X, TEXT_Y, credit_colour, TRANSPARENT_TEXT_BG, "by Zelvo");
 
     // Whatever lies right of column 639 or below row 479 stays unseen.
-    blit(buffer, screen, 0, 0, 0, 0, VISIBLE_W, VISIBLE_H);
+    if (frame_scale == 1) {
+        blit(buffer, screen, 0, 0, frame_x, frame_y, VISIBLE_W, VISIBLE_H);
+    } else {
+        // The library's stretch takes the nearest pixel: whole blocks, no blur.
+        stretch_blit(buffer, screen, 0, 0, VISIBLE_W, VISIBLE_H, frame_x, frame_y,
+                     VISIBLE_W * frame_scale, VISIBLE_H * frame_scale);
+    }
 }

@@ -21,7 +21,8 @@ static const char* MEDIA[] = {"sprites/ball.bmp",
                               "sound/applause.wav",
                               "sound/vizi.wav",
                               "packaging/icons/paddleball-64.png",
-                              "packaging/icons/paddleball-256.png"};
+                              "packaging/icons/paddleball-256.png",
+                              "src/platform/window_icon.inc"};
 
 static std::string repo(const std::string& rel) {
     return std::string(REPO_DIR) + "/" + rel;

@@ -322,9 +322,31 @@ static std::vector<int16_t> compose_hit() {
     return to_pcm(mix, 0.9);
 }
 
+// The window's icon for the task bar, as the X property _NET_WM_ICON holds
+// it: width, height, then one 0xAARRGGBB value a pixel; the white corners
+// are transparent. Written as C++ for the game to compile in.
+static const int WINDOW_ICON_SIZE = 32;
+static std::vector<uint8_t> window_icon_source() {
+    const Image img = draw_icon(WINDOW_ICON_SIZE);
+    std::string out = "// Made by tools/make_media from the menu icon; do not edit.\n"
+                      "// _NET_WM_ICON data: width, height, then ARGB pixels.\n"
+                      "static const unsigned long WINDOW_ICON[] = {\n    32, 32,";
+    for (int i = 0; i < img.w * img.h; ++i) {
+        const Rgb& p = img.at(i % img.w, i / img.w);
+        const bool corner = p.r == 255 && p.g == 255 && p.b == 255;
+        const unsigned long argb = (corner ? 0UL : 0xff000000UL) | (unsigned long)p.r << 16 |
+                                   (unsigned long)p.g << 8 | p.b;
+        char word[32];
+        std::snprintf(word, sizeof word, "%s0x%08lx,", i % 6 == 0 ? "\n    " : " ", argb);
+        out += word;
+    }
+    out += "\n};\n";
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
 static bool write_media(const std::string& root) {
-    for (const char* dir :
-         {"", "/sprites", "/backgrounds", "/music", "/sound", "/packaging", "/packaging/icons"}) {
+    for (const char* dir : {"", "/sprites", "/backgrounds", "/music", "/sound", "/packaging",
+                            "/packaging/icons", "/src", "/src/platform"}) {
         mkdir((root + dir).c_str(), 0755);
     }
     const Rgb p1_colour{235, 90, 40};  // player 1: orange-red, the left
@@ -340,7 +362,8 @@ static bool write_media(const std::string& root) {
            write_file(root + "/sound/applause.wav", wav_bytes(compose_applause(), RATE)) &&
            write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE)) &&
            write_file(root + "/packaging/icons/paddleball-64.png", png_bytes(draw_icon(64))) &&
-           write_file(root + "/packaging/icons/paddleball-256.png", png_bytes(draw_icon(256)));
+           write_file(root + "/packaging/icons/paddleball-256.png", png_bytes(draw_icon(256))) &&
+           write_file(root + "/src/platform/window_icon.inc", window_icon_source());
 }
 
 int main(int argc, char** argv) {

@@ -16,12 +16,14 @@
 
 static std::mutex focus_mutex;
 static bool active = true; // guarded by focus_mutex
+static int changes = 0;    // focus reports so far, guarded by focus_mutex
 static int focus_pipe[2] = {-1, -1};
 
 static void set_active(bool now_active) {
     {
         std::lock_guard<std::mutex> lock(focus_mutex);
         active = now_active;
+        ++changes;
     }
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(focus_pipe[1], &byte, 1); // full: already woken
@@ -46,10 +48,21 @@ void watch_window_focus() {
     // The library only reports changes: a window that opened without the
     // focus (a desktop preventing focus stealing) would count as active
     // until it had gained and lost it once. Asked after the callbacks are
-    // in, so a change from now on is not missed either.
+    // in, so a change from now on is not missed either. The X server is
+    // asked without focus_mutex held: the callbacks take it under the
+    // library's X lock, which the question takes too. A report that came
+    // meanwhile is newer than the answer and stands.
+    int seen;
     {
         std::lock_guard<std::mutex> lock(focus_mutex);
-        active = window_has_focus_now();
+        seen = changes;
+    }
+    const bool has_focus = window_has_focus_now();
+    {
+        std::lock_guard<std::mutex> lock(focus_mutex);
+        if (changes == seen) {
+            active = has_focus;
+        }
     }
 }
 

@@ -7,14 +7,23 @@
 #include <xalleg.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 // The Motif hints record: flags, functions, decorations, input mode, status.
 static const unsigned long MWM_HINTS_FUNCTIONS = 1UL << 0;
+static const unsigned long MWM_HINTS_DECORATIONS = 1UL << 1;
 static const unsigned long MWM_FUNC_MOVE = 1UL << 2;
 static const unsigned long MWM_FUNC_MINIMIZE = 1UL << 3;
+static const unsigned long MWM_DECOR_BORDER = 1UL << 1;
+static const unsigned long MWM_DECOR_TITLE = 1UL << 3;
+static const unsigned long MWM_DECOR_MENU = 1UL << 4;
+static const unsigned long MWM_DECOR_MINIMIZE = 1UL << 5;
+
+#include "window_icon.inc"
 
 bool running_on_x11() {
     return system_driver != nullptr && system_driver->id == SYSTEM_XWINDOWS;
@@ -24,20 +33,115 @@ static bool window_open() {
     return running_on_x11() && _xwin.display != nullptr;
 }
 
-void disable_close_control() {
+void name_window_for_desktop() {
+    // WM_CLASS: what task bars group by and desktop entries match
+    // (StartupWMClass); the library would call the window "allegro".
+    xwin_set_window_name("paddleball", "Paddleball");
+}
+
+static void set_cardinals(Atom property, const unsigned long* values, int count) {
+    XChangeProperty(_xwin.display, _xwin.wm_window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), count);
+}
+
+void describe_window_to_desktop(int w, int h, bool fullscreen) {
     if (!window_open()) {
         return;
     }
     XLOCK();
-    if (_xwin.wm_window != None) {
-        // Listing the functions the window allows leaves out close (and
-        // resize and maximise, which a fixed 640x480 window has no use for).
-        long hints[5] = {static_cast<long>(MWM_HINTS_FUNCTIONS),
-                         static_cast<long>(MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE), 0, 0, 0};
-        Atom motif = XInternAtom(_xwin.display, "_MOTIF_WM_HINTS", False);
-        XChangeProperty(_xwin.display, _xwin.wm_window, motif, motif, 32, PropModeReplace,
+    Display* d = _xwin.display;
+    const Window win = _xwin.wm_window;
+    if (win != None) {
+        // Listing the functions the window allows leaves out close, resize
+        // and maximise; the decorations leave out their buttons too. Most
+        // managers honour it; openbox keeps close on purpose (measured:
+        // _NET_WM_ACTION_CLOSE stays listed, before or after the map),
+        // and takes resize and maximise away for the fixed size below.
+        long hints[5] = {static_cast<long>(MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS),
+                         static_cast<long>(MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE),
+                         static_cast<long>(MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU |
+                                           MWM_DECOR_MINIMIZE),
+                         0, 0};
+        Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(d, win, motif, motif, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(hints), 5);
-        XFlush(_xwin.display);
+        // One size only: a manager that maximises or tiles leaves it as is,
+        // instead of a large window with the picture in its corner.
+        XSizeHints* size = XAllocSizeHints();
+        if (size) {
+            size->flags = PMinSize | PMaxSize;
+            size->min_width = size->max_width = w;
+            size->min_height = size->max_height = h;
+            XSetWMNormalHints(d, win, size);
+            XFree(size);
+        }
+        // The library names its own inner window with the class it was
+        // given, but the managed window always "allegro": named here.
+        XClassHint cls{};
+        char res_name[] = "paddleball", res_class[] = "Paddleball";
+        cls.res_name = res_name;
+        cls.res_class = res_class;
+        XSetClassHint(d, win, &cls);
+        const unsigned long pid = static_cast<unsigned long>(getpid());
+        set_cardinals(XInternAtom(d, "_NET_WM_PID", False), &pid, 1);
+        char host[256] = "";
+        if (gethostname(host, sizeof host - 1) == 0) {
+            XTextProperty machine{};
+            char* hosts[] = {host};
+            if (XStringListToTextProperty(hosts, 1, &machine)) {
+                XSetWMClientMachine(d, win, &machine);
+                XFree(machine.value);
+            }
+        }
+        set_cardinals(XInternAtom(d, "_NET_WM_ICON", False), WINDOW_ICON,
+                      static_cast<int>(std::size(WINDOW_ICON)));
+        if (fullscreen) {
+            // The manager's full-screen state, asked for as EWMH says for a
+            // mapped window: a message to the root window.
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = win;
+            ev.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = 1; // add
+            ev.xclient.data.l[1] =
+                static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+            ev.xclient.data.l[3] = 1; // from an application
+            XSendEvent(d, DefaultRootWindow(d), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        }
+        XFlush(d);
+    }
+    XUNLOCK();
+}
+
+void screen_area(int& w, int& h, bool work_area_only) {
+    w = 640;
+    h = 480;
+    if (!window_open()) {
+        return;
+    }
+    XLOCK();
+    Display* d = _xwin.display;
+    w = DisplayWidth(d, DefaultScreen(d));
+    h = DisplayHeight(d, DefaultScreen(d));
+    // Where a manager says what the panels leave free, that is the room.
+    Atom workarea = XInternAtom(d, "_NET_WORKAREA", True);
+    if (work_area_only && workarea != None) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), workarea, 0, 4, False, XA_CARDINAL, &type,
+                               &format, &n, &after, &data) == Success &&
+            data && n >= 4) {
+            const long* area = reinterpret_cast<const long*>(data);
+            w = static_cast<int>(area[2]);
+            h = static_cast<int>(area[3]);
+        }
+        if (data) {
+            XFree(data);
+        }
     }
     XUNLOCK();
 }

@@ -5,10 +5,20 @@
 
 bool running_on_x11();
 
-// Asks the window manager to show the window's close control as unavailable.
-// The library already ignores a close request when no handler is installed;
-// this only stops the control from promising otherwise.
-void disable_close_control();
+// Before the graphics mode: the window's class, "paddleball"/"Paddleball".
+void name_window_for_desktop();
+
+// Once the window is open, w x h pixels: what a desktop reads of it. Its
+// process id, host and icon; close, resize and maximise left out of the
+// Motif functions and decorations (the library already ignores a close
+// request when no handler is installed; this stops the control promising
+// otherwise); one fixed size; and, when asked, the window manager's
+// full-screen state.
+void describe_window_to_desktop(int w, int h, bool fullscreen);
+
+// The size of the screen, or of the part of it the desktop's panels leave
+// free; 640x480 off X11.
+void screen_area(int& w, int& h, bool work_area_only);
 
 // The library reads X input and sends its drawing to the X server from its
 // own background thread, about every 10 ms, which adds up to 10 ms to every

@@ -114,6 +114,8 @@ TEST(Alone, TheCommandLine) {
         {"--frobnicate", 2, "", "paddleball: unknown option: --frobnicate\nUsage:"},
         {"--computer", 2, "", "needs a value"},
         {"extra", 2, "", "unexpected argument: extra"},
+        {"--scale 9", 2, "", "--scale takes a whole number from 1 to 8 or auto, not: 9"},
+        {"--scale big", 2, "", "--scale takes a whole number from 1 to 8 or auto"},
     };
     const std::string work = env_or_die("E2E_WORK");
     XClient x;

@@ -117,41 +117,6 @@ TEST(Ending, EachSignalWhileTheMessageBoxIsUpClosesItAndEndsTheGame) {
     }
 }
 
-// An X server of the test's own, which it can end under the running game.
-struct OwnXServer {
-    pid_t pid = -1;
-    std::string display;
-    OwnXServer() {
-        for (int n = 200; n < 260 && display.empty(); ++n) {
-            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
-                access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0) {
-                display = ":" + std::to_string(n);
-            }
-        }
-        pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(121);
-        }
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i) {
-            sleep_ms(20);
-        }
-    }
-    void end() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~OwnXServer() { end(); }
-};
-
 static const char* LOST_SERVER_LINE = "utracono połączenie z serwerem X";
 
 TEST(Ending, TheXServerGoingAwayEndsTheGameWithStatusOne) {

@@ -81,3 +81,13 @@ struct BoxRecord {
 };
 std::vector<BoxRecord> boxes_shown();
 void forget_boxes();
+
+// An X server of the test's own on a free display, with the screen size
+// given, that the test can end under a running game.
+struct OwnXServer {
+    pid_t pid = -1;
+    std::string display;
+    explicit OwnXServer(const std::string& screen = "1024x768x24");
+    ~OwnXServer();
+    void end();
+};

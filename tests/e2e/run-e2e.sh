@@ -27,7 +27,7 @@ for n in $(seq 70 199); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
 done
 [ -n "$display" ] || { echo "No free X display number for the virtual X server." >&2; exit 1; }
-Xvfb :$display -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb :$display -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
 [ -e /tmp/.X11-unix/X$display ] || { cat "$work/xvfb.log" >&2; echo "The virtual X server did not start." >&2; exit 1; }

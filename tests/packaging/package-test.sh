@@ -17,6 +17,7 @@ deb=$(ls "$build"/paddleball_*.deb) || fail "no package was built"
 expected="./usr/games/paddleball
 ./usr/lib/paddleball/paddleball
 ./usr/share/applications/paddleball.desktop
+./usr/share/bash-completion/completions/paddleball
 ./usr/share/doc/paddleball/changelog.gz
 ./usr/share/doc/paddleball/copyright
 ./usr/share/icons/hicolor/256x256/apps/paddleball.png
