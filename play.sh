@@ -1,5 +1,6 @@
 #!/bin/bash
-# Installs what is missing, builds the game and starts it.
+# Installs what is missing, builds the game and starts it; its options
+# (./play.sh --help) go to the game.
 set -u
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -20,4 +21,4 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 # The game reads its pictures and sounds from the folder it starts in.
-exec ./build/paddleball
+exec ./build/paddleball "$@"
