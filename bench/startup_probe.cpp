@@ -87,6 +87,12 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // The game has the focus, as a player's click gives it; on a bare X
+    // server the focus otherwise follows the pointer, which may lie
+    // outside the window, and the window could not lose what it never had.
+    if (win) {
+        x.focus(win);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     int damage_event = 0, damage_error = 0;
     XDamageQueryExtension(x.dpy, &damage_event, &damage_error);
