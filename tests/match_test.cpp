@@ -22,6 +22,15 @@ static MatchState new_match() {
     return s;
 }
 
+// Player 2 holding the ball beside its paddle, as after a point.
+static MatchState held_by_player_two() {
+    MatchState s = new_match();
+    s.p1_serving = false;
+    s.p2_serving = true;
+    s.ball.x = 595;
+    return s;
+}
+
 // A ball in play with neither player holding it.
 static MatchState ball_in_play(int x, int y, int dx, int dy) {
     MatchState s = new_match();
@@ -87,10 +96,7 @@ TEST(Match, HeldBallLagsItsPaddleByOneStep) {
         EXPECT_EQ(s.ball.y, r.ball_y);
     }
     // The same for player 2's ball.
-    MatchState t = new_match();
-    t.p1_serving = false;
-    t.p2_serving = true;
-    t.ball.x = 595;
+    MatchState t = held_by_player_two();
     tick(t, f, {KEY_DOWN});
     EXPECT_EQ(t.p2.y, 204);
     EXPECT_EQ(t.ball.y, 230);
@@ -164,10 +170,7 @@ TEST(Match, ReversalWhileTouchingStopsOnceClear) {
 
 TEST(Match, PlayerTwoServeTurnsOneTickLater) {
     Fixture f;
-    MatchState s = new_match();
-    s.p1_serving = false;
-    s.p2_serving = true;
-    s.ball.x = 595;
+    MatchState s = held_by_player_two();
     tick(s, f);
     tick(s, f, {KEY_SPACE});
     EXPECT_FALSE(s.p2_serving);
@@ -181,10 +184,7 @@ TEST(Match, PlayerTwoServeTurnsOneTickLater) {
 
 TEST(Match, ServeKeyOnlyActsForTheHolder) {
     Fixture f;
-    MatchState s = new_match();
-    s.p1_serving = false;
-    s.p2_serving = true;
-    s.ball.x = 595;
+    MatchState s = held_by_player_two();
     tick(s, f, {KEY_F});
     EXPECT_TRUE(s.p2_serving);
     EXPECT_EQ(s.ball.dx, 0);
@@ -365,10 +365,7 @@ TEST(Match, EachPaddleReadsItsOwnImageSize) {
     // paddle's size reads its own player's.
     Fixture f;
     resize_image(f.assets.paddle2, 20, 60);
-    MatchState held = new_match();
-    held.p1_serving = false;
-    held.p2_serving = true;
-    held.ball.x = 595;
+    MatchState held = held_by_player_two();
     tick(held, f);
     EXPECT_EQ(held.ball.y, 200 + 60 / 2 - 10) << "player 2's held ball at its own centre";
     tick(held, f, {KEY_DOWN});
@@ -400,10 +397,7 @@ TEST(Match, NoHitCueForTheHoldingPlayerOnEitherSide) {
     // held ball at player 1's paddle does.
     Fixture f;
     resize_image(f.assets.ball, 20, 15);
-    MatchState s = new_match();
-    s.p1_serving = false;
-    s.p2_serving = true;
-    s.ball.x = 595;
+    MatchState s = held_by_player_two();
     for (int i = 0; i < 5; ++i) {
         tick(s, f);
         tick(s, f, {KEY_UP});
