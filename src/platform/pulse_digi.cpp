@@ -132,8 +132,8 @@ static void on_stream_state(pa_stream* s, void*) {
 }
 
 static void open_stream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, RATE, CHANNELS};
-    stream = pa_stream_new(context, "paddleball", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16NE, RATE, CHANNELS};
+    stream = pa_stream_new(context, "paddleball", &format, nullptr);
     if (!stream) {
         connection_lost();
         return;
