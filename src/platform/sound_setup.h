@@ -1,6 +1,8 @@
 #pragma once
 
 // Sound settings of the library's own, given in code before install_sound.
+// They matter where the game's own driver (pulse_digi.h) finds no sound
+// server and the library's ALSA driver plays instead.
 //
 // The library's ALSA driver buffers five periods of 1024 frames by default,
 // about 116 ms at 44.1 kHz (measured: a hit heard 123 ms after the frame
@@ -16,7 +18,8 @@ void set_sound_buffering();
 
 // While the window is inactive every sound that plays is paused where it
 // stands, as the game is, and goes on from there when the game does: the
-// game falls quiet, and the library's mixer has nothing to mix.
+// game falls quiet, the library's mixer has nothing to mix, and the game's
+// own driver stops writing.
 void hold_sounds();
 void release_held_sounds();
 
