@@ -35,8 +35,7 @@ static PlayerInput beginner_decide(Beginner& b, const MatchState& s, const GameA
         return in;
     }
     b.serve_wait = 0;
-    const bool coming = b.side == 1 ? s.ball.dx < 0 : s.ball.dx > 0;
-    b.coming_ticks = coming ? b.coming_ticks + 1 : 0;
+    b.coming_ticks = ball_coming_toward(s.ball, b.side) ? b.coming_ticks + 1 : 0;
     if (b.coming_ticks <= BEGINNER_REACTION_TICKS) {
         return in;
     }

@@ -12,12 +12,12 @@ static const int FIELD_CENTRE_Y = 240;
 LevelTraits level_traits(Level level) {
     switch (level) {
     case Level::easy:
-        return LevelTraits{60, 40, 10, 0}; // easy
+        return LevelTraits{60, 40, 10, 0};
     case Level::normal:
-        return LevelTraits{15, 20, 6, 10}; // normal
+        return LevelTraits{15, 20, 6, 10};
     case Level::hard:
     default:
-        return LevelTraits{4, 8, 4, MAX_FLIGHT_TICKS}; // hard
+        return LevelTraits{4, 8, 4, MAX_FLIGHT_TICKS};
     }
 }
 
@@ -48,10 +48,13 @@ static bool at_edge(const Ball& b, int side, const MatchState& s, const GameAsse
     return b.x + a.ball->w > s.p2.x;
 }
 
+bool ball_coming_toward(const Ball& ball, int side) {
+    return side == 1 ? ball.dx < 0 : ball.dx > 0;
+}
+
 Arrival predict_arrival(const Ball& ball, int side, const MatchState& state,
                         const GameAssets& assets) {
-    const bool coming = side == 1 ? ball.dx < 0 : ball.dx > 0;
-    if (!coming) {
+    if (!ball_coming_toward(ball, side)) {
         return Arrival{ball.y, -1};
     }
     Ball b = ball;
@@ -107,7 +110,7 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
     cpu.was_holding = false;
 
     // The ball has just turned toward it: where will it arrive?
-    const bool coming = cpu.side == 1 ? state.ball.dx < 0 : state.ball.dx > 0;
+    const bool coming = ball_coming_toward(state.ball, cpu.side);
     if (coming && !cpu.ball_was_coming) {
         if (cpu.new_rally) {
             cpu.new_rally = false;

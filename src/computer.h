@@ -38,6 +38,9 @@ void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed);
 // This tick's controls.
 PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state, const GameAssets& assets);
 
+// The ball moves toward the paddle of `side` (1 left, 2 right).
+bool ball_coming_toward(const Ball& ball, int side);
+
 // Where a ball in flight meets the paddle edge of `side`, with the wall
 // bounces the rules give and no paddle on the way: its y and the ticks it
 // takes. A ball moving away from that side never arrives (ticks -1).

@@ -26,10 +26,6 @@ static void hold_while_inactive() {
     start_clock();
 }
 
-// Escape is looked at once per frame, before the catch-up run; every tick
-// that is due runs before the next frame, however many there are. An ending
-// signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
-// way, through the orderly shutdown.
 // The computer decides from the state as it stands before the tick, as a
 // person reacts to the frame on screen.
 static TickInput decide(const Computers& computers, const MatchState& state,
@@ -46,6 +42,10 @@ static TickInput decide(const Computers& computers, const MatchState& state,
     return input;
 }
 
+// Escape is looked at once per frame, before the catch-up run; every tick
+// that is due runs before the next frame, however many there are. An ending
+// signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
+// way, through the orderly shutdown.
 bool run_loop_turn(MatchState& state, GameAssets& assets, const Computers& computers) {
     if (!window_is_active()) {
         hold_while_inactive();
