@@ -1,5 +1,7 @@
 #include "crafted_media.h"
 
+#include <algorithm>
+
 static void put16(std::vector<uint8_t>& o, uint32_t v) {
     o.push_back(uint8_t(v));
     o.push_back(uint8_t(v >> 8));
@@ -44,6 +46,9 @@ std::vector<uint8_t> build_bmp(const BmpFields& s) {
             o.push_back(0);
         }
     }
+    for (uint32_t m : s.masks) {
+        put32(o, m);
+    }
     for (int i = 0; i < entries; ++i) {
         const uint8_t c = uint8_t(i * 37);
         o.insert(o.end(), {c, uint8_t(255 - c), uint8_t(c / 2)});
@@ -51,13 +56,23 @@ std::vector<uint8_t> build_bmp(const BmpFields& s) {
             o.push_back(0);
         }
     }
+    o.insert(o.end(), size_t(s.spare), 0xA5);
     set32(o, 10, uint32_t(int32_t(o.size()) + s.offset_change));
     if (s.compression == 1 || s.compression == 2) {
         o.insert(o.end(), s.rle.begin(), s.rle.end());
     } else {
         const size_t row = (size_t(s.w) * s.bits + 31) / 32 * 4;
+        const bool indexed = s.bits <= 8 && entries > 0;
+        const size_t colours = indexed ? size_t(std::min(entries, 1 << s.bits)) : 0;
         for (size_t i = 0; i < row * size_t(s.h > 0 ? s.h : -s.h); ++i) {
-            o.push_back(uint8_t(i * 7));
+            uint8_t byte = uint8_t(i * 7);
+            if (indexed) {
+                byte = 0;
+                for (int k = 0; k < 8; k += s.bits) {
+                    byte = uint8_t(byte << s.bits | (i * 7 + size_t(k) * 3) % colours);
+                }
+            }
+            o.push_back(byte);
         }
     }
     set32(o, 2, uint32_t(o.size()));
@@ -76,7 +91,7 @@ std::vector<uint8_t> rle_rows(int w, int h, bool four_bit) {
 
 static void put_chunk(std::vector<uint8_t>& o, const WavChunk& c) {
     o.insert(o.end(), c.id.begin(), c.id.end());
-    put32(o, uint32_t(c.body.size()));
+    put32(o, uint32_t(c.length >= 0 ? c.length : int64_t(c.body.size())));
     o.insert(o.end(), c.body.begin(), c.body.end());
     if (c.pad && (c.body.size() & 1)) {
         o.push_back(0);
@@ -100,10 +115,11 @@ std::vector<uint8_t> build_wav(const WavFields& s) {
     put16(fmt.body, align);
     put16(fmt.body, s.bits);
     fmt.body.resize(size_t(s.fmt_len), 0);
-    WavChunk data{"data", {}};
+    WavChunk data{"data", {}, s.data_pad};
     for (uint32_t i = 0; i < s.frames * frame; ++i) {
         data.body.push_back(uint8_t(i * 13));
     }
+    data.body.insert(data.body.end(), s.data_tail.begin(), s.data_tail.end());
     if (!s.data_first && !s.no_fmt) {
         put_chunk(o, fmt);
     }
@@ -123,4 +139,10 @@ std::vector<uint8_t> build_wav(const WavFields& s) {
     }
     set32(o, 4, uint32_t(int64_t(o.size()) - 8 + s.riff_len_change));
     return o;
+}
+
+std::vector<uint8_t> with_riff_tail(std::vector<uint8_t> wav, const std::vector<uint8_t>& tail) {
+    wav.insert(wav.end(), tail.begin(), tail.end());
+    set32(wav, 4, uint32_t(wav.size() - 8));
+    return wav;
 }

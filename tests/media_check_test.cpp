@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "crafted_media.h"
 #include "media_check.h"
+#include "media_reference.h"
 #include "media_writer.h"
 #include "support.h"
 
@@ -35,6 +36,16 @@ static BmpFields rle(int bits, std::vector<uint8_t> runs) {
     return s;
 }
 
+static BmpFields fields(int bits, std::vector<uint32_t> masks, int w = 6) {
+    BmpFields s;
+    s.w = w;
+    s.bits = uint16_t(bits);
+    s.compression = 3;
+    s.palette_entries = 0;
+    s.masks = std::move(masks);
+    return s;
+}
+
 static std::vector<CheckCase> bmp_cases() {
     const int w = 6, h = 4;
     return {
@@ -62,10 +73,27 @@ static std::vector<CheckCase> bmp_cases() {
         {"16-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 16; })), true},
         {"32-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 32; })), true},
         {"2-bit", build_bmp(bmp([](BmpFields& s) { s.bits = 2; })), false},
-        {"bitfields", build_bmp(bmp([](BmpFields& s) {
+        {"bit fields without their masks", build_bmp(bmp([](BmpFields& s) {
              s.bits = 16;
              s.compression = 3;
          })),
+         false},
+        {"bit fields R5G6B5", build_bmp(fields(16, {0xF800, 0x07E0, 0x001F})), true},
+        {"bit fields X1R5G5B5", build_bmp(fields(16, {0x7C00, 0x03E0, 0x001F})), true},
+        {"bit fields X8R8G8B8", build_bmp(fields(32, {0xFF0000, 0xFF00, 0xFF})), true},
+        {"bit fields R5G6B5, odd width", build_bmp(fields(16, {0xF800, 0x07E0, 0x001F}, 5)), true},
+        {"bit fields R5G6B5 at 32 bits", build_bmp(fields(32, {0xF800, 0x07E0, 0x001F})), false},
+        {"bit fields X8R8G8B8 at 16 bits", build_bmp(fields(16, {0xFF0000, 0xFF00, 0xFF})), false},
+        {"bit fields X8R8G8B8 at 24 bits", build_bmp(fields(24, {0xFF0000, 0xFF00, 0xFF})), false},
+        {"bit fields R5G6B5 with a 5-bit green", build_bmp(fields(16, {0xF800, 0x03E0, 0x001F})),
+         false},
+        {"bit fields B5G6R5", build_bmp(fields(16, {0x001F, 0x07E0, 0xF800})), false},
+        {"bit fields R4G4B4", build_bmp(fields(16, {0x0F00, 0x00F0, 0x000F})), false},
+        {"bit fields with spare bytes before the pixels", build_bmp([] {
+             BmpFields s = fields(16, {0xF800, 0x07E0, 0x001F});
+             s.spare = 4;
+             return s;
+         }()),
          false},
         {"24-bit RLE8", build_bmp(bmp([](BmpFields& s) { s.compression = 1; })), false},
         {"pixels cut short", build_bmp(bmp([](BmpFields& s) { s.trim = 1; })), false},
@@ -78,23 +106,76 @@ static std::vector<CheckCase> bmp_cases() {
              s.palette_entries = 16;
          })),
          true},
+        {"8-bit, 4 colours used of 16 entries, count 0", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 8;
+             s.palette_entries = 16;
+             s.colours_used = 0;
+         })),
+         true},
+        {"8-bit, count 16, 256 entries", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 8;
+             s.colours_used = 16;
+         })),
+         true},
+        {"8-bit, count 200, 16 entries", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 8;
+             s.palette_entries = 16;
+             s.colours_used = 200;
+         })),
+         true},
+        {"8-bit without a palette", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 8;
+             s.palette_entries = 0;
+         })),
+         true},
+        {"4-bit, 256 entries", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 4;
+             s.palette_entries = 256;
+         })),
+         true},
+        {"8-bit, 256 entries and 3 spare bytes", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 8;
+             s.spare = 3;
+         })),
+         true},
+        {"8-bit, 257 entries", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 8;
+             s.palette_entries = 257;
+             s.colours_used = 0;
+         })),
+         false},
         {"8-bit, gap of 300 entries", build_bmp(bmp([](BmpFields& s) {
              s.bits = 8;
              s.palette_entries = 300;
              s.colours_used = 0;
          })),
          false},
-        {"palette gap not whole entries", build_bmp(bmp([](BmpFields& s) {
-             s.bits = 8;
-             s.offset_change = 2;
-         })),
-         false},
-        {"colours used disagrees with the gap", build_bmp(bmp([](BmpFields& s) {
+        {"8-bit, 16 entries and 2 spare bytes", build_bmp(bmp([](BmpFields& s) {
              s.bits = 8;
              s.palette_entries = 16;
-             s.colours_used = 200;
+             s.spare = 2;
          })),
-         false},
+         true},
+        {"24-bit, 2 spare bytes", build_bmp(bmp([](BmpFields& s) { s.spare = 2; })), true},
+        {"16-bit, 3 spare entries", build_bmp(bmp([](BmpFields& s) {
+             s.bits = 16;
+             s.palette_entries = 3;
+             s.colours_used = 0;
+         })),
+         true},
+        {"OS/2 8-bit, 4 entries and 1 spare byte", build_bmp(bmp([](BmpFields& s) {
+             s.info_size = 12;
+             s.bits = 8;
+             s.palette_entries = 4;
+             s.spare = 1;
+         })),
+         true},
+        {"RLE8, 2 spare bytes", build_bmp([&] {
+             BmpFields s = rle(8, rle_rows(w, h, false));
+             s.spare = 2;
+             return s;
+         }()),
+         true},
         {"RLE8 rows", build_bmp(rle(8, rle_rows(w, h, false))), true},
         {"RLE4 rows", build_bmp(rle(4, rle_rows(w, h, true))), true},
         {"RLE8 run past the row", build_bmp(rle(8, {7, 1, 0, 1})), false},
@@ -123,6 +204,8 @@ static WavFields wav(std::function<void(WavFields&)> change = nullptr) {
 static std::vector<CheckCase> wav_cases() {
     const WavChunk even_list{"LIST", {1, 2, 3, 4}};
     const WavChunk odd_list{"LIST", {1, 2, 3}};
+    const WavChunk info_list{
+        "LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 0}};
     return {
         {"16-bit mono", build_wav(wav()), true},
         {"8-bit stereo", build_wav(wav([](WavFields& s) {
@@ -160,8 +243,8 @@ static std::vector<CheckCase> wav_cases() {
         {"odd chunk, padded, then another", build_wav(wav([&](WavFields& s) {
              s.after_data = {odd_list, even_list};
          })),
-         false},
-        {"bytes after the RIFF",
+         true},
+        {"a second fmt and data after the RIFF",
          [&] {
              std::vector<uint8_t> b = build_wav(wav());
              const std::vector<uint8_t> more = build_wav(wav());
@@ -169,15 +252,75 @@ static std::vector<CheckCase> wav_cases() {
              return b;
          }(),
          false},
+        {"4 zero bytes after the RIFF",
+         [&] {
+             std::vector<uint8_t> b = build_wav(wav());
+             b.insert(b.end(), 4, 0);
+             return b;
+         }(),
+         true},
+        {"RIFF ends inside the data", build_wav(wav([](WavFields& s) { s.riff_len_change = -20; })),
+         false},
         {"odd data at the end", build_wav(wav([](WavFields& s) {
              s.bits = 8;
              s.frames = 51;
          })),
          true},
-        {"odd data, unpadded, then a chunk", build_wav(wav([&](WavFields& s) {
+        {"odd data, padded, then a LIST", build_wav(wav([&](WavFields& s) {
              s.bits = 8;
              s.frames = 51;
+             s.after_data = {info_list};
+         })),
+         true},
+        {"odd data, unpadded, then a LIST", build_wav(wav([&](WavFields& s) {
+             s.bits = 8;
+             s.frames = 51;
+             s.data_pad = false;
+             s.after_data = {info_list};
+         })),
+         true},
+        {"odd data, unpadded, then a second data", build_wav(wav([&](WavFields& s) {
+             s.bits = 8;
+             s.frames = 51;
+             s.data_pad = false;
+             s.after_data = {WavChunk{"data", {1, 2, 3, 4}}};
+         })),
+         false},
+        {"odd data, unpadded, then a pad byte and a data",
+         with_riff_tail(build_wav(wav([](WavFields& s) {
+                            s.bits = 8;
+                            s.frames = 51;
+                            s.data_pad = false;
+                        })),
+                        {'x', 'd', 'a', 't', 'a', 2, 0, 0, 0, 1, 2}),
+         false},
+        {"a second data chunk", build_wav(wav([&](WavFields& s) {
+             s.after_data = {WavChunk{"data", {1, 2, 3, 4}}};
+         })),
+         false},
+        {"fmt after data", build_wav(wav([&](WavFields& s) {
+             s.after_data = {WavChunk{"fmt ", std::vector<uint8_t>(16, 0)}};
+         })),
+         false},
+        {"data behind a length the loader takes as negative", build_wav(wav([&](WavFields& s) {
+             s.after_data = {WavChunk{"JUNK", {}}, WavChunk{"data", {1, 2, 3, 4}}};
+             s.after_data[0].length = 0x80000000u;
+         })),
+         false},
+        {"partial last frame at the end", build_wav(wav([](WavFields& s) { s.data_tail = {7}; })),
+         true},
+        {"partial last frame, then a chunk", build_wav(wav([&](WavFields& s) {
+             s.data_tail = {7, 8};
+             s.channels = 2;
              s.after_data = {even_list};
+         })),
+         false},
+        // The loader reads on from two bytes before this data chunk's end and
+        // finds a data chunk of 256 MB there.
+        {"partial last frame, then a misread huge data chunk", build_wav(wav([&](WavFields& s) {
+             s.channels = 2;
+             s.data_tail = {'d', 'a'};
+             s.after_data = {WavChunk{"ta\xf0\xff", std::vector<uint8_t>(0x1000, 0)}};
          })),
          false},
     };
@@ -195,31 +338,31 @@ TEST(MediaCheck, WavRules) {
     }
 }
 
-// Every file that passes is one the library's loader really reads.
-TEST(MediaCheck, FilesThatPassLoadInTheLibrary) {
+// Every file that passes is one the library's loader reads right: its
+// pixels, or its samples, are what the file holds by its format's rules. The
+// image is loaded at its own depth (no colour conversion), as the loader
+// decodes it; the game's conversion to its colour depth comes after.
+TEST(MediaCheck, FilesThatPassLoadRightInTheLibrary) {
     start_library_without_display();
     char tmpl[] = "/tmp/paddleball-check-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
+    const int conversion = get_color_conversion();
+    set_color_conversion(COLORCONV_NONE);
     for (const CheckCase& c : bmp_cases()) {
         if (c.loadable) {
+            SCOPED_TRACE(c.name);
             const std::string path = dir + "/x.bmp";
             ASSERT_TRUE(write_file(path, c.bytes));
-            BITMAP* b = load_bmp(path.c_str(), default_palette);
-            EXPECT_NE(b, nullptr) << c.name;
-            if (b) {
-                destroy_bitmap(b);
-            }
+            EXPECT_EQ(loaded_image_difference(path, c.bytes), "");
         }
     }
+    set_color_conversion(conversion);
     for (const CheckCase& c : wav_cases()) {
         if (c.loadable) {
+            SCOPED_TRACE(c.name);
             const std::string path = dir + "/x.wav";
             ASSERT_TRUE(write_file(path, c.bytes));
-            SAMPLE* s = load_sample(path.c_str());
-            EXPECT_NE(s, nullptr) << c.name;
-            if (s) {
-                destroy_sample(s);
-            }
+            EXPECT_EQ(loaded_sound_difference(path, c.bytes), "");
         }
     }
     std::system(("rm -rf '" + dir + "'").c_str());

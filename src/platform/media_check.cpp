@@ -31,13 +31,13 @@ static int32_t s32(const uint8_t* p) {
 static const uint32_t FILE_HEADER = 14;
 static const uint32_t WINDOWS_INFO = 40; // BITMAPINFOHEADER
 static const uint32_t OS2_INFO = 12;     // BITMAPCOREHEADER
-static const uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2;
+static const uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
 
 struct BmpHeader {
     uint32_t pixel_offset;
     uint32_t info_size;
     int32_t w, h;
-    uint32_t planes, bits, compression, colours_used;
+    uint32_t planes, bits, compression;
 };
 
 static bool read_bmp_header(const uint8_t* d, size_t size, BmpHeader& b) {
@@ -52,7 +52,6 @@ static bool read_bmp_header(const uint8_t* d, size_t size, BmpHeader& b) {
         b.planes = u16(d + 26);
         b.bits = u16(d + 28);
         b.compression = u32(d + 30);
-        b.colours_used = u32(d + 46);
         return true;
     }
     if (b.info_size == OS2_INFO && size >= FILE_HEADER + OS2_INFO) {
@@ -61,31 +60,47 @@ static bool read_bmp_header(const uint8_t* d, size_t size, BmpHeader& b) {
         b.planes = u16(d + 22);
         b.bits = u16(d + 24);
         b.compression = BI_RGB;
-        b.colours_used = 0;
         return true;
     }
     return false;
 }
 
-// The palette lies between the headers and the pixels, and the loader takes
-// its length from that gap: it must hold whole entries, no more than 256,
-// and exactly the colours the header declares, so that every way of
-// counting them agrees.
+// The loader reads the palette from the gap between the headers and the
+// pixels: as many whole entries as the gap holds, whatever the header
+// declares, and then goes on to the pixel offset past any bytes left over.
+// Its palette has room for 256.
 static bool palette_fits(const BmpHeader& b) {
     const uint32_t headers = FILE_HEADER + b.info_size;
     const uint32_t entry = b.info_size == WINDOWS_INFO ? 4 : 3;
-    if (b.pixel_offset < headers || (b.pixel_offset - headers) % entry != 0) {
+    return b.pixel_offset >= headers && (b.pixel_offset - headers) / entry <= MAX_PALETTE;
+}
+
+// With BI_BITFIELDS the loader reads three colour masks after the header and
+// the pixels straight after them, wherever the pixel offset points. It takes
+// the pixel size from the masks, not from the header, and tells the two
+// 16-bit layouts apart by their red and blue masks alone: only these three,
+// each at its own depth, load right.
+struct ColourMasks {
+    uint32_t bits, red, green, blue;
+};
+static const ColourMasks DECODED_MASKS[] = {
+    {16, 0xF800, 0x07E0, 0x001F}, // R5G6B5
+    {16, 0x7C00, 0x03E0, 0x001F}, // X1R5G5B5
+    {32, 0xFF0000, 0xFF00, 0xFF}, // X8R8G8B8
+};
+static const uint32_t MASK_BYTES = 12;
+
+static bool masks_decoded(const uint8_t* d, const BmpHeader& b) {
+    if (b.info_size != WINDOWS_INFO || b.pixel_offset != FILE_HEADER + WINDOWS_INFO + MASK_BYTES) {
         return false;
     }
-    const uint32_t entries = (b.pixel_offset - headers) / entry;
-    if (entries > MAX_PALETTE) {
-        return false;
+    const uint8_t* m = d + FILE_HEADER + WINDOWS_INFO;
+    for (const ColourMasks& c : DECODED_MASKS) {
+        if (b.bits == c.bits && u32(m) == c.red && u32(m + 4) == c.green && u32(m + 8) == c.blue) {
+            return true;
+        }
     }
-    if (b.bits > 8) {
-        return entries == b.colours_used;
-    }
-    const uint32_t declared = b.colours_used != 0 ? b.colours_used : (1u << b.bits);
-    return declared <= (1u << b.bits) && entries == declared;
+    return false;
 }
 
 // Walks the runs of an RLE8 or RLE4 image and proves that every run and
@@ -155,13 +170,16 @@ bool bmp_is_loadable(const uint8_t* d, size_t size) {
     }
     const bool rgb_depth =
         b.bits == 1 || b.bits == 4 || b.bits == 8 || b.bits == 16 || b.bits == 24 || b.bits == 32;
-    const bool supported = (b.compression == BI_RGB && rgb_depth) ||
-                           (b.compression == BI_RLE8 && b.bits == 8) ||
-                           (b.compression == BI_RLE4 && b.bits == 4);
-    if (!supported || !palette_fits(b) || b.pixel_offset >= size) {
+    const bool supported =
+        (b.compression == BI_RGB && rgb_depth) || (b.compression == BI_RLE8 && b.bits == 8) ||
+        (b.compression == BI_RLE4 && b.bits == 4) || b.compression == BI_BITFIELDS;
+    if (!supported || b.pixel_offset >= size) {
         return false;
     }
-    if (b.compression != BI_RGB) {
+    if (b.compression == BI_BITFIELDS ? !masks_decoded(d, b) : !palette_fits(b)) {
+        return false;
+    }
+    if (b.compression == BI_RLE8 || b.compression == BI_RLE4) {
         return rle_stays_inside(d, size, b);
     }
     // Rows are padded to four bytes.
@@ -175,20 +193,55 @@ static bool tag_is(const uint8_t* p, const char* tag) {
     return std::memcmp(p, tag, 4) == 0;
 }
 
-// The loader reads chunk after chunk to the end of the file, whatever the
-// RIFF header says, and without the pad byte that RIFF puts after an
-// odd-sized chunk: it would read the next header one byte off. So the RIFF
-// must end where the file does, with one fmt before one data chunk, and an
-// odd-sized chunk may only come last.
+static bool is_sound_chunk(const uint8_t* id) {
+    return tag_is(id, "fmt ") || tag_is(id, "data");
+}
+
+// The loader's own walk after the data chunk: to the end of the file,
+// whatever the RIFF header says, without the pad byte that RIFF puts after
+// an odd-sized chunk. A length with its top bit set is negative to it, and it
+// reads the next header straight after this one. A header cut short ends the
+// walk, but its name is read first.
+static bool loader_finds_no_more_sound(const uint8_t* d, size_t size, size_t p) {
+    while (p + 4 <= size) {
+        if (is_sound_chunk(d + p)) {
+            return false;
+        }
+        if (p + 8 > size) {
+            return true;
+        }
+        const uint32_t len = u32(d + p + 4);
+        p += 8 + (len & 0x80000000u ? 0 : size_t(len));
+    }
+    return true;
+}
+
+// RIFF's walk after the data chunk, with the pad bytes, to the RIFF's end.
+static bool riff_finds_no_more_sound(const uint8_t* d, uint64_t riff_end, uint64_t p) {
+    while (p + 8 <= riff_end) {
+        if (is_sound_chunk(d + p)) {
+            return false;
+        }
+        const uint32_t len = u32(d + p + 4);
+        p += 8 + uint64_t(len) + (len & 1);
+    }
+    return true;
+}
+
+// The loader reads chunk after chunk without RIFF's pad bytes and past the
+// RIFF's end, so a file passes only where its walk and RIFF's agree: one fmt
+// chunk, then one data chunk, inside the file and the RIFF, with no odd-sized
+// chunk before the data (the two walks would part there), and after the data
+// no further fmt or data chunk in either walk.
 bool wav_is_loadable(const uint8_t* d, size_t size) {
     if (size < 12 || !tag_is(d, "RIFF") || !tag_is(d + 8, "WAVE")) {
         return false;
     }
     const uint64_t riff_end = uint64_t(u32(d + 4)) + 8;
-    if (riff_end != size && riff_end + 1 != size) {
+    if (riff_end > size) {
         return false;
     }
-    bool have_fmt = false, have_data = false;
+    bool have_fmt = false;
     uint32_t frame_bytes = 0;
     size_t p = 12;
     while (p + 8 <= size) {
@@ -198,9 +251,9 @@ bool wav_is_loadable(const uint8_t* d, size_t size) {
         if (body + uint64_t(len) > size) {
             return false;
         }
-        const bool odd = len & 1;
+        const size_t end = body + len;
         if (tag_is(id, "fmt ")) {
-            if (have_fmt || have_data || len < 16 || odd) {
+            if (have_fmt || len < 16 || (len & 1)) {
                 return false;
             }
             const uint32_t format = u16(d + body), channels = u16(d + body + 2);
@@ -214,18 +267,22 @@ bool wav_is_loadable(const uint8_t* d, size_t size) {
             }
             have_fmt = true;
         } else if (tag_is(id, "data")) {
-            if (!have_fmt || have_data || len < frame_bytes) {
+            if (!have_fmt || len < frame_bytes || end > riff_end) {
                 return false;
             }
-            have_data = true;
+            if (len % frame_bytes != 0) {
+                // The loader stops inside the last, partial frame, or reads
+                // past it: only the pad byte may follow.
+                return end + 1 >= size;
+            }
+            return loader_finds_no_more_sound(d, size, end) &&
+                   riff_finds_no_more_sound(d, riff_end, end + (len & 1));
+        } else if (len & 1) {
+            return false;
         }
-        p = body + len;
-        if (odd) {
-            // Last in the file, with or without its pad byte.
-            return have_data && p + 1 >= size && riff_end >= p;
-        }
+        p = end;
     }
-    return have_data && p == size && riff_end == size;
+    return false;
 }
 
 // ---- Files ----------------------------------------------------------------
