@@ -1,8 +1,10 @@
 // Fuzzes the media checks followed by the library's real loaders: any input
-// either fails the check or loads, without a crash, a hang, an overrun or an
-// outsized allocation (the sanitizer and libFuzzer's limits watch for those).
+// either fails the check or loads, and loads right (its pixels or samples as
+// an independent decode gives them), without a crash, a hang, an overrun or
+// an outsized allocation (the sanitizer and libFuzzer's limits watch for those).
 // The same file built without libFuzzer replays a corpus, for valgrind.
 #include "media_check.h"
+#include "media_reference.h"
 
 #include <allegro.h>
 #include <cerrno>
@@ -41,17 +43,28 @@ static void check_then_load(const uint8_t* data, size_t size) {
             std::abort();
         }
         destroy_bitmap(b);
+        // And as the loader decodes it, before any colour conversion.
+        set_color_conversion(COLORCONV_NONE);
+        const std::string difference =
+            loaded_image_difference(bmp_path, std::vector<uint8_t>(data, data + size));
+        set_color_conversion(COLORCONV_TOTAL);
+        if (!difference.empty()) {
+            std::fprintf(stderr, "a BMP passed the check but loaded wrong: %s\n",
+                         difference.c_str());
+            std::abort();
+        }
     }
     if (wav_is_loadable(data, size)) {
         if (!write_input(wav_path, data, size)) {
             std::abort();
         }
-        SAMPLE* s = load_sample(wav_path.c_str());
-        if (!s) {
-            std::fprintf(stderr, "a WAV passed the check but did not load\n");
+        const std::string difference =
+            loaded_sound_difference(wav_path, std::vector<uint8_t>(data, data + size));
+        if (!difference.empty()) {
+            std::fprintf(stderr, "a WAV passed the check but loaded wrong: %s\n",
+                         difference.c_str());
             std::abort();
         }
-        destroy_sample(s);
     }
 }
 
