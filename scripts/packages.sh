@@ -10,9 +10,11 @@ BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils z
 # window manager (openbox) to run the game under, and the X
 # libraries the probes use (XTest, XDamage), a sound server with a null sink
 # and its client library to record what the game plays, clang, valgrind and
-# clang-format, and the Debian tools that check the package (lintian,
-# desktop-file-validate, appstreamcli, man).
+# clang-format, the Debian tools that check the package (lintian,
+# desktop-file-validate, appstreamcli, man), and the tools players make
+# their own pictures and sounds with (ImageMagick, ffmpeg, sox), whose files
+# the media check must pass.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
-    valgrind clang-format)
+    valgrind clang-format imagemagick ffmpeg)
