@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,4 +403,67 @@ TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
         EXPECT_EQ(res.exit_status, 0);
         EXPECT_EQ(res.err, std::string(r.c.loadable ? r.next_text : r.own_text) + "\n");
     }
+}
+
+static const CheckCase& named(const std::vector<CheckCase>& cases, const std::string& name) {
+    for (const CheckCase& c : cases) {
+        if (c.name == name) {
+            return c;
+        }
+    }
+    throw std::runtime_error("no case " + name);
+}
+
+// The game's own loading of a player's files in the layouts the check has
+// come to accept: each picture, converted to the game's colour depth, and
+// each sound as the file holds it. In a child, since a file that fails ends
+// the game.
+static std::vector<std::pair<std::string, CheckCase>> players_files;
+
+static void load_players_files_and_compare() {
+    start_library_without_display();
+    GameAssets assets{};
+    load_assets(assets);
+    BITMAP* pictures[] = {assets.ball, assets.paddle1};
+    SAMPLE* sounds[] = {assets.music, assets.applause};
+    int failures = 0, picture = 0, sound = 0;
+    for (const auto& [path, c] : players_files) {
+        std::string difference;
+        if (path.find(".bmp") != std::string::npos) {
+            ReferenceImage want;
+            difference = decode_bmp_reference(c.bytes, want)
+                             ? image_difference(pictures[picture++], default_palette, want)
+                             : "no reference decode";
+        } else {
+            ReferenceSound want;
+            difference = decode_wav_reference(c.bytes, want)
+                             ? sound_difference(sounds[sound++], want)
+                             : "no reference decode";
+        }
+        if (!difference.empty()) {
+            std::fprintf(stderr, "%s (%s): %s\n", path.c_str(), c.name, difference.c_str());
+            ++failures;
+        }
+    }
+    _exit(failures == 0 ? 0 : 1);
+}
+
+TEST(MediaCheck, TheGameLoadsAPlayersFilesInTheNewlyAcceptedLayoutsRight) {
+    WorkingMediaDir media;
+    for (const char* p : {"sprites/padle2.bmp", "backgrounds/bg.bmp", "sound/vizi.wav"}) {
+        media.add(p);
+    }
+    const std::vector<CheckCase> bmps = bmp_cases(), wavs = wav_cases();
+    players_files = {
+        {"sprites/ball.bmp", named(bmps, "bit fields R5G6B5, odd width")},
+        {"sprites/padle.bmp", named(bmps, "8-bit, 16 entries and 2 spare bytes")},
+        {"music/mortal.wav", named(wavs, "odd data, padded, then a LIST")},
+        {"sound/applause.wav", named(wavs, "4 zero bytes after the RIFF")},
+    };
+    for (const auto& [path, c] : players_files) {
+        ASSERT_TRUE(write_file(path, c.bytes));
+    }
+    const ChildResult res = run_in_child(load_players_files_and_compare);
+    EXPECT_EQ(res.exit_status, 0);
+    EXPECT_EQ(res.err, "");
 }
