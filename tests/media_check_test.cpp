@@ -239,6 +239,11 @@ static std::vector<CheckCase> wav_cases() {
          true},
         {"odd chunk, padded, before data",
          build_wav(wav([&](WavFields& s) { s.between = {odd_list}; })), false},
+        {"odd chunk, unpadded, before data", build_wav(wav([&](WavFields& s) {
+             s.between = {odd_list};
+             s.between[0].pad = false;
+         })),
+         false},
         {"odd chunk after data", build_wav(wav([&](WavFields& s) { s.after_data = {odd_list}; })),
          true},
         {"odd chunk, padded, then another", build_wav(wav([&](WavFields& s) {
