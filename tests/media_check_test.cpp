@@ -315,6 +315,12 @@ static std::vector<CheckCase> wav_cases() {
          false},
         {"partial last frame at the end", build_wav(wav([](WavFields& s) { s.data_tail = {7}; })),
          true},
+        {"8-bit stereo, half a frame at the end", build_wav(wav([](WavFields& s) {
+             s.bits = 8;
+             s.channels = 2;
+             s.data_tail = {7};
+         })),
+         false},
         {"partial last frame, then a chunk", build_wav(wav([&](WavFields& s) {
              s.data_tail = {7, 8};
              s.channels = 2;

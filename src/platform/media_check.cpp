@@ -242,7 +242,7 @@ bool wav_is_loadable(const uint8_t* d, size_t size) {
         return false;
     }
     bool have_fmt = false;
-    uint32_t frame_bytes = 0;
+    uint32_t frame_bytes = 0, sample_bits = 0;
     size_t p = 12;
     while (p + 8 <= size) {
         const uint8_t* id = d + p;
@@ -265,15 +265,18 @@ bool wav_is_loadable(const uint8_t* d, size_t size) {
                 byte_rate != rate * frame_bytes) {
                 return false;
             }
+            sample_bits = bits;
             have_fmt = true;
         } else if (tag_is(id, "data")) {
             if (!have_fmt || len < frame_bytes || end > riff_end) {
                 return false;
             }
             if (len % frame_bytes != 0) {
-                // The loader stops inside the last, partial frame, or reads
-                // past it: only the pad byte may follow.
-                return end + 1 >= size;
+                // The loader drops a partial last frame of 16-bit samples but
+                // makes a whole frame of 8-bit stereo's odd byte, half of it
+                // never written. Either way it reads on from inside or past
+                // that frame: only the pad byte may follow.
+                return sample_bits == 16 && end + 1 >= size;
             }
             return loader_finds_no_more_sound(d, size, end) &&
                    riff_finds_no_more_sound(d, riff_end, end + (len & 1));
