@@ -380,6 +380,58 @@ TEST(MediaCheck, FilesThatPassLoadRightInTheLibrary) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+static const CheckCase& named(const std::vector<CheckCase>& cases, const std::string& name) {
+    for (const CheckCase& c : cases) {
+        if (c.name == name) {
+            return c;
+        }
+    }
+    throw std::runtime_error("no case " + name);
+}
+
+// The other side: layouts refused although nothing in them is unsafe, because
+// the loader reads something else than the file holds (or nothing at all).
+// In a child: the loader leaks the sample it replaces with a second one.
+static void load_refused_layouts() {
+    start_library_without_display();
+    char tmpl[] = "/tmp/paddleball-check-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::vector<CheckCase> bmps = bmp_cases(), wavs = wav_cases();
+    int read_right = 0;
+    auto expect_misread = [&](const CheckCase& c, const std::string& difference) {
+        if (c.loadable || difference.empty()) {
+            std::fprintf(stderr, "%s is read right\n", c.name);
+            ++read_right;
+        }
+    };
+    set_color_conversion(COLORCONV_NONE);
+    for (const char* name :
+         {"bit fields R5G6B5 at 32 bits", "bit fields X8R8G8B8 at 16 bits",
+          "bit fields X8R8G8B8 at 24 bits", "bit fields R5G6B5 with a 5-bit green",
+          "bit fields B5G6R5", "bit fields R4G4B4",
+          "bit fields with spare bytes before the pixels"}) {
+        const CheckCase& c = named(bmps, name);
+        write_file(dir + "/x.bmp", c.bytes);
+        expect_misread(c, loaded_image_difference(dir + "/x.bmp", c.bytes));
+    }
+    for (const char* name :
+         {"odd chunk, padded, before data", "odd data, unpadded, then a second data",
+          "a second data chunk", "data behind a length the loader takes as negative",
+          "8-bit stereo, half a frame at the end"}) {
+        const CheckCase& c = named(wavs, name);
+        write_file(dir + "/x.wav", c.bytes);
+        expect_misread(c, loaded_sound_difference(dir + "/x.wav", c.bytes));
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+    _exit(read_right == 0 ? 0 : 1);
+}
+
+TEST(MediaCheck, RefusedLayoutsAreOnesTheLibraryMisreads) {
+    const ChildResult res = run_in_child(load_refused_layouts);
+    EXPECT_EQ(res.exit_status, 0);
+    EXPECT_EQ(res.err, "");
+}
+
 // In the game, a file that fails is a file that can't be loaded: its text,
 // status 0. A valid twin loads, and the next (missing) file speaks instead.
 TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
@@ -414,15 +466,6 @@ TEST(MediaCheck, TheGameTreatsARejectedFileAsMissing) {
         EXPECT_EQ(res.exit_status, 0);
         EXPECT_EQ(res.err, std::string(r.c.loadable ? r.next_text : r.own_text) + "\n");
     }
-}
-
-static const CheckCase& named(const std::vector<CheckCase>& cases, const std::string& name) {
-    for (const CheckCase& c : cases) {
-        if (c.name == name) {
-            return c;
-        }
-    }
-    throw std::runtime_error("no case " + name);
 }
 
 // The game's own loading of a player's files in the layouts the check has
