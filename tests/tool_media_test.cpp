@@ -93,7 +93,8 @@ TEST_F(ToolMedia, PicturesFromImageMagickAndFfmpeg) {
     const std::string src = dir + "/source.ppm";
     ASSERT_TRUE(write_file(src, source_picture()));
     const char* im_decode = "convert OUT -depth 8 rgb:RAW";
-    const char* ff_decode = "ffmpeg -loglevel error -y -i OUT -f rawvideo -pix_fmt rgb24 RAW";
+    const char* ff_decode =
+        "ffmpeg -nostdin -loglevel error -y -i OUT -f rawvideo -pix_fmt rgb24 RAW";
     const ToolFile files[] = {
         {"ImageMagick BMP3 24-bit", "convert SRC -type truecolor BMP3:OUT", im_decode, true},
         {"ImageMagick BMP2 24-bit (OS/2)", "convert SRC -type truecolor BMP2:OUT", im_decode, true},
@@ -102,20 +103,26 @@ TEST_F(ToolMedia, PicturesFromImageMagickAndFfmpeg) {
         {"ImageMagick BMP3 200 colours", "convert SRC -colors 200 -compress none BMP3:OUT",
          im_decode, true},
         {"ImageMagick BMP3 black and white", "convert SRC -monochrome BMP3:OUT", im_decode, true},
-        {"ffmpeg bgr24", "ffmpeg -loglevel error -y -i SRC -pix_fmt bgr24 OUT", ff_decode, true},
-        {"ffmpeg bgra", "ffmpeg -loglevel error -y -i SRC -pix_fmt bgra OUT", ff_decode, true},
-        {"ffmpeg rgb565le", "ffmpeg -loglevel error -y -i SRC -pix_fmt rgb565le OUT", ff_decode,
+        {"ffmpeg bgr24", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt bgr24 OUT", ff_decode,
          true},
-        {"ffmpeg rgb555le", "ffmpeg -loglevel error -y -i SRC -pix_fmt rgb555le OUT", ff_decode,
+        {"ffmpeg bgra", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt bgra OUT", ff_decode,
          true},
-        {"ffmpeg pal8", "ffmpeg -loglevel error -y -i SRC -pix_fmt pal8 OUT", ff_decode, true},
-        {"ffmpeg rgb8", "ffmpeg -loglevel error -y -i SRC -pix_fmt rgb8 OUT", ff_decode, true},
-        {"ffmpeg gray", "ffmpeg -loglevel error -y -i SRC -pix_fmt gray OUT", ff_decode, true},
-        {"ffmpeg monob", "ffmpeg -loglevel error -y -i SRC -pix_fmt monob OUT", ff_decode, true},
+        {"ffmpeg rgb565le", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt rgb565le OUT",
+         ff_decode, true},
+        {"ffmpeg rgb555le", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt rgb555le OUT",
+         ff_decode, true},
+        {"ffmpeg pal8", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt pal8 OUT", ff_decode,
+         true},
+        {"ffmpeg rgb8", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt rgb8 OUT", ff_decode,
+         true},
+        {"ffmpeg gray", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt gray OUT", ff_decode,
+         true},
+        {"ffmpeg monob", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt monob OUT", ff_decode,
+         true},
         // Masks the loader does not decode, and RLE8 runs one pixel longer
         // than the odd width, which it misreads.
-        {"ffmpeg rgb444le", "ffmpeg -loglevel error -y -i SRC -pix_fmt rgb444le OUT", ff_decode,
-         false},
+        {"ffmpeg rgb444le", "ffmpeg -nostdin -loglevel error -y -i SRC -pix_fmt rgb444le OUT",
+         ff_decode, false},
         {"ImageMagick BMP3 RLE8", "convert SRC -colors 200 BMP3:OUT", im_decode, false},
     };
     const int conversion = get_color_conversion();
@@ -160,12 +167,13 @@ TEST_F(ToolMedia, SoundsFromSoxAndFfmpeg) {
     ASSERT_TRUE(write_file(src16, source_sound(16)));
     ASSERT_TRUE(write_file(src8, source_sound(8)));
     const char* sox_decode = "sox OUT -t raw RAW";
-    const char* ff_decode16 = "ffmpeg -loglevel error -y -i OUT -f s16le RAW";
-    const char* ff_decode8 = "ffmpeg -loglevel error -y -i OUT -f u8 RAW";
+    const char* ff_decode16 = "ffmpeg -nostdin -loglevel error -y -i OUT -f s16le RAW";
+    const char* ff_decode8 = "ffmpeg -nostdin -loglevel error -y -i OUT -f u8 RAW";
     const std::string s16 = "sox -t raw -r 22050 -e signed -b 16 -c 1 " + src16;
     const std::string s8 = "sox -t raw -r 22050 -e unsigned -b 8 -c 1 " + src8;
-    const std::string f16 = "ffmpeg -loglevel error -y -f s16le -ar 22050 -ac 1 -i " + src16;
-    const std::string f8 = "ffmpeg -loglevel error -y -f u8 -ar 22050 -ac 1 -i " + src8;
+    const std::string f16 =
+        "ffmpeg -nostdin -loglevel error -y -f s16le -ar 22050 -ac 1 -i " + src16;
+    const std::string f8 = "ffmpeg -nostdin -loglevel error -y -f u8 -ar 22050 -ac 1 -i " + src8;
     struct Row {
         const char* name;
         std::string make;

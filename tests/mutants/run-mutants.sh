@@ -68,15 +68,17 @@ try_row() {
     for i in "${!froms[@]}"; do
         replace_once "$tree/$file" "${froms[$i]}" "${tos[$i]}" || ok=0
     done
+    # The loop reads the table on standard input: what a row runs reads
+    # /dev/null instead (ffmpeg, run by a test, would eat the next rows).
     local verdict
     if [ $ok -eq 0 ]; then
         verdict="NOT APPLIED: the text to replace is not in $file exactly once"
-    elif ! cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1; then
+    elif ! cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 </dev/null; then
         verdict="killed by the compiler"
         killed=$((killed + 1))
     else
         local by
-        by=$(run_suite "$suite")
+        by=$(run_suite "$suite" </dev/null)
         if [ -n "$by" ]; then
             verdict="killed by $by"
             killed=$((killed + 1))
