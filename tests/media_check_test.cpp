@@ -350,6 +350,18 @@ TEST(MediaCheck, WavRules) {
     }
 }
 
+// Writes the case's file into dir and loads it with the library's loader:
+// how it differs from the reference decode, or "".
+static std::string difference_when_loaded(const std::string& dir, const CheckCase& c,
+                                          MediaKind kind) {
+    const std::string path = dir + (kind == MediaKind::bmp ? "/x.bmp" : "/x.wav");
+    if (!write_file(path, c.bytes)) {
+        return "could not write " + path;
+    }
+    return kind == MediaKind::bmp ? loaded_image_difference(path, c.bytes)
+                                  : loaded_sound_difference(path, c.bytes);
+}
+
 // Every file that passes is one the library's loader reads right: its
 // pixels, or its samples, are what the file holds by its format's rules. The
 // image is loaded at its own depth (no colour conversion), as the loader
@@ -362,19 +374,13 @@ TEST(MediaCheck, FilesThatPassLoadRightInTheLibrary) {
     set_color_conversion(COLORCONV_NONE);
     for (const CheckCase& c : bmp_cases()) {
         if (c.loadable) {
-            SCOPED_TRACE(c.name);
-            const std::string path = dir + "/x.bmp";
-            ASSERT_TRUE(write_file(path, c.bytes));
-            EXPECT_EQ(loaded_image_difference(path, c.bytes), "");
+            EXPECT_EQ(difference_when_loaded(dir, c, MediaKind::bmp), "") << c.name;
         }
     }
     set_color_conversion(conversion);
     for (const CheckCase& c : wav_cases()) {
         if (c.loadable) {
-            SCOPED_TRACE(c.name);
-            const std::string path = dir + "/x.wav";
-            ASSERT_TRUE(write_file(path, c.bytes));
-            EXPECT_EQ(loaded_sound_difference(path, c.bytes), "");
+            EXPECT_EQ(difference_when_loaded(dir, c, MediaKind::wav), "") << c.name;
         }
     }
     std::system(("rm -rf '" + dir + "'").c_str());
@@ -411,16 +417,14 @@ static void load_refused_layouts() {
           "bit fields B5G6R5", "bit fields R4G4B4",
           "bit fields with spare bytes before the pixels"}) {
         const CheckCase& c = named(bmps, name);
-        write_file(dir + "/x.bmp", c.bytes);
-        expect_misread(c, loaded_image_difference(dir + "/x.bmp", c.bytes));
+        expect_misread(c, difference_when_loaded(dir, c, MediaKind::bmp));
     }
     for (const char* name :
          {"odd chunk, padded, before data", "odd data, unpadded, then a second data",
           "a second data chunk", "data behind a length the loader takes as negative",
           "8-bit stereo, half a frame at the end"}) {
         const CheckCase& c = named(wavs, name);
-        write_file(dir + "/x.wav", c.bytes);
-        expect_misread(c, loaded_sound_difference(dir + "/x.wav", c.bytes));
+        expect_misread(c, difference_when_loaded(dir, c, MediaKind::wav));
     }
     std::system(("rm -rf '" + dir + "'").c_str());
     _exit(read_right == 0 ? 0 : 1);

@@ -28,19 +28,14 @@ static std::string repo(const std::string& rel) {
     return std::string(REPO_DIR) + "/" + rel;
 }
 
-static std::vector<char> slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
-}
-
 TEST(Media, CommittedFilesAreWhatTheGeneratorWrites) {
     char tmpl[] = "/tmp/paddleball-media-XXXXXX";
     const std::string out = mkdtemp(tmpl);
     ASSERT_EQ(std::system((std::string(MAKE_MEDIA) + " " + out).c_str()), 0);
     for (const char* rel : MEDIA) {
-        const std::vector<char> fresh = slurp(out + "/" + rel);
+        const std::vector<uint8_t> fresh = read_file(out + "/" + rel);
         EXPECT_FALSE(fresh.empty()) << rel;
-        EXPECT_TRUE(fresh == slurp(repo(rel)))
+        EXPECT_TRUE(fresh == read_file(repo(rel)))
             << rel << " differs from the generator's output: run the media target";
     }
     std::system(("rm -rf '" + out + "'").c_str());
@@ -111,7 +106,7 @@ struct Pcm {
 
 // The generator writes the plain 44-byte header layout.
 static Pcm read_wav(const std::string& path) {
-    const std::vector<char> b = slurp(path);
+    const std::vector<uint8_t> b = read_file(path);
     Pcm p;
     auto u16 = [&](size_t at) { return int(uint8_t(b[at])) | int(uint8_t(b[at + 1])) << 8; };
     auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };

@@ -1,5 +1,8 @@
 #include "support.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "assets.h"
 #include "cues.h"
 #include "masked_copy.h"
@@ -13,6 +16,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
 
 void start_library_without_display() {
     static bool started = false;

@@ -10,6 +10,9 @@
 // Starts the library once per test binary (SYSTEM_NONE, 16-bit colour).
 void start_library_without_display();
 
+// A whole file's bytes; empty if it can't be read.
+std::vector<uint8_t> read_file(const std::string& path);
+
 // Media built in memory: a 15x15 ball, paddles 20x80 unless told otherwise,
 // a 640x480 background, the 800x600 back buffer and three distinct samples.
 struct Fixture {

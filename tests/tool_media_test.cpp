@@ -9,9 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,7 @@ namespace {
 
 struct ToolFile {
     const char* name;
-    const char* make;   // writes OUT from SRC
+    std::string make;   // writes OUT from SRC
     const char* decode; // writes the tool's decode of OUT to RAW
     bool passes;        // the check lets it through
 };
@@ -45,11 +43,6 @@ class ToolMedia : public ::testing::Test {
             }
         }
         return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
-    }
-
-    std::vector<uint8_t> read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
     }
 };
 
@@ -132,7 +125,7 @@ TEST_F(ToolMedia, PicturesFromImageMagickAndFfmpeg) {
         const std::string out = dir + "/picture.bmp";
         ASSERT_TRUE(run(f.make, src, out));
         ASSERT_TRUE(run(f.decode, src, out));
-        const std::vector<uint8_t> bytes = read(out), rgb = read(dir + "/decoded.raw");
+        const std::vector<uint8_t> bytes = read_file(out), rgb = read_file(dir + "/decoded.raw");
         EXPECT_EQ(media_file_is_loadable(out.c_str(), MediaKind::bmp), f.passes);
         // The file's own layout gives the precision of each channel; the
         // tool's decode gives the colours.
@@ -174,13 +167,7 @@ TEST_F(ToolMedia, SoundsFromSoxAndFfmpeg) {
     const std::string f16 =
         "ffmpeg -nostdin -loglevel error -y -f s16le -ar 22050 -ac 1 -i " + src16;
     const std::string f8 = "ffmpeg -nostdin -loglevel error -y -f u8 -ar 22050 -ac 1 -i " + src8;
-    struct Row {
-        const char* name;
-        std::string make;
-        const char* decode;
-        bool passes;
-    };
-    const Row files[] = {
+    const ToolFile files[] = {
         {"sox 16-bit mono", s16 + " OUT", sox_decode, true},
         {"sox 16-bit stereo", s16 + " -c 2 OUT", sox_decode, true},
         {"sox 16-bit mono at 44100 Hz", s16 + " -r 44100 OUT", sox_decode, true},
@@ -196,7 +183,7 @@ TEST_F(ToolMedia, SoundsFromSoxAndFfmpeg) {
         {"ffmpeg float", f16 + " -c:a pcm_f32le OUT", ff_decode16, false},
         {"ffmpeg 3 channels", f16 + " -ac 3 OUT", ff_decode16, false},
     };
-    for (const Row& f : files) {
+    for (const ToolFile& f : files) {
         SCOPED_TRACE(f.name);
         const std::string out = dir + "/sound.wav";
         ASSERT_TRUE(run(f.make, "", out));
@@ -207,8 +194,8 @@ TEST_F(ToolMedia, SoundsFromSoxAndFfmpeg) {
             EXPECT_EQ(s, nullptr) << "the library reads it: the check could pass it";
         } else {
             ReferenceSound want;
-            ASSERT_TRUE(decode_wav_reference(read(out), want));
-            want.data = read(dir + "/decoded.raw");
+            ASSERT_TRUE(decode_wav_reference(read_file(out), want));
+            want.data = read_file(dir + "/decoded.raw");
             EXPECT_EQ(s ? sound_difference(s, want) : "not loaded", "");
         }
         if (s) {
