@@ -44,7 +44,7 @@ run_suite() { # suite -> prints the killing test, or nothing
     case $1 in
     unit)
         local out
-        for t in unit_tests library_calls_test; do
+        for t in unit_tests library_calls_test pulse_client_test; do
             out=$("$build/tests/$t" 2>&1 | first_failure)
             [ -n "$out" ] && { echo "$out"; return; }
         done
