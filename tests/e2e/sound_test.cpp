@@ -7,7 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,7 +25,8 @@ static void sleep_ms(int ms) {
 }
 
 // A sound server of the test's own, with a null sink as the shared one has,
-// that the test can kill and start again in the same place.
+// that the test can kill and start again in the same place, and whose sink
+// and streams it can take away.
 struct OwnSoundServer {
     std::string runtime_dir, address;
     pid_t pid = -1;
@@ -32,11 +37,13 @@ struct OwnSoundServer {
         address = "unix:" + runtime_dir + "/pulse/native";
         start();
     }
-    bool answers() {
-        const std::string cmd = "pactl --server=" + address + " info >/dev/null 2>&1";
-        return std::system(cmd.c_str()) == 0;
+    // pactl with these arguments, on this server.
+    int pactl(const std::string& args) const {
+        const std::string cmd = "pactl --server=" + address + " " + args + " >/dev/null 2>&1";
+        return std::system(cmd.c_str());
     }
-    void start() {
+    bool answers() { return pactl("info") == 0; }
+    void start(bool with_sink = true) {
         pid = fork();
         if (pid == 0) {
             setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
@@ -44,15 +51,31 @@ struct OwnSoundServer {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
             execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                   "--disable-shm=yes",
-                   "--load=module-null-sink sink_name=capture rate=44100 norewinds=1",
-                   "--load=module-native-protocol-unix", static_cast<char*>(nullptr));
+                   "--disable-shm=yes", "--load=module-native-protocol-unix",
+                   with_sink ? "--load=module-null-sink sink_name=capture rate=44100 norewinds=1"
+                             : static_cast<char*>(nullptr),
+                   static_cast<char*>(nullptr));
             _exit(121);
         }
         for (int i = 0; i < 100 && !answers(); ++i) {
             sleep_ms(50);
         }
-        std::system(("pactl --server=" + address + " set-default-sink capture").c_str());
+        if (with_sink) {
+            pactl("set-default-sink capture");
+        }
+    }
+    void load_sink() {
+        pactl("load-module module-null-sink sink_name=capture rate=44100 norewinds=1");
+        pactl("set-default-sink capture");
+    }
+    void unload_sink() { pactl("unload-module module-null-sink"); }
+    // What a volume control's "kill" does to every stream playing.
+    void kill_streams() {
+        const std::string cmd = "pactl --server=" + address +
+                                " list short sink-inputs | cut -f1 | while read n; do "
+                                "XDG_RUNTIME_DIR='" +
+                                runtime_dir + "' pacmd kill-sink-input $n; done >/dev/null 2>&1";
+        std::system(cmd.c_str());
     }
     void crash() {
         kill(pid, SIGKILL);
@@ -66,6 +89,146 @@ struct OwnSoundServer {
         std::system(("rm -rf '" + runtime_dir + "'").c_str());
     }
 };
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds from `since` until the music is heard on the server's sink, as
+// far as a recording of 1.2 s started now can tell; negative if not at all.
+// The recorder's own connection counts against the time.
+static double seconds_until_music(const OwnSoundServer& server, Clock::time_point since) {
+    const ToneFrequencies tones;
+    SoundRecorder rec(server.address);
+    const double recording_from = std::chrono::duration<double>(Clock::now() - since).count();
+    sleep_ms(1200);
+    const std::vector<float> pcm = rec.stop();
+    const std::vector<double> onsets = tone_onsets(pcm, tones.music, MUSIC_LEVEL, 0.5);
+    if (onsets.empty() ||
+        tone_level(pcm, tones.music, onsets[0] + 0.1, onsets[0] + 0.5) <= MUSIC_LEVEL) {
+        return -1;
+    }
+    return recording_from + onsets[0];
+}
+
+// Wake-ups a second of the sound server client's thread over ms.
+static double client_thread_wakeups_per_second(pid_t game, int ms) {
+    const std::string tasks = "/proc/" + std::to_string(game) + "/task";
+    auto switches = [&]() {
+        long total = -1;
+        DIR* dir = opendir(tasks.c_str());
+        while (dirent* e = dir ? readdir(dir) : nullptr) {
+            const std::string base = tasks + "/" + e->d_name;
+            std::ifstream comm(base + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "threaded-ml") {
+                continue;
+            }
+            std::ifstream status(base + "/status");
+            std::string line;
+            total = 0;
+            while (std::getline(status, line)) {
+                if (line.find("ctxt_switches:") != std::string::npos) {
+                    total += std::stol(line.substr(line.find(':') + 1));
+                }
+            }
+        }
+        if (dir) {
+            closedir(dir);
+        }
+        return total;
+    };
+    const long before = switches();
+    sleep_ms(ms);
+    const long after = switches();
+    return before < 0 || after < 0 ? -1 : double(after - before) * 1000.0 / ms;
+}
+
+// Whatever the server does to the game's stream, the game plays on, its
+// music back within a second of a sink being there again, and Escape ends
+// it as ever.
+TEST(Sound, TheGamePlaysOnWhateverTheSoundServerDoes) {
+    struct Row {
+        const char* name;
+        // Disturbs the server under the running game; returns the moment
+        // from which the music must be back within a second.
+        std::function<Clock::time_point(OwnSoundServer&, XClient&, Window, GameProcess&)> run;
+    };
+    const Row rows[] = {
+        {"the stream killed",
+         [](OwnSoundServer& server, XClient&, Window, GameProcess&) {
+             server.kill_streams();
+             return Clock::now();
+         }},
+        {"the only sink unloaded for 5 s",
+         [](OwnSoundServer& server, XClient&, Window, GameProcess& game) {
+             server.unload_sink();
+             sleep_ms(5000);
+             EXPECT_TRUE(game.running()) << "silent meanwhile";
+             server.load_sink();
+             return Clock::now();
+         }},
+        {"the server killed and started 10 times, 0.3 to 1 s apart",
+         [](OwnSoundServer& server, XClient&, Window, GameProcess& game) {
+             std::mt19937 random(26);
+             std::uniform_int_distribution<int> gap_ms(300, 1000);
+             for (int i = 0; i < 10; ++i) {
+                 server.crash();
+                 sleep_ms(gap_ms(random));
+                 server.start();
+                 sleep_ms(gap_ms(random));
+                 EXPECT_TRUE(game.running()) << "restart " << i;
+             }
+             return Clock::now();
+         }},
+        {"the server back without a sink for 40 s",
+         [](OwnSoundServer& server, XClient&, Window, GameProcess& game) {
+             server.crash();
+             server.start(false);
+             sleep_ms(5000);
+             const double wakeups = client_thread_wakeups_per_second(game.pid, 30000);
+             std::printf("sound client's wake-ups a second while no sink is there: %.1f\n",
+                         wakeups);
+             EXPECT_GE(wakeups, 0) << "the client's thread is there";
+             EXPECT_LT(wakeups, 50) << "it waits, it does not spin";
+             sleep_ms(5000);
+             EXPECT_TRUE(game.running());
+             server.load_sink();
+             return Clock::now();
+         }},
+        {"the stream killed while the window is inactive",
+         [](OwnSoundServer& server, XClient& x, Window win, GameProcess&) {
+             const Window other = x.make_other_window();
+             x.focus(other);
+             sleep_ms(300);
+             server.kill_streams();
+             sleep_ms(1000);
+             x.focus(win);
+             return Clock::now();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OwnSoundServer server;
+        ASSERT_TRUE(server.answers());
+        MediaDir media;
+        put_fixture_media(media);
+        GameProcess game(media.path, {{"XDG_RUNTIME_DIR", server.runtime_dir}});
+        XClient x;
+        const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+        ASSERT_NE(win, 0u);
+        x.focus(win);
+        sleep_ms(500);
+        const Clock::time_point since = row.run(server, x, win, game);
+        ASSERT_TRUE(game.running()) << game.stderr_text();
+        const double back_s = seconds_until_music(server, since);
+        EXPECT_GE(back_s, 0) << "the music came back";
+        EXPECT_LE(back_s, 1.0) << "within a second";
+        std::printf("%s: music back %.0f ms after\n", row.name, back_s * 1000);
+        x.focus(win);
+        x.tap("Escape");
+        EXPECT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
+    }
+}
 
 TEST(Sound, MusicComesBackWithinASecondOfTheSoundServerRestarting) {
     const ToneFrequencies tones;
