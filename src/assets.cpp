@@ -36,11 +36,17 @@ void load_assets(GameAssets& assets) {
         quit_with_message("Nie mogę utworzyć bufora !");
     }
     speed_up_masked_copies_into(assets.buffer);
-    assets.ball = load_image("sprites/ball.bmp", "nie mogę załadować obrazka Ball!");
-    assets.paddle1 = load_image("sprites/padle.bmp", "nie mogę załadować obrazka Player !");
-    assets.paddle2 = load_image("sprites/padle2.bmp", "nie mogę załadować obrazka Player 2 !");
+    assets.ball = load_image(BALL_PATH, "nie mogę załadować obrazka Ball!");
+    assets.paddle1 = load_image(PADDLE1_PATH, "nie mogę załadować obrazka Player !");
+    assets.paddle2 = load_image(PADDLE2_PATH, "nie mogę załadować obrazka Player 2 !");
     assets.background = load_image("backgrounds/bg.bmp", "nie mogę załadować obrazka Background!");
     assets.music = load_sound("music/mortal.wav", "nie mogę załadować dzwieku Mortal !");
     assets.applause = load_sound("sound/applause.wav", "nie mogę załadować dzwieku Applause !");
     assets.hit = load_sound("sound/vizi.wav", "nie mogę załadować dzwieku Vizi !");
+}
+
+bool installed_rule_sizes(RuleSizes& sizes) {
+    return loadable_bmp_size(BALL_PATH, sizes.ball_w, sizes.ball_h) &&
+           loadable_bmp_size(PADDLE1_PATH, sizes.paddle1_w, sizes.paddle1_h) &&
+           loadable_bmp_size(PADDLE2_PATH, sizes.paddle2_w, sizes.paddle2_h);
 }

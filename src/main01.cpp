@@ -4,6 +4,7 @@
 #include "background.h"
 #include "clock.h"
 #include "cues.h"
+#include "data_folder.h"
 #include "ending_signals.h"
 #include "game.h"
 #include "main_loop.h"
@@ -11,6 +12,7 @@
 #include "options.h"
 #include "quit.h"
 #include "render.h"
+#include "replay.h"
 #include "sound_setup.h"
 #include "window_focus.h"
 #include "x11_window.h"
@@ -44,6 +46,73 @@ static WindowSize window_size(const Options& options) {
     return WindowSize{WINDOW_W * fits, WINDOW_H * fits, fits};
 }
 
+static const int EXIT_REPLAY = 3; // a recording that cannot be played
+
+static void say(const std::string& line) {
+    std::fprintf(stderr, "paddleball: %s\n", line.c_str());
+}
+
+// --replay: the recording is read and run through the rules before any
+// window opens, so that a damaged one, one of other pictures or one the
+// rules no longer agree with is said at once. Returns -1 to play it, or the
+// exit status.
+static int read_and_check_replay(const Options& options, Replay& replay) {
+    std::string message;
+    if (!read_replay_file(options.replay_path, replay, message)) {
+        say(message);
+        return EXIT_REPLAY;
+    }
+    RuleSizes installed{};
+    if (!installed_rule_sizes(installed)) {
+        if (!options.check) {
+            return -1; // the game says which picture is missing, as ever
+        }
+        say("nie mogę odczytać obrazków piłki i paletek, z którymi nagranie trzeba porównać");
+        return EXIT_REPLAY;
+    }
+    ReplayOutcome outcome;
+    if (!check_replay(replay, installed, outcome, message)) {
+        say(options.replay_path + ": " + message);
+        return EXIT_REPLAY;
+    }
+    if (options.check) {
+        std::printf("%s\n", outcome_text(outcome).c_str());
+        return 0;
+    }
+    return -1;
+}
+
+static ReplaySide side_of(bool computer, Level level, uint64_t seed) {
+    ReplaySide side;
+    side.kind = computer ? SideKind::computer : SideKind::person;
+    side.level = static_cast<uint8_t>(level);
+    side.seed = computer ? seed : 0;
+    return side;
+}
+
+// --record: the file the player named or one in the data folder; one that
+// cannot be written is said, and the match is played all the same.
+static bool start_recording_if_asked(const Options& options, const GameAssets& assets,
+                                     uint64_t seed, Recorder& recorder) {
+    if (!options.record) {
+        return false;
+    }
+    std::string path = options.record_path, why;
+    if (path.empty()) {
+        path = new_replay_path(why);
+        if (path.empty()) {
+            say("nie mogę nagrywać (" + why + "); gram bez nagrywania.");
+            return false;
+        }
+    }
+    ReplayHeader header;
+    header.game_version = PADDLEBALL_VERSION;
+    header.sizes = rule_sizes(assets);
+    header.sides[0] = side_of(options.computer_left, options.level, seed);
+    header.sides[1] = side_of(options.computer_right, options.level, seed + 1);
+    return start_recording(recorder, path, header);
+}
+
 // The computers' seed when none is given: a demo need not repeat itself.
 static uint64_t seed_from_clock() {
     return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
@@ -55,6 +124,13 @@ int main(int argc, char** argv) {
     const int status = parse_options(argc, argv, options);
     if (status >= 0) {
         return status;
+    }
+    Replay replay;
+    if (!options.replay_path.empty()) {
+        const int replay_status = read_and_check_replay(options, replay);
+        if (replay_status >= 0) {
+            return replay_status;
+        }
     }
     use_game_background_manager();
     if (allegro_init() != 0) {
@@ -94,16 +170,29 @@ int main(int argc, char** argv) {
 
     const uint64_t seed = options.seeded ? options.seed : seed_from_clock();
     ComputerPlayer left, right;
-    Computers computers;
+    ReplayCursor cursor;
+    Recorder recorder;
+    Players players;
+    if (!options.replay_path.empty()) {
+        start_cursor(cursor, replay);
+        players.replay = &cursor;
+        players.replay_speed = options.replay_speed;
+    }
     if (options.computer_left) {
         init_computer(left, 1, options.level, seed);
-        computers.p1 = &left;
+        players.p1 = &left;
     }
     if (options.computer_right) {
         init_computer(right, 2, options.level, seed + 1);
-        computers.p2 = &right;
+        players.p2 = &right;
     }
-    run_main_loop(state, assets, computers);
+    if (start_recording_if_asked(options, assets, seed, recorder)) {
+        players.recorder = &recorder;
+    }
+    run_main_loop(state, assets, players);
+    if (players.recorder) {
+        finish_recording(recorder, state, 0);
+    }
     shut_down(assets);
     if (const int sig = ending_signal()) {
         end_by_signal(sig);

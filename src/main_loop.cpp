@@ -27,26 +27,55 @@ static void hold_while_inactive() {
 }
 
 // The computer decides from the state as it stands before the tick, as a
-// person reacts to the frame on screen.
-static TickInput decide(const Computers& computers, const MatchState& state,
-                        const GameAssets& assets, PlayerInput& c1, PlayerInput& c2) {
+// person reacts to the frame on screen. A recording gives both sides.
+static TickInput decide(const Players& players, const MatchState& state, const GameAssets& assets,
+                        PlayerInput& c1, PlayerInput& c2) {
     TickInput input;
-    if (computers.p1) {
-        c1 = computer_decide(*computers.p1, state, assets);
+    if (players.replay) {
+        PlayerInput recorded[2];
+        if (!next_replay_tick(*players.replay, recorded)) {
+            quit_with_message(unfinished_replay_text(state).c_str());
+        }
+        c1 = recorded[0];
+        c2 = recorded[1];
+        input.p1 = &c1;
+        input.p2 = &c2;
+        return input;
+    }
+    if (players.p1) {
+        c1 = computer_decide(*players.p1, state, assets);
         input.p1 = &c1;
     }
-    if (computers.p2) {
-        c2 = computer_decide(*computers.p2, state, assets);
+    if (players.p2) {
+        c2 = computer_decide(*players.p2, state, assets);
         input.p2 = &c2;
     }
     return input;
+}
+
+static void run_tick(MatchState& state, GameAssets& assets, const Players& players) {
+    PlayerInput c1{}, c2{}, seen[2]{};
+    TickInput input = decide(players, state, assets, c1, c2);
+    if (players.recorder) {
+        input.seen = seen;
+    }
+    const int winner = play_tick(state, assets, input);
+    if (players.recorder) {
+        record_tick(*players.recorder, seen, state);
+    }
+    if (winner != 0) {
+        if (players.recorder) {
+            finish_recording(*players.recorder, state, winner);
+        }
+        quit_with_message(winner_text(winner));
+    }
 }
 
 // Escape is looked at once per frame, before the catch-up run; every tick
 // that is due runs before the next frame, however many there are. An ending
 // signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
 // way, through the orderly shutdown.
-bool run_loop_turn(MatchState& state, GameAssets& assets, const Computers& computers) {
+bool run_loop_turn(MatchState& state, GameAssets& assets, const Players& players) {
     if (!window_is_active()) {
         hold_while_inactive();
     }
@@ -55,10 +84,8 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const Computers& compu
         return false;
     }
     while (speed > 0) {
-        PlayerInput c1{}, c2{};
-        const int winner = play_tick(state, assets, decide(computers, state, assets, c1, c2));
-        if (winner != 0) {
-            quit_with_message(winner_text(winner));
+        for (int i = 0; i < players.replay_speed; ++i) {
+            run_tick(state, assets, players);
         }
         speed.fetch_sub(1);
     }
@@ -67,8 +94,8 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const Computers& compu
     return true;
 }
 
-void run_main_loop(MatchState& state, GameAssets& assets, const Computers& computers) {
-    while (run_loop_turn(state, assets, computers)) {
+void run_main_loop(MatchState& state, GameAssets& assets, const Players& players) {
+    while (run_loop_turn(state, assets, players)) {
     }
 }
 

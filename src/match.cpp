@@ -5,6 +5,8 @@
 #include "cues.h"
 #include "kolizja.h"
 
+#include <cstdlib>
+
 static const int P1_X = 10;
 static const int P2_X = 610;
 static const int PADDLE_STEP = 4;
@@ -31,9 +33,13 @@ void init_match(MatchState& state) {
 // The ball left the field: it stops at the serve place of the player who
 // missed, both paddles go back to the start, and the scorer gains a point
 // unless the new holder already had the ball (which play never produces).
-static void give_point(MatchState& state, const GameAssets& assets, int serve_x,
+static void give_point(MatchState& state, const GameAssets& assets, TickEvents* silent, int serve_x,
                        bool& new_holder_serving, Paddle& scorer) {
-    play_point_cue(assets);
+    if (silent) {
+        ++silent->points;
+    } else {
+        play_point_cue(assets);
+    }
     state.ball.x = serve_x;
     state.ball.dx = 0;
     state.ball.dy = 0;
@@ -43,7 +49,9 @@ static void give_point(MatchState& state, const GameAssets& assets, int serve_x,
         scorer.score += 1;
         new_holder_serving = true;
     }
-    pause_after_point();
+    if (!silent) {
+        pause_after_point();
+    }
 }
 
 // The held ball follows its paddle, read before the paddle moves this tick,
@@ -75,13 +83,17 @@ static void move_paddle(Paddle& paddle, const BITMAP* image, bool up_down, bool 
 
 // A hit only reverses dx and does not move the ball out of the paddle: a ball
 // still touching next tick turns again, with the cue again.
-static void bounce_off_paddle(MatchState& state, const GameAssets& assets, const Paddle& paddle,
-                              const BITMAP* image, bool serving) {
+static void bounce_off_paddle(MatchState& state, const GameAssets& assets, TickEvents* silent,
+                              const Paddle& paddle, const BITMAP* image, bool serving) {
     const Ball& b = state.ball;
     if (kolizja(paddle.x, paddle.y, image->w, image->h, b.x, b.y, assets.ball->w, assets.ball->h)) {
         state.ball.dx = -state.ball.dx;
         if (!serving) {
-            play_hit_cue(assets);
+            if (silent) {
+                ++silent->hits;
+            } else {
+                play_hit_cue(assets);
+            }
         }
     }
 }
@@ -92,31 +104,41 @@ static const int P1_KEYS[] = {KEY_W, KEY_S, KEY_F};
 static const int P2_KEYS[] = {KEY_UP, KEY_DOWN, KEY_SPACE};
 
 // A person's key is read when the rule looks at it, as for a person at the
-// keyboard: a serve key pressed during the pause after a point counts.
-static bool is_down(const PlayerInput* decided, const int* keys, Control c) {
+// keyboard: a serve key pressed during the pause after a point counts. Each
+// control is read once a tick; what was read is noted where asked.
+static bool is_down(const PlayerInput* decided, const int* keys, Control c, PlayerInput* seen) {
+    bool down;
     if (decided) {
-        return c == UP ? decided->up : c == DOWN ? decided->down : decided->serve;
+        down = c == UP ? decided->up : c == DOWN ? decided->down : decided->serve;
+    } else {
+        down = key[keys[c]] != 0;
     }
-    return key[keys[c]] != 0;
+    if (seen) {
+        (c == UP ? seen->up : c == DOWN ? seen->down : seen->serve) = down;
+    }
+    return down;
 }
 
 int play_tick(MatchState& state, const GameAssets& assets, const TickInput& input) {
+    PlayerInput* seen1 = input.seen ? &input.seen[0] : nullptr;
+    PlayerInput* seen2 = input.seen ? &input.seen[1] : nullptr;
+
     // 1. Ball movement.
     state.ball.x += state.ball.dx;
     state.ball.y += state.ball.dy;
 
     // 2. Ball out of the field; its y is left to the holder below.
     if (state.ball.x > OUT_RIGHT_X) {
-        give_point(state, assets, P2_SERVE_X, state.p2_serving, state.p1);
+        give_point(state, assets, input.silent, P2_SERVE_X, state.p2_serving, state.p1);
     } else if (state.ball.x <= OUT_LEFT_X) {
-        give_point(state, assets, P1_SERVE_X, state.p1_serving, state.p2);
+        give_point(state, assets, input.silent, P1_SERVE_X, state.p1_serving, state.p2);
     }
 
     // 3-4. Held ball and serves: each serve sends the ball toward the
     // server's own paddle first, and always downward.
-    const bool f = is_down(input.p1, P1_KEYS, SERVE);
+    const bool f = is_down(input.p1, P1_KEYS, SERVE, seen1);
     hold_ball(state, state.p1, assets.paddle1, state.p1_serving, f, -SERVE_SPEED);
-    const bool space = is_down(input.p2, P2_KEYS, SERVE);
+    const bool space = is_down(input.p2, P2_KEYS, SERVE, seen2);
     hold_ball(state, state.p2, assets.paddle2, state.p2_serving, space, SERVE_SPEED);
 
     // 5. Top and bottom walls, tested after the move: the ball turns once it
@@ -128,14 +150,17 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
     }
 
     // 6. Paddles.
-    move_paddle(state.p1, assets.paddle1, is_down(input.p1, P1_KEYS, UP),
-                is_down(input.p1, P1_KEYS, DOWN));
-    move_paddle(state.p2, assets.paddle2, is_down(input.p2, P2_KEYS, UP),
-                is_down(input.p2, P2_KEYS, DOWN));
+    // Up is read before down, as the paddle tests look at them.
+    const bool w = is_down(input.p1, P1_KEYS, UP, seen1);
+    const bool s = is_down(input.p1, P1_KEYS, DOWN, seen1);
+    move_paddle(state.p1, assets.paddle1, w, s);
+    const bool up = is_down(input.p2, P2_KEYS, UP, seen2);
+    const bool down = is_down(input.p2, P2_KEYS, DOWN, seen2);
+    move_paddle(state.p2, assets.paddle2, up, down);
 
     // 7. Paddle hits, player 1 first.
-    bounce_off_paddle(state, assets, state.p1, assets.paddle1, state.p1_serving);
-    bounce_off_paddle(state, assets, state.p2, assets.paddle2, state.p2_serving);
+    bounce_off_paddle(state, assets, input.silent, state.p1, assets.paddle1, state.p1_serving);
+    bounce_off_paddle(state, assets, input.silent, state.p2, assets.paddle2, state.p2_serving);
 
     // 8. End of the match, after the whole tick has run.
     if (state.p1.score == WINNING_SCORE) {
@@ -149,4 +174,57 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
 
 const char* winner_text(int winner) {
     return winner == 1 ? "Wygral gracz 1!" : "Wygral gracz 2!";
+}
+
+RuleSizes rule_sizes(const GameAssets& assets) {
+    return RuleSizes{assets.ball->w,    assets.ball->h,    assets.paddle1->w,
+                     assets.paddle1->h, assets.paddle2->w, assets.paddle2->h};
+}
+
+bool operator==(const RuleSizes& a, const RuleSizes& b) {
+    return a.ball_w == b.ball_w && a.ball_h == b.ball_h && a.paddle1_w == b.paddle1_w &&
+           a.paddle1_h == b.paddle1_h && a.paddle2_w == b.paddle2_w && a.paddle2_h == b.paddle2_h;
+}
+
+// A library bitmap ends in a flexible array of its rows; one with none is
+// only its size.
+static BITMAP* size_only(int w, int h) {
+    BITMAP* b = static_cast<BITMAP*>(std::calloc(1, sizeof(BITMAP)));
+    if (b) {
+        b->w = w;
+        b->h = h;
+    }
+    return b;
+}
+
+SizeOnlyImages::SizeOnlyImages(const RuleSizes& z) {
+    assets.ball = size_only(z.ball_w, z.ball_h);
+    assets.paddle1 = size_only(z.paddle1_w, z.paddle1_h);
+    assets.paddle2 = size_only(z.paddle2_w, z.paddle2_h);
+    if (!assets.ball || !assets.paddle1 || !assets.paddle2) {
+        std::abort(); // a few bytes could not be had
+    }
+}
+
+SizeOnlyImages::~SizeOnlyImages() {
+    std::free(assets.ball);
+    std::free(assets.paddle1);
+    std::free(assets.paddle2);
+}
+
+// FNV-1a over every field, each as a 32-bit value in a fixed order.
+uint32_t state_hash(const MatchState& state) {
+    const int32_t fields[] = {state.p1.x,       state.p1.y,      state.p1.step, state.p1.score,
+                              state.p2.x,       state.p2.y,      state.p2.step, state.p2.score,
+                              state.ball.x,     state.ball.y,    state.ball.dx, state.ball.dy,
+                              state.p1_serving, state.p2_serving};
+    uint32_t hash = 2166136261u;
+    for (int32_t field : fields) {
+        const uint32_t v = static_cast<uint32_t>(field);
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (v >> shift) & 0xffu;
+            hash *= 16777619u;
+        }
+    }
+    return hash;
 }

@@ -2,6 +2,8 @@
 
 #include "game.h"
 
+#include <cstdint>
+
 // What a player may know of the rules to play by them.
 inline constexpr int PADDLE_START_Y = 200; // also where both paddles return after a point
 inline constexpr int BOUNCE_BOTTOM_Y = 465;
@@ -17,18 +19,56 @@ struct PlayerInput {
     bool up, down, serve;
 };
 
+// What a tick did that reaches the speakers and the clock, for a caller that
+// runs the rules silently: a check of a recording, ticks run again.
+struct TickEvents {
+    int points = 0; // point cues, each followed by the pause after a point
+    int hits = 0;   // hit cues
+};
+
 // Who gives each side its controls this tick: a player whose pointer is
 // null is a person, whose keys are read from key[] at the moment each rule
 // looks at them (player 1: W, S, F; player 2: Up, Down, Space).
 struct TickInput {
     const PlayerInput* p1 = nullptr;
     const PlayerInput* p2 = nullptr;
+    // When set, seen[0] and seen[1] get each player's controls as the rules
+    // read them this tick (a person's keys at the moment each rule looked).
+    PlayerInput* seen = nullptr;
+    // When set, the cues and the pause after a point are not played but
+    // counted here.
+    TickEvents* silent = nullptr;
 };
 
 // One tick (1/100 s) of the rules. Reads the controls and the image sizes,
 // plays cues. Returns 0, or the number of the player who has just won (1 or
 // 2). Nothing in the rules knows who is playing.
 int play_tick(MatchState& state, const GameAssets& assets, const TickInput& input = {});
+
+// The image sizes the rules read: two games, or a game and a recording,
+// play the same match only when these agree.
+struct RuleSizes {
+    int ball_w, ball_h;
+    int paddle1_w, paddle1_h;
+    int paddle2_w, paddle2_h;
+};
+RuleSizes rule_sizes(const GameAssets& assets);
+bool operator==(const RuleSizes& a, const RuleSizes& b);
+
+// Images of those sizes and nothing more, for running the rules where no
+// picture is drawn (a check of a recording): assets.ball, .paddle1 and
+// .paddle2 are set, the rest is null.
+struct SizeOnlyImages {
+    GameAssets assets{};
+    explicit SizeOnlyImages(const RuleSizes& sizes);
+    ~SizeOnlyImages();
+    SizeOnlyImages(const SizeOnlyImages&) = delete;
+    SizeOnlyImages& operator=(const SizeOnlyImages&) = delete;
+};
+
+// A hash of the whole state, the same on every machine: two runs of the
+// rules agree as long as their hashes do.
+uint32_t state_hash(const MatchState& state);
 
 // The text that announces the winner, for quit_with_message.
 const char* winner_text(int winner);

@@ -23,6 +23,13 @@ static const char* const USAGE =
     "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
     "                       enlarged by whole pixels; auto: the largest that fits\n"
     "  -f, --fullscreen     fill the screen, the picture enlarged and centred\n"
+    "      --record[=FILE]  write the match to FILE as it is played (without\n"
+    "                       FILE: to the game's data folder, ~/.local/share/\n"
+    "                       paddleball/replays/, named for the date and time)\n"
+    "      --replay=FILE    play the recorded match in FILE again; Escape leaves\n"
+    "      --speed=N        with --replay: N times as fast (2, 4 or 8)\n"
+    "      --check          with --replay: no window; check the recording and\n"
+    "                       print the winner and the score\n"
     "  -h, --help           show this and exit\n"
     "  -V, --version        show the name and version and exit\n"
     "\n"
@@ -35,12 +42,21 @@ static int bad(const char* what, const char* value) {
 }
 
 int parse_options(int argc, char** argv, Options& options) {
-    static const option LONG_OPTIONS[] = {
-        {"computer", required_argument, nullptr, 'c'}, {"level", required_argument, nullptr, 'l'},
-        {"seed", required_argument, nullptr, 's'},     {"scale", required_argument, nullptr, 'z'},
-        {"fullscreen", no_argument, nullptr, 'f'},     {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
-    opterr = 0; // the game says what was wrong in its own words
+    enum { RECORD = 256, REPLAY, SPEED, CHECK };
+    static const option LONG_OPTIONS[] = {{"computer", required_argument, nullptr, 'c'},
+                                          {"level", required_argument, nullptr, 'l'},
+                                          {"seed", required_argument, nullptr, 's'},
+                                          {"scale", required_argument, nullptr, 'z'},
+                                          {"fullscreen", no_argument, nullptr, 'f'},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, 'V'},
+                                          {"record", optional_argument, nullptr, RECORD},
+                                          {"replay", required_argument, nullptr, REPLAY},
+                                          {"speed", required_argument, nullptr, SPEED},
+                                          {"check", no_argument, nullptr, CHECK},
+                                          {nullptr, 0, nullptr, 0}};
+    bool chose_players = false; // --computer, --level or --seed
+    opterr = 0;                 // the game says what was wrong in its own words
     optind = 1;
     int c;
     while ((c = getopt_long(argc, argv, ":c:l:s:z:fhV", LONG_OPTIONS, nullptr)) != -1) {
@@ -55,6 +71,7 @@ int parse_options(int argc, char** argv, Options& options) {
             } else {
                 return bad("--computer takes right, left or both, not", optarg);
             }
+            chose_players = true;
             break;
         case 'l':
             if (std::strcmp(optarg, "easy") == 0) {
@@ -66,6 +83,7 @@ int parse_options(int argc, char** argv, Options& options) {
             } else {
                 return bad("--level takes easy, normal or hard, not", optarg);
             }
+            chose_players = true;
             break;
         case 's': {
             char* end = nullptr;
@@ -76,6 +94,7 @@ int parse_options(int argc, char** argv, Options& options) {
             }
             options.seeded = true;
             options.seed = n;
+            chose_players = true;
             break;
         }
         case 'z': {
@@ -95,6 +114,35 @@ int parse_options(int argc, char** argv, Options& options) {
         case 'f':
             options.fullscreen = true;
             break;
+        case RECORD:
+            options.record = true;
+            // --record FILE as well as --record=FILE; a bare --record is
+            // followed by another option or nothing.
+            if (optarg) {
+                options.record_path = optarg;
+            } else if (optind < argc && argv[optind][0] != '-') {
+                options.record_path = argv[optind++];
+            }
+            if (optarg && !*optarg) {
+                return bad("--record takes a file name, not an empty one", nullptr);
+            }
+            break;
+        case REPLAY:
+            if (!*optarg) {
+                return bad("--replay takes a file name, not an empty one", nullptr);
+            }
+            options.replay_path = optarg;
+            break;
+        case SPEED:
+            if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 &&
+                std::strcmp(optarg, "4") != 0 && std::strcmp(optarg, "8") != 0) {
+                return bad("--speed takes 2, 4 or 8, not", optarg);
+            }
+            options.replay_speed = std::atoi(optarg);
+            break;
+        case CHECK:
+            options.check = true;
+            break;
         case 'h':
             std::fputs(USAGE, stdout);
             return 0;
@@ -109,6 +157,15 @@ int parse_options(int argc, char** argv, Options& options) {
     }
     if (optind < argc) {
         return bad("unexpected argument", argv[optind]);
+    }
+    const bool replaying = !options.replay_path.empty();
+    if (!replaying && (options.replay_speed != 1 || options.check)) {
+        return bad("--speed and --check go with --replay", nullptr);
+    }
+    if (replaying && (options.record || chose_players)) {
+        return bad("a recording plays as it was recorded: --replay takes no --record, "
+                   "--computer, --level or --seed",
+                   nullptr);
     }
     return -1;
 }

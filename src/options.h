@@ -4,6 +4,7 @@
 #include "computer.h"
 
 #include <cstdint>
+#include <string>
 
 struct Options {
     bool computer_left = false;  // player 1 is the computer
@@ -14,6 +15,11 @@ struct Options {
     int scale = 1;           // every pixel of the picture an N x N block
     bool scale_auto = false; // the largest N that fits the screen's free area
     bool fullscreen = false; // the whole screen, the picture enlarged and centred
+    bool record = false;     // the match written to record_path, or the data folder
+    std::string record_path;
+    std::string replay_path; // a recording played instead of a match
+    int replay_speed = 1;    // its ticks per tick of the clock
+    bool check = false;      // the recording checked and its result printed, no window
 };
 
 inline constexpr int MAX_SCALE = 8;

@@ -111,6 +111,9 @@ void play_hit_cue(const GameAssets&) {
 }
 void pause_after_point() {
     record(Cue::pause);
+    if (cue_log.during_pause) {
+        cue_log.during_pause();
+    }
 }
 
 ChildResult run_in_child(void (*body)()) {

@@ -4,6 +4,7 @@
 
 #include "game.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct CueEvent {
 struct CueLog {
     const MatchState* watched = nullptr;
     std::vector<CueEvent> events;
+    std::function<void()> during_pause; // what happens while the rules rest
     std::vector<Cue> cues() const;
 };
 

@@ -290,12 +290,12 @@ bool wav_is_loadable(const uint8_t* d, size_t size) {
 
 // ---- Files ----------------------------------------------------------------
 
-bool media_file_is_loadable(const char* path, MediaKind kind) {
+// The whole file, if it can be read and is not over the cap.
+static bool read_media_file(const char* path, std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         return false;
     }
-    std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;
     bool too_big = false;
@@ -308,9 +308,26 @@ bool media_file_is_loadable(const char* path, MediaKind kind) {
     }
     const bool read_error = std::ferror(f) != 0;
     std::fclose(f);
-    if (too_big || read_error) {
+    return !too_big && !read_error;
+}
+
+bool media_file_is_loadable(const char* path, MediaKind kind) {
+    std::vector<uint8_t> bytes;
+    if (!read_media_file(path, bytes)) {
         return false;
     }
     return kind == MediaKind::bmp ? bmp_is_loadable(bytes.data(), bytes.size())
                                   : wav_is_loadable(bytes.data(), bytes.size());
+}
+
+bool loadable_bmp_size(const char* path, int& w, int& h) {
+    std::vector<uint8_t> bytes;
+    BmpHeader b{};
+    if (!read_media_file(path, bytes) || !bmp_is_loadable(bytes.data(), bytes.size()) ||
+        !read_bmp_header(bytes.data(), bytes.size(), b)) {
+        return false;
+    }
+    w = b.w;
+    h = b.h;
+    return true;
 }

@@ -16,3 +16,7 @@ enum class MediaKind { bmp, wav };
 
 // Reads the file once and checks it; false if it can't be read or fails.
 bool media_file_is_loadable(const char* path, MediaKind kind);
+
+// The size of the picture load_bmp makes of the file, without loading it:
+// false if the file can't be read or fails the check.
+bool loadable_bmp_size(const char* path, int& w, int& h);

@@ -1,0 +1,61 @@
+// The XDG data folder: $XDG_DATA_HOME when it is set to an absolute path
+// (the rules say a relative one is to be ignored), else ~/.local/share.
+#include "data_folder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static std::string data_home() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    return home && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
+}
+
+// Each missing folder on the way, made as the rules ask: 0700.
+static bool make_folders(const std::string& path, std::string& why) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            why = part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+std::string new_replay_path(std::string& why) {
+    const std::string home = data_home();
+    if (home.empty()) {
+        why = "nie wiem, gdzie jest katalog domowy";
+        return "";
+    }
+    const std::string folder = home + "/paddleball/replays";
+    if (!make_folders(folder, why)) {
+        return "";
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    std::string path = folder + "/" + stamp + ".replay";
+    for (int n = 2; access(path.c_str(), F_OK) == 0 || access((path + ".part").c_str(), F_OK) == 0;
+         ++n) {
+        path = folder + "/" + stamp + "-" + std::to_string(n) + ".replay";
+    }
+    return path;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The game's own folder for what it keeps, under the XDG rules.
+#include <string>
+
+// Where --record without a file name puts its recording:
+// $XDG_DATA_HOME/paddleball/replays/ (by default
+// ~/.local/share/paddleball/replays/), made if missing, and a name of the
+// date and time, unused so far. Empty, with the reason, if there is no
+// such folder to be had.
+std::string new_replay_path(std::string& why);
