@@ -2,6 +2,8 @@
 # Installs what is missing, builds the game and starts it; its options
 # (./play.sh --help) go to the game.
 set -u
+# A recording named on the command line is the player's own path, from here.
+export PADDLEBALL_START_DIR="$PWD"
 cd "$(dirname "$0")"
 source scripts/packages.sh
 scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" || exit 1

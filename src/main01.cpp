@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <allegro.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -50,6 +51,15 @@ static const int EXIT_REPLAY = 3; // a recording that cannot be played
 
 static void say(const std::string& line) {
     std::fprintf(stderr, "paddleball: %s\n", line.c_str());
+}
+
+// The launcher and play.sh start the game in the folder of its pictures and
+// sounds; a file the player names is meant from where they started it.
+static void from_start_dir(std::string& path) {
+    const char* start = std::getenv("PADDLEBALL_START_DIR");
+    if (!path.empty() && path[0] != '/' && start && start[0] == '/') {
+        path = std::string(start) + "/" + path;
+    }
 }
 
 // --replay: the recording is read and run through the rules before any
@@ -125,6 +135,8 @@ int main(int argc, char** argv) {
     if (status >= 0) {
         return status;
     }
+    from_start_dir(options.record_path);
+    from_start_dir(options.replay_path);
     Replay replay;
     if (!options.replay_path.empty()) {
         const int replay_status = read_and_check_replay(options, replay);

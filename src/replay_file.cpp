@@ -13,7 +13,7 @@ static const int MAX_IMAGE_SIDE = 4096; // as the media check allows
 static const uint8_t MAX_LEVEL = 7;
 static const int MAX_SCORE = 10;
 
-uint32_t crc32(const uint8_t* data, size_t size) {
+uint32_t crc32_of(const uint8_t* data, size_t size) {
     uint32_t crc = 0xffffffffu;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -50,7 +50,7 @@ static void put_block(std::vector<uint8_t>& out, uint8_t type,
     put_u8(out, type);
     put_varint(out, static_cast<uint32_t>(payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
-    put_le(out, crc32(out.data() + start, out.size() - start), 4);
+    put_le(out, crc32_of(out.data() + start, out.size() - start), 4);
 }
 
 static uint8_t pack(const PlayerInput& in) {
@@ -78,7 +78,7 @@ void start_replay(ReplayWriter& writer, const ReplayHeader& header, std::vector<
         put_u8(out, side.level);
         put_le(out, side.seed, 8);
     }
-    put_le(out, crc32(out.data() + start, out.size() - start), 4);
+    put_le(out, crc32_of(out.data() + start, out.size() - start), 4);
 }
 
 static void close_segment(ReplayWriter& writer, const MatchState& after,
@@ -172,6 +172,19 @@ struct Reader {
     }
 };
 
+// A fuzzer finds its way past a checksum only by luck; built for fuzzing,
+// the checksums are taken as they stand so that every other rule is tried.
+static bool checksum_matches(uint64_t stored, const uint8_t* data, size_t size) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)stored;
+    (void)data;
+    (void)size;
+    return true;
+#else
+    return stored == crc32_of(data, size);
+#endif
+}
+
 static bool fail(std::string& why, const std::string& what) {
     why = what;
     return false;
@@ -213,7 +226,7 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
     if (!r.ok) {
         return fail(why, "nagłówek jest ucięty");
     }
-    if (crc != crc32(r.data + start, covered)) {
+    if (!checksum_matches(crc, r.data + start, covered)) {
         return fail(why, "suma kontrolna nagłówka się nie zgadza");
     }
     return true;
@@ -322,7 +335,7 @@ ReplayProblem parse_replay(std::vector<uint8_t> bytes, Replay& replay, std::stri
         const Reader payload{b.data(), r.at, r.at + length};
         r.at += length;
         const size_t covered = r.at - start;
-        if (r.le(4) != crc32(b.data() + start, covered)) {
+        if (!checksum_matches(r.le(4), b.data() + start, covered)) {
             why = "suma kontrolna bloku się nie zgadza";
             return ReplayProblem::damaged;
         }

@@ -107,4 +107,4 @@ bool next_replay_tick(ReplayCursor& cursor, PlayerInput out[2]);
 // After a tick: whether it was the last of a segment, whose hash is given.
 bool segment_ended(const ReplayCursor& cursor, uint32_t& hash);
 
-uint32_t crc32(const uint8_t* data, size_t size);
+uint32_t crc32_of(const uint8_t* data, size_t size);
