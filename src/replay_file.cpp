@@ -5,9 +5,10 @@
 #include <cstring>
 
 static const char MAGIC[4] = {'P', 'B', 'R', 'P'};
-static const uint8_t BLOCK_SEGMENT = 1;
+static const uint8_t BLOCK_SEGMENT = 1; // a whole segment of REPLAY_SEGMENT_TICKS
 static const uint8_t BLOCK_END = 2;
-static const int DELTA_ESCAPE = 15; // in a change's 4 bits: a varint follows
+static const uint8_t BLOCK_SHORT_SEGMENT = 3; // the last one, its ticks counted first
+static const int DELTA_ESCAPE = 15;           // in a change's 4 bits: a varint follows
 static const size_t MAX_VERSION_TEXT = 64;
 static const int MAX_IMAGE_SIDE = 4096; // as the media check allows
 static const uint8_t MAX_LEVEL = 7;
@@ -84,10 +85,13 @@ void start_replay(ReplayWriter& writer, const ReplayHeader& header, std::vector<
 static void close_segment(ReplayWriter& writer, const MatchState& after,
                           std::vector<uint8_t>& out) {
     std::vector<uint8_t> payload;
-    put_varint(payload, static_cast<uint32_t>(writer.segment_ticks));
+    const bool whole = writer.segment_ticks == REPLAY_SEGMENT_TICKS;
+    if (!whole) {
+        put_varint(payload, static_cast<uint32_t>(writer.segment_ticks));
+    }
     payload.insert(payload.end(), writer.events.begin(), writer.events.end());
     put_le(payload, state_hash(after), 4);
-    put_block(out, BLOCK_SEGMENT, payload);
+    put_block(out, whole ? BLOCK_SEGMENT : BLOCK_SHORT_SEGMENT, payload);
     writer.events.clear();
     writer.segment_ticks = 0;
     writer.last_change_tick = 0;
@@ -255,9 +259,11 @@ static bool parse_changes(const uint8_t* data, size_t at, size_t end, int ticks)
     return r.ok;
 }
 
-static bool parse_segment(const Replay& replay, Reader r, ReplaySegment& seg, std::string& why) {
-    const uint32_t ticks = r.varint();
-    if (!r.ok || ticks < 1 || ticks > static_cast<uint32_t>(REPLAY_SEGMENT_TICKS)) {
+static bool parse_segment(const Replay& replay, Reader r, bool whole, ReplaySegment& seg,
+                          std::string& why) {
+    const uint32_t ticks = whole ? REPLAY_SEGMENT_TICKS : r.varint();
+    if (!r.ok || ticks < 1 || ticks > static_cast<uint32_t>(REPLAY_SEGMENT_TICKS) ||
+        (!whole && ticks == REPLAY_SEGMENT_TICKS)) {
         return fail(why, "odcinek bez ticków albo ze zbyt wieloma");
     }
     if (!replay.segments.empty() && replay.segments.back().ticks < REPLAY_SEGMENT_TICKS) {
@@ -339,9 +345,9 @@ ReplayProblem parse_replay(std::vector<uint8_t> bytes, Replay& replay, std::stri
             why = "suma kontrolna bloku się nie zgadza";
             return ReplayProblem::damaged;
         }
-        if (type == BLOCK_SEGMENT) {
+        if (type == BLOCK_SEGMENT || type == BLOCK_SHORT_SEGMENT) {
             ReplaySegment seg{};
-            if (!parse_segment(replay, payload, seg, why)) {
+            if (!parse_segment(replay, payload, type == BLOCK_SEGMENT, seg, why)) {
                 return ReplayProblem::damaged;
             }
             replay.segments.push_back(seg);

@@ -11,10 +11,10 @@
 //            + 8 bytes), a CRC-32 of the header's bytes before it.
 //   blocks   each: its type (1 byte), its length (a varint), its bytes and
 //            a CRC-32 of the type, length and bytes.
-//     segment  the ticks that follow (a varint, 1 to 500; only the last
-//              segment may have fewer than 500), the changes of the
-//              controls within them, and a hash of the state after its last
-//              tick (4 bytes). A change is one byte: the ticks since the
+//     segment  500 ticks: the changes of the controls within them and a
+//              hash of the state after its last tick (4 bytes). The last
+//              segment may be short: a block of its own type, its ticks (a
+//              varint, 1 to 499) first. A change is one byte: the ticks since the
 //              last change or the segment's start (4 bits; 15 means 15 plus
 //              a varint that follows), the player (1 bit), that player's
 //              up, down and serve (3 bits). Controls start released.
