@@ -1,7 +1,8 @@
 // Measures, on the real X server, the time from a key press sent through
 // XTest to the first picture of the window that shows the paddle moved.
-//   latency_probe TITLE PRESSES [SCALE]     prints: median_ms p99_ms max_ms
-// With SCALE, the window of the game started with --scale SCALE.
+//   latency_probe TITLE PRESSES [SCALE|full]   prints: median_ms p99_ms max_ms presses
+// With SCALE, the window of the game started with --scale SCALE; with full,
+// the one started with --fullscreen, the picture enlarged and centred in it.
 #include "xclient.h"
 
 #include <X11/Xlib.h>
@@ -11,17 +12,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
 
 static int scale = 1;
+static int left = 0, top = 0; // of the picture in the window
 
 // Column 15 of the picture, which crosses player 1's paddle.
 static std::vector<unsigned long> column(Display* d, Window w) {
     const int h = 480 * scale;
-    XImage* img = XGetImage(d, w, 15 * scale, 0, 1, static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(d, w, left + 15 * scale, top, 1, static_cast<unsigned>(h), AllPlanes, ZPixmap);
     std::vector<unsigned long> out(static_cast<size_t>(h), 0);
     if (img) {
         for (int y = 0; y < h; ++y) {
@@ -38,16 +42,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int presses = std::atoi(argv[2]);
-    scale = argc == 4 ? std::atoi(argv[3]) : 1;
+    const bool full = argc == 4 && std::string(argv[3]) == "full";
+    scale = argc == 4 && !full ? std::atoi(argv[3]) : 1;
     XClient x;
     Window win = 0;
+    const int screen_w = DisplayWidth(x.dpy, DefaultScreen(x.dpy));
+    const int screen_h = DisplayHeight(x.dpy, DefaultScreen(x.dpy));
     for (int waited = 0; waited < 10000 && !win; waited += 10) {
         for (const XClient::Found& f : x.windows_named(argv[1])) {
-            if (f.w == 640 * scale && f.h == 480 * scale && f.wm_class != "Xmessage") {
+            const bool size = full ? f.w == screen_w && f.h == screen_h
+                                   : f.w == 640 * scale && f.h == 480 * scale;
+            if (size && f.wm_class != "Xmessage") {
                 win = f.id;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (full) {
+        // As the game places it: the largest whole enlargement, centred.
+        scale = std::max(1, std::min(screen_w / 640, screen_h / 480));
+        left = (screen_w - 640 * scale) / 2;
+        top = (screen_h - 480 * scale) / 2;
     }
     if (!win) {
         std::fprintf(stderr, "latency_probe: no window titled %s\n", argv[1]);

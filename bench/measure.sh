@@ -98,6 +98,22 @@ game_args=(--scale 3)
 read -r key3_med key3_p99 key3_max key3_n < <(with_game "$bench/latency_probe" paddleball "$presses" 3)
 game_args=()
 
+echo "measuring: key press to screen with --fullscreen on a 1920x1080 screen" >&2
+# A second X server of that size, for this one measurement.
+full_display=
+for n in $(seq 200 299); do
+    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then full_display=$n; break; fi
+done
+Xvfb :$full_display -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+full_xvfb=$!
+for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$full_display ] && break; sleep 0.05; done
+game_args=(--fullscreen)
+read -r keyf_med keyf_p99 keyf_max keyf_n < <(DISPLAY=:$full_display with_game \
+    "$bench/latency_probe" paddleball "$presses" full)
+game_args=()
+kill $full_xvfb
+wait $full_xvfb 2>/dev/null
+
 echo "measuring: hit cue after the frame" >&2
 read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball "$serves")
 
@@ -130,6 +146,7 @@ table=$(cat <<TABLE
 | key press to screen, max (ms) | ${key_max:-?} | | | |
 | key press to screen at --scale 2, median / p99 / max (ms, ${key2_n:-0} presses) | ${key2_med:-?} / ${key2_p99:-?} / ${key2_max:-?} | 10 (one tick) | $(ratio "${key2_p99:-0}" 10) | p99 at most 11 ms |
 | key press to screen at --scale 3, median / p99 / max (ms, ${key3_n:-0} presses) | ${key3_med:-?} / ${key3_p99:-?} / ${key3_max:-?} | 10 (one tick) | $(ratio "${key3_p99:-0}" 10) | p99 at most 11 ms |
+| key press to screen with --fullscreen on 1920x1080 (the picture at 2x), median / p99 / max (ms, ${keyf_n:-0} presses) | ${keyf_med:-?} / ${keyf_p99:-?} / ${keyf_max:-?} | 10 (one tick) | $(ratio "${keyf_p99:-0}" 10) | p99 at most 11 ms |
 | hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 15 ms |
 | hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | at most 25 ms |
 | music dropouts, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |

@@ -2,6 +2,8 @@
 // copy to the window, so a half-drawn picture is never seen.
 #include "render.h"
 
+#include "enlarged_frame.h"
+
 static const int VISIBLE_W = 640;
 static const int VISIBLE_H = 480;
 static const int TEXT_Y = 20;
@@ -13,11 +15,53 @@ static const int TRANSPARENT_TEXT_BG = -1;
 // The copy to the window only: the frame itself is always composed at
 // 640x480 in the back buffer.
 static int frame_scale = 1, frame_x = 0, frame_y = 0;
+static bool enlarge_into_window = false;
+static bool shown_once = false;
+static MatchState last_shown{};
+
+// Where an image lies in the picture, and where it lay in the last one
+// shown: both are to be drawn again when it moved.
+static int moved(int x, int y, int was_x, int was_y, const BITMAP* image, FrameArea* out) {
+    if (x == was_x && y == was_y) {
+        return 0;
+    }
+    out[0] = FrameArea{x, y, image->w, image->h};
+    out[1] = FrameArea{was_x, was_y, image->w, image->h};
+    return 2;
+}
+
+// The picture is made of the state alone (the background and the credit
+// line never change), so what differs from the last picture shown is where
+// the paddles and the ball were and are, or everything when a score
+// changed. Enlarged, the whole picture is several megabytes for the X
+// server to copy; the few rectangles that changed are sent instead, and
+// frames between two ticks send nothing (measured at --scale 3, sending
+// every frame whole: p99 from key to screen 13.1 ms; 1x: 10.9 ms).
+static void show_changed_areas(const MatchState& state, const GameAssets& assets) {
+    FrameArea areas[6];
+    int n = 0;
+    if (!shown_once || state.p1.score != last_shown.p1.score ||
+        state.p2.score != last_shown.p2.score) {
+        areas[n++] = FrameArea{0, 0, VISIBLE_W, VISIBLE_H};
+    } else {
+        const MatchState& was = last_shown;
+        n += moved(state.p2.x, state.p2.y, was.p2.x, was.p2.y, assets.paddle2, areas + n);
+        n += moved(state.p1.x, state.p1.y, was.p1.x, was.p1.y, assets.paddle1, areas + n);
+        n += moved(state.ball.x, state.ball.y, was.ball.x, was.ball.y, assets.ball, areas + n);
+    }
+    if (n > 0) {
+        show_enlarged_areas(assets.buffer, frame_scale, frame_x, frame_y, areas, n);
+    }
+    last_shown = state;
+    shown_once = true;
+}
 
 void place_frame(int scale, int x, int y) {
     frame_scale = scale;
     frame_x = x;
     frame_y = y;
+    enlarge_into_window = can_enlarge_into_window(scale, x, y);
+    shown_once = false;
 }
 
 // Every image goes through masked_blit, the background too: its pink pixels
@@ -46,6 +90,8 @@ void draw_frame(const MatchState& state, const GameAssets& assets) {
     // Whatever lies right of column 639 or below row 479 stays unseen.
     if (frame_scale == 1) {
         blit(buffer, screen, 0, 0, frame_x, frame_y, VISIBLE_W, VISIBLE_H);
+    } else if (enlarge_into_window) {
+        show_changed_areas(state, assets);
     } else {
         // The library's stretch takes the nearest pixel: whole blocks, no blur.
         stretch_blit(buffer, screen, 0, 0, VISIBLE_W, VISIBLE_H, frame_x, frame_y,

@@ -7,5 +7,6 @@
 void draw_frame(const MatchState& state, const GameAssets& assets);
 
 // Where the 640x480 picture goes in the window: at (x, y), every pixel an
-// N x N block. The default, 1 at (0, 0), is a plain copy.
+// N x N block. The default, 1 at (0, 0), is a plain copy; enlarged on X11,
+// the picture is written straight into the window's image.
 void place_frame(int scale, int x, int y);

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -226,6 +227,74 @@ TEST(Desktop, ScaleTwoShowsEveryPixelAsATwoByTwoBlock) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Enlarged, only what changed goes to the window: wherever the ball and the
+// paddles were, nothing of them may stay behind. A demo plays at --scale 2;
+// in every frame caught with the ball clear of the paddles and the edges
+// there is one ball and one of each paddle, whole, in 2x2 blocks.
+TEST(Desktop, EnlargedTheMovingPictureLeavesNothingBehind) {
+    OwnXServer server("1600x1200x24");
+    XClient x(server.display);
+    MediaDir media;
+    put_fixture_media(media);
+    GameProcess game(media.path, {{"DISPLAY", server.display}},
+                     {env_or_die("E2E_GAME"), "--scale", "2", "--computer", "both", "--seed", "3"});
+    Window w = 0;
+    for (int waited = 0; waited < 10000 && !w; waited += 20) {
+        for (const XClient::Found& f : x.windows_named(GAME_TITLE)) {
+            if (f.w == 1280) {
+                w = f.id;
+            }
+        }
+        sleep_ms(20);
+    }
+    ASSERT_NE(w, 0u);
+    x.focus(w);
+    auto is = [](const Rgb& p, int r, int g, int b) {
+        return std::abs(p.r - r) < 12 && std::abs(p.g - g) < 12 && std::abs(p.b - b) < 12;
+    };
+    int checked = 0;
+    for (int shot = 0; shot < 400 && checked < 25; ++shot) {
+        sleep_ms(30);
+        const Image img = x.capture(w);
+        int white = 0, red = 0, blue = 0, min_x = img.w, min_y = img.h, max_y = -1;
+        int paddle_top = img.h;
+        bool blocks = true;
+        for (int y = 0; y < img.h; ++y) {
+            for (int x2 = 0; x2 < img.w; ++x2) {
+                const Rgb& p = img.at(x2, y);
+                blocks = blocks && same_rgb(p, img.at(x2 & ~1, y & ~1));
+                if (is(p, 255, 255, 255)) {
+                    ++white;
+                    min_x = std::min(min_x, x2);
+                    min_y = std::min(min_y, y);
+                    max_y = std::max(max_y, y);
+                }
+                const bool r = is(p, 248, 0, 0), b = is(p, 0, 0, 248);
+                red += r;
+                blue += b;
+                if (r || b) {
+                    paddle_top = std::min(paddle_top, y);
+                }
+            }
+        }
+        // The ball (15x15 less its four pink corners) clear of the paddles'
+        // columns and of the top and bottom edges, and the paddles below
+        // the score lines, which are drawn over them.
+        if (min_x < 2 * 40 || min_x > 2 * 580 || min_y < 2 * 45 || max_y > 2 * 470 ||
+            paddle_top < 2 * 30) {
+            continue;
+        }
+        ++checked;
+        EXPECT_TRUE(blocks) << "shot " << shot;
+        EXPECT_EQ(white, 4 * (15 * 15 - 4)) << "one ball, shot " << shot;
+        EXPECT_EQ(red, 4 * 20 * 80) << "one left paddle, shot " << shot;
+        EXPECT_EQ(blue, 4 * 20 * 80) << "one right paddle, shot " << shot;
+    }
+    EXPECT_GE(checked, 10) << "frames with the ball in the open";
+    x.tap("Escape");
+    EXPECT_EQ(game.wait_exit(5000), 0);
 }
 
 TEST(Desktop, FullScreenFillsTheScreenWithThePictureEnlargedAndCentred) {
