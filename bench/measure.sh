@@ -81,7 +81,12 @@ for _ in $(seq $runs); do
     "$bench/startup_probe" "$media" "$game" >>"$E2E_WORK/game.txt"
     "$bench/startup_probe" "$media" "$bench/minimal_window" >>"$E2E_WORK/minimal.txt"
 done
+: >"$E2E_WORK/save_power.txt"
+for _ in $(seq $runs); do
+    "$bench/startup_probe" "$media" "$game" --save-power >>"$E2E_WORK/save_power.txt"
+done
 col() { awk -v c="$2" '{print $c}' "$E2E_WORK/$1.txt" | median; }
+cpu_save_power=$(col save_power 3) fps_save_power=$(col save_power 5)
 game_start=$(col game 1) min_start=$(col minimal 1)
 game_rss=$(col game 2) min_rss=$(col minimal 2)
 cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
@@ -90,6 +95,11 @@ min_inactive=$(col minimal 4)
 
 echo "measuring: key press to screen" >&2
 read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
+
+echo "measuring: key press to screen with --save-power" >&2
+game_args=(--save-power)
+read -r keysp_med keysp_p99 keysp_max keysp_n < <(with_game "$bench/latency_probe" paddleball "$presses")
+game_args=()
 
 echo "measuring: key press to screen at --scale 2 and 3" >&2
 game_args=(--scale 2)
@@ -163,6 +173,9 @@ table=$(cat <<TABLE
 | CPU while the window is inactive (% of a core) | $cpu_inactive | 0; the minimal program, idle: $min_inactive | | at most 0.5 % |
 | CPU while active (% of a core) | $cpu_active | | | (reported) |
 | frames per second while active | $fps | | | (reported) |
+| key press to screen with --save-power, median / p99 / max (ms, ${keysp_n:-0} presses) | ${keysp_med:-?} / ${keysp_p99:-?} / ${keysp_max:-?} | ${key_p99:-?} (p99 without it, same run) | $(ratio "${keysp_p99:-0}" "${key_p99:-1}") | p99 no worse |
+| CPU while active with --save-power (% of a core) | $cpu_save_power | $cpu_active (without it) | $(ratio "$cpu_save_power" "$cpu_active") | at most 10 % |
+| frames per second with --save-power | $fps_save_power | 100 (ticks a second) | | (reported) |
 TABLE
 )
 echo "$table"

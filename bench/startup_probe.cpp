@@ -1,7 +1,7 @@
 // Starts a program in a folder and times it from exec to the first frame of
 // its 640x480 window on the X server; then reads its peak resident memory
 // and its CPU use over a while, active and with the focus elsewhere.
-//   startup_probe DIR PROGRAM
+//   startup_probe DIR PROGRAM [ARGUMENT...]
 // prints: startup_ms peak_rss_kb cpu_active_% cpu_inactive_% frames_per_second
 // Frames are counted as the X server's damage reports on the window: each
 // frame the game copies to its window is one.
@@ -56,8 +56,8 @@ static bool drawn(const Image& img) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: startup_probe DIR PROGRAM\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: startup_probe DIR PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     XClient x;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             _exit(120);
         }
         std::freopen("/dev/null", "w", stderr);
-        execl(argv[2], argv[2], static_cast<char*>(nullptr));
+        execv(argv[2], argv + 2);
         _exit(121);
     }
     const std::string title = std::string(argv[2]).substr(std::string(argv[2]).rfind('/') + 1);

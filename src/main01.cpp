@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
     say_if_silent();
     set_volume(FULL_VOLUME, FULL_VOLUME);
     install_timer();
+    wake_the_loop_on_ticks(options.save_power);
     start_clock();
 
     GameAssets assets{};
@@ -184,25 +185,26 @@ int main(int argc, char** argv) {
     ComputerPlayer left, right;
     ReplayCursor cursor;
     Recorder recorder;
-    Players players;
+    LoopSetup setup;
     if (!options.replay_path.empty()) {
         start_cursor(cursor, replay);
-        players.replay = &cursor;
-        players.replay_speed = options.replay_speed;
+        setup.replay = &cursor;
+        setup.replay_speed = options.replay_speed;
     }
     if (options.computer_left) {
         init_computer(left, 1, options.level, seed);
-        players.p1 = &left;
+        setup.p1 = &left;
     }
     if (options.computer_right) {
         init_computer(right, 2, options.level, seed + 1);
-        players.p2 = &right;
+        setup.p2 = &right;
     }
     if (start_recording_if_asked(options, assets, seed, recorder)) {
-        players.recorder = &recorder;
+        setup.recorder = &recorder;
     }
-    run_main_loop(state, assets, players);
-    if (players.recorder) {
+    setup.save_power = options.save_power;
+    run_main_loop(state, assets, setup);
+    if (setup.recorder) {
         finish_recording(recorder, state, 0);
     }
     shut_down(assets);

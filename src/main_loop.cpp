@@ -13,6 +13,8 @@
 
 #include <allegro.h>
 
+static const int SAVE_POWER_SLEEP_LIMIT_MS = 11;
+
 // While the window is inactive the clock is stopped, the sounds are paused
 // and the loop sleeps; back in focus, play resumes from the same state and
 // the time away is not caught up. The library has already released every key.
@@ -28,12 +30,12 @@ static void hold_while_inactive() {
 
 // The computer decides from the state as it stands before the tick, as a
 // person reacts to the frame on screen. A recording gives both sides.
-static TickInput decide(const Players& players, const MatchState& state, const GameAssets& assets,
+static TickInput decide(const LoopSetup& setup, const MatchState& state, const GameAssets& assets,
                         PlayerInput& c1, PlayerInput& c2) {
     TickInput input;
-    if (players.replay) {
+    if (setup.replay) {
         PlayerInput recorded[2];
-        if (!next_replay_tick(*players.replay, recorded)) {
+        if (!next_replay_tick(*setup.replay, recorded)) {
             quit_with_message(unfinished_replay_text(state).c_str());
         }
         c1 = recorded[0];
@@ -42,30 +44,30 @@ static TickInput decide(const Players& players, const MatchState& state, const G
         input.p2 = &c2;
         return input;
     }
-    if (players.p1) {
-        c1 = computer_decide(*players.p1, state, assets);
+    if (setup.p1) {
+        c1 = computer_decide(*setup.p1, state, assets);
         input.p1 = &c1;
     }
-    if (players.p2) {
-        c2 = computer_decide(*players.p2, state, assets);
+    if (setup.p2) {
+        c2 = computer_decide(*setup.p2, state, assets);
         input.p2 = &c2;
     }
     return input;
 }
 
-static void run_tick(MatchState& state, GameAssets& assets, const Players& players) {
+static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
     PlayerInput c1{}, c2{}, seen[2]{};
-    TickInput input = decide(players, state, assets, c1, c2);
-    if (players.recorder) {
+    TickInput input = decide(setup, state, assets, c1, c2);
+    if (setup.recorder) {
         input.seen = seen;
     }
     const int winner = play_tick(state, assets, input);
-    if (players.recorder) {
-        record_tick(*players.recorder, seen, state);
+    if (setup.recorder) {
+        record_tick(*setup.recorder, seen, state);
     }
     if (winner != 0) {
-        if (players.recorder) {
-            finish_recording(*players.recorder, state, winner);
+        if (setup.recorder) {
+            finish_recording(*setup.recorder, state, winner);
         }
         quit_with_message(winner_text(winner));
     }
@@ -75,7 +77,7 @@ static void run_tick(MatchState& state, GameAssets& assets, const Players& playe
 // that is due runs before the next frame, however many there are. An ending
 // signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
 // way, through the orderly shutdown.
-bool run_loop_turn(MatchState& state, GameAssets& assets, const Players& players) {
+bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
     if (!window_is_active()) {
         hold_while_inactive();
     }
@@ -83,19 +85,31 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const Players& players
     if (key[KEY_ESC] || ending_signal() != 0) {
         return false;
     }
+    bool ran = false;
     while (speed > 0) {
-        for (int i = 0; i < players.replay_speed; ++i) {
-            run_tick(state, assets, players);
+        for (int i = 0; i < setup.replay_speed; ++i) {
+            run_tick(state, assets, setup);
         }
         speed.fetch_sub(1);
+        ran = true;
     }
-    draw_frame(state, assets);
-    show_frame_now();
+    // Frames between two ticks are the same picture: saving power, the
+    // loop draws once after the ticks that ran and sleeps until the next
+    // one is due (or a signal comes, or at most two ticks' time).
+    static bool drawn = false;
+    if (!setup.save_power || ran || !drawn) {
+        draw_frame(state, assets);
+        show_frame_now();
+        drawn = true;
+    }
+    if (setup.save_power) {
+        wait_for_due_tick(SAVE_POWER_SLEEP_LIMIT_MS);
+    }
     return true;
 }
 
-void run_main_loop(MatchState& state, GameAssets& assets, const Players& players) {
-    while (run_loop_turn(state, assets, players)) {
+void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
+    while (run_loop_turn(state, assets, setup)) {
     }
 }
 

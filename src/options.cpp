@@ -23,6 +23,10 @@ static const char* const USAGE =
     "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
     "                       enlarged by whole pixels; auto: the largest that fits\n"
     "  -f, --fullscreen     fill the screen, the picture enlarged and centred\n"
+    "      --save-power     draw once after each tick of the game (100 a second) and\n"
+    "                       sleep in between, instead of drawing as often as the\n"
+    "                       machine can: the same picture, far less work (for\n"
+    "                       laptops on battery)\n"
     "      --record[=FILE]  write the match to FILE as it is played (without\n"
     "                       FILE: to the game's data folder, ~/.local/share/\n"
     "                       paddleball/replays/, named for the date and time)\n"
@@ -42,7 +46,7 @@ static int bad(const char* what, const char* value) {
 }
 
 int parse_options(int argc, char** argv, Options& options) {
-    enum { RECORD = 256, REPLAY, SPEED, CHECK };
+    enum { RECORD = 256, REPLAY, SPEED, CHECK, SAVE_POWER };
     static const option LONG_OPTIONS[] = {{"computer", required_argument, nullptr, 'c'},
                                           {"level", required_argument, nullptr, 'l'},
                                           {"seed", required_argument, nullptr, 's'},
@@ -54,6 +58,7 @@ int parse_options(int argc, char** argv, Options& options) {
                                           {"replay", required_argument, nullptr, REPLAY},
                                           {"speed", required_argument, nullptr, SPEED},
                                           {"check", no_argument, nullptr, CHECK},
+                                          {"save-power", no_argument, nullptr, SAVE_POWER},
                                           {nullptr, 0, nullptr, 0}};
     bool chose_players = false; // --computer, --level or --seed
     opterr = 0;                 // the game says what was wrong in its own words
@@ -142,6 +147,9 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case CHECK:
             options.check = true;
+            break;
+        case SAVE_POWER:
+            options.save_power = true;
             break;
         case 'h':
             std::fputs(USAGE, stdout);

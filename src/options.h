@@ -20,6 +20,7 @@ struct Options {
     std::string replay_path; // a recording played instead of a match
     int replay_speed = 1;    // its ticks per tick of the clock
     bool check = false;      // the recording checked and its result printed, no window
+    bool save_power = false; // a frame after each tick, and sleep between ticks
 };
 
 inline constexpr int MAX_SCALE = 8;

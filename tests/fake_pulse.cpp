@@ -5,6 +5,8 @@
 #include "fake_pulse.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <pulse/pulseaudio.h>
 #include <set>
 #include <sys/time.h>
@@ -38,6 +40,10 @@ struct pa_stream {
     void* state_ud;
     pa_stream_request_cb_t write_cb;
     void* write_ud;
+    pa_stream_notify_cb_t underflow_cb;
+    void* underflow_ud;
+    uint32_t tlength; // asked for, in bytes
+    std::string properties;
     bool create_pending;
     bool corked;
     size_t requested;
@@ -45,6 +51,10 @@ struct pa_stream {
 
 struct pa_operation {
     int refs;
+};
+
+struct pa_proplist {
+    std::string text;
 };
 
 namespace {
@@ -119,6 +129,7 @@ static void stream_unlink(pa_stream* s) {
     s->context = nullptr;
     s->state_cb = nullptr;
     s->write_cb = nullptr;
+    s->underflow_cb = nullptr;
     s->create_pending = false;
     stream_release(s);
 }
@@ -323,6 +334,34 @@ long long fake_bytes_written() {
     return written;
 }
 
+void fake_underflow() {
+    std::vector<pa_stream*> ss(streams.begin(), streams.end());
+    for (pa_stream* s : ss) {
+        if (streams.count(s) && s->state == PA_STREAM_READY && s->underflow_cb) {
+            s->underflow_cb(s, s->underflow_ud);
+        }
+    }
+}
+
+static const pa_stream* playing() {
+    for (const pa_stream* s : streams) {
+        if (s->state == PA_STREAM_READY && s->write_cb) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+int fake_playing_latency_frames() {
+    const pa_stream* s = playing();
+    return s ? static_cast<int>(s->tlength / 4) : -1; // 16-bit stereo
+}
+
+std::string fake_playing_properties() {
+    const pa_stream* s = playing();
+    return s ? s->properties : "";
+}
+
 bool fake_any_timer_armed() {
     return std::any_of(timers.begin(), timers.end(), [](pa_time_event* t) { return t->armed; });
 }
@@ -517,11 +556,77 @@ void pa_stream_set_write_callback(pa_stream* s, pa_stream_request_cb_t cb, void*
     s->write_ud = userdata;
 }
 
-int pa_stream_connect_playback(pa_stream* s, const char*, const pa_buffer_attr*,
+void pa_stream_set_underflow_callback(pa_stream* s, pa_stream_notify_cb_t cb, void* userdata) {
+    if (!usable(s, "pa_stream_set_underflow_callback")) {
+        return;
+    }
+    if (s->state == PA_STREAM_TERMINATED || s->state == PA_STREAM_FAILED) {
+        return;
+    }
+    s->underflow_cb = cb;
+    s->underflow_ud = userdata;
+}
+
+pa_operation* pa_stream_set_buffer_attr(pa_stream* s, const pa_buffer_attr* attr,
+                                        pa_stream_success_cb_t, void*) {
+    before("pa_stream_set_buffer_attr");
+    if (!usable(s, "pa_stream_set_buffer_attr")) {
+        return nullptr;
+    }
+    if (!attr) {
+        misuse("pa_stream_set_buffer_attr without attributes");
+        return nullptr;
+    }
+    if (s->state != PA_STREAM_READY) {
+        return nullptr;
+    }
+    s->tlength = attr->tlength;
+    return new pa_operation{1};
+}
+
+pa_proplist* pa_proplist_new(void) {
+    return new pa_proplist{};
+}
+
+void pa_proplist_free(pa_proplist* p) {
+    delete p;
+}
+
+int pa_proplist_setf(pa_proplist* p, const char* key, const char* format, ...) {
+    char value[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(value, sizeof value, format, args);
+    va_end(args);
+    p->text += std::string(key) + "=" + value + ";";
+    return 0;
+}
+
+pa_operation* pa_stream_proplist_update(pa_stream* s, pa_update_mode_t, pa_proplist* p,
+                                        pa_stream_success_cb_t, void*) {
+    before("pa_stream_proplist_update");
+    if (!usable(s, "pa_stream_proplist_update")) {
+        return nullptr;
+    }
+    if (!p) {
+        misuse("pa_stream_proplist_update without properties");
+        return nullptr;
+    }
+    if (s->state != PA_STREAM_READY) {
+        return nullptr;
+    }
+    s->properties = p->text;
+    return new pa_operation{1};
+}
+
+int pa_stream_connect_playback(pa_stream* s, const char*, const pa_buffer_attr* attr,
                                pa_stream_flags_t flags, const pa_cvolume*, pa_stream*) {
     before("pa_stream_connect_playback");
     if (!usable(s, "pa_stream_connect_playback")) {
         return -1;
+    }
+    if (attr) {
+        s->tlength = attr->tlength;
     }
     if (s->state != PA_STREAM_UNCONNECTED || !s->context || s->context->state != PA_CONTEXT_READY) {
         return -PA_ERR_BADSTATE;

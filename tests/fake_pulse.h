@@ -50,3 +50,9 @@ int fake_playing_streams();
 long long fake_bytes_written();
 int fake_connections_made(); // pa_context_new calls
 bool fake_any_timer_armed();
+// The server reports that the playing stream ran dry.
+void fake_underflow();
+// The playing stream's buffer as last asked for, -1 if none plays, and its
+// properties ("key=value;" each).
+int fake_playing_latency_frames();
+std::string fake_playing_properties();

@@ -57,6 +57,7 @@ static const Step SINK_BACK{"a sink is back", [] { fake_server().sink = true; }}
 static const Step REFUSE_AT_ONCE{"refusals come at once",
                                  [] { fake_server().refuse_at_once = true; }};
 static const Step HOLD{"the game is held", [] { hold_server_output(true); }};
+static const Step UNDERFLOW{"the stream ran dry", fake_underflow};
 static const Step RELEASE{"the game goes on", [] { hold_server_output(false); }};
 
 // A failure from inside the callback that made the named call.
@@ -144,7 +145,7 @@ TEST(PulseClient, RandomFailuresNeverMisuseTheLibrary) {
     const std::vector<Step> steps = {KILL,      DROP,      TIMER, PUMP,    SERVER_DOWN,   SERVER_UP,
                                      SINK_GONE, SINK_BACK, HOLD,  RELEASE, REFUSE_AT_ONCE};
     // What the server may do while the client is inside a callback.
-    const std::vector<Step> failures = {KILL, DROP, SERVER_DOWN, SINK_GONE};
+    const std::vector<Step> failures = {KILL, DROP, SERVER_DOWN, SINK_GONE, UNDERFLOW};
     const char* calls[] = {
         "pa_threaded_mainloop_signal", "pa_stream_write", "pa_stream_connect_playback",
         "pa_context_connect",          "time_restart",    "pa_stream_disconnect",
@@ -216,4 +217,35 @@ TEST(PulseClient, WhileNothingPlaysTheMixerRunsOnTheRepairTimer) {
         stop_server_client();
         EXPECT_EQ(misuses_text(), "");
     }
+}
+
+// The server reports that the stream ran dry: the buffer grows a step each
+// time, up to its ceiling, is never lowered, and a stream opened again in
+// the same run starts from what the run has learnt.
+TEST(PulseClient, EachUnderflowRaisesTheBufferUpToACeiling) {
+    fresh_start();
+    ASSERT_TRUE(start_server_client(count_block, 1000));
+    const int start = fake_playing_latency_frames();
+    EXPECT_EQ(start, 768) << "17 ms to start with";
+    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=0;"), std::string::npos)
+        << fake_playing_properties();
+    fake_underflow();
+    EXPECT_EQ(fake_playing_latency_frames(), start + 256);
+    fake_underflow();
+    EXPECT_EQ(fake_playing_latency_frames(), start + 512);
+    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=2;"), std::string::npos);
+    EXPECT_NE(fake_playing_properties().find("paddleball.latency_frames=1280;"), std::string::npos)
+        << fake_playing_properties();
+
+    fake_kill_streams();
+    heal();
+    EXPECT_EQ(fake_playing_latency_frames(), start + 512) << "kept by the new stream";
+
+    for (int i = 0; i < 40; ++i) {
+        fake_underflow();
+    }
+    EXPECT_EQ(fake_playing_latency_frames(), 4096) << "93 ms at most";
+    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=42;"), std::string::npos);
+    stop_server_client();
+    EXPECT_EQ(misuses_text(), "");
 }

@@ -24,14 +24,27 @@
 
 #include "sound_link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <pulse/pulseaudio.h>
 #include <thread>
 #include <vector>
 
-static const int REPAIR_INTERVAL_MS = 200;    // while the server or its sink is away
-static const int TARGET_LATENCY_FRAMES = 768; // the whole way to the speaker, 17 ms
-static const size_t BLOCK_BYTES = SERVER_BLOCK_FRAMES * SERVER_CHANNELS * sizeof(int16_t);
+static const int REPAIR_INTERVAL_MS = 200; // while the server or its sink is away
+static const size_t FRAME_BYTES = SERVER_CHANNELS * sizeof(int16_t);
+static const size_t BLOCK_BYTES = SERVER_BLOCK_FRAMES * FRAME_BYTES;
+
+// The whole way to the speaker. It starts small, so that a hit is heard
+// about 14 ms after the frame that shows it, and grows by a step each time
+// the server reports that the stream ran dry, up to a ceiling, as the
+// servers' own device drivers do. It is never lowered within a run, and a
+// stream opened again keeps what the run has learnt. Measured on the test
+// setup's server (17 ms, the other core busy): 1 to 3 dropouts in 120 s.
+static const int START_LATENCY_FRAMES = 768; // 17 ms
+static const int LATENCY_STEP_FRAMES = 256;  // 5.8 ms more after each underflow
+static const int MAX_LATENCY_FRAMES = 4096;  // 93 ms
+static int latency_frames = START_LATENCY_FRAMES;
+static int underflows = 0; // reported by the server in this run
 
 static pa_threaded_mainloop* loop = nullptr;
 static pa_context* context = nullptr;
@@ -90,6 +103,48 @@ static void on_write(pa_stream* s, size_t nbytes, void*) {
     }
 }
 
+static pa_buffer_attr buffer_for(int frames) {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(static_cast<size_t>(frames) * FRAME_BYTES);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(BLOCK_BYTES);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+}
+
+// What the run has learnt, on the stream's properties, where the sound
+// server's tools show it (pactl list sink-inputs).
+static void publish_figures(pa_stream* s) {
+    pa_proplist* p = pa_proplist_new();
+    if (!p) {
+        return;
+    }
+    pa_proplist_setf(p, "paddleball.underflows", "%d", underflows);
+    pa_proplist_setf(p, "paddleball.latency_frames", "%d", latency_frames);
+    pa_operation* op = pa_stream_proplist_update(s, PA_UPDATE_REPLACE, p, nullptr, nullptr);
+    if (op) {
+        pa_operation_unref(op);
+    }
+    pa_proplist_free(p);
+}
+
+static void on_underflow(pa_stream* s, void*) {
+    if (s != stream) {
+        return;
+    }
+    ++underflows;
+    if (latency_frames < MAX_LATENCY_FRAMES) {
+        latency_frames = std::min(MAX_LATENCY_FRAMES, latency_frames + LATENCY_STEP_FRAMES);
+        const pa_buffer_attr attr = buffer_for(latency_frames);
+        pa_operation* op = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr);
+        if (op) {
+            pa_operation_unref(op);
+        }
+    }
+    publish_figures(s);
+}
+
 static void on_stream_state(pa_stream* s, void*) {
     if (s != stream) {
         return;
@@ -97,6 +152,7 @@ static void on_stream_state(pa_stream* s, void*) {
     switch (pa_stream_get_state(s)) {
     case PA_STREAM_READY:
         link_connected(server_link);
+        publish_figures(s);
         pa_threaded_mainloop_signal(loop, 0);
         break;
     case PA_STREAM_FAILED:
@@ -117,12 +173,8 @@ static void open_stream() {
     }
     pa_stream_set_state_callback(stream, on_stream_state, nullptr);
     pa_stream_set_write_callback(stream, on_write, nullptr);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(TARGET_LATENCY_FRAMES * SERVER_CHANNELS * sizeof(int16_t));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(BLOCK_BYTES);
-    attr.fragsize = static_cast<uint32_t>(-1);
+    pa_stream_set_underflow_callback(stream, on_underflow, nullptr);
+    const pa_buffer_attr attr = buffer_for(latency_frames);
     // ADJUST_LATENCY: tlength is the whole way to the speaker, the server's
     // own buffer included.
     const pa_stream_flags_t flags = static_cast<pa_stream_flags_t>(
@@ -176,6 +228,7 @@ static void let_go_of_stream() {
     if (PA_STREAM_IS_GOOD(state)) {
         pa_stream_set_state_callback(s, nullptr, nullptr);
         pa_stream_set_write_callback(s, nullptr, nullptr);
+        pa_stream_set_underflow_callback(s, nullptr, nullptr);
         if (state == PA_STREAM_READY && pa_context_get_state(context) == PA_CONTEXT_READY) {
             pa_stream_disconnect(s);
         }
@@ -262,6 +315,8 @@ static bool first_connection_failed() {
 
 bool start_server_client(MixBlock mix_block, int connect_wait_ms) {
     mix = mix_block;
+    latency_frames = START_LATENCY_FRAMES;
+    underflows = 0;
     loop = pa_threaded_mainloop_new();
     if (!loop || pa_threaded_mainloop_start(loop) < 0) {
         if (loop) {
