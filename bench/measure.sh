@@ -127,12 +127,20 @@ wait $full_xvfb 2>/dev/null
 echo "measuring: hit cue after the frame" >&2
 read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball "$serves")
 
+# The dropouts heard, then what the game's stream says of itself: the
+# underflows the server reported and the buffer the game settled on.
+dropouts_and_underflows() { # seconds
+    local heard
+    heard=$("$bench/sound_probe" dropouts paddleball "$1") || return 1
+    echo "$heard $(pactl list sink-inputs | awk -F'"' '/paddleball.underflows/ {u = $2}
+        /paddleball.latency_frames/ {l = $2} END {printf "%s %.1f", u, l * 1000 / 44100}')"
+}
 echo "measuring: dropouts in $music_s s of music" >&2
-read -r drops drops_ms drops_s < <(with_game "$bench/sound_probe" dropouts paddleball "$music_s")
+read -r drops drops_ms drops_s drops_under drops_buffer < <(with_game dropouts_and_underflows "$music_s")
 echo "measuring: dropouts in $music_s s of music, the other core busy" >&2
 (while :; do :; done) &
 burner=$!
-read -r bdrops bdrops_ms bdrops_s < <(with_game "$bench/sound_probe" dropouts paddleball "$music_s")
+read -r bdrops bdrops_ms bdrops_s bdrops_under bdrops_buffer < <(with_game dropouts_and_underflows "$music_s")
 kill $burner
 wait $burner 2>/dev/null
 
@@ -159,8 +167,10 @@ table=$(cat <<TABLE
 | key press to screen with --fullscreen on 1920x1080 (the picture at 2x), median / p99 / max (ms, ${keyf_n:-0} presses) | ${keyf_med:-?} / ${keyf_p99:-?} / ${keyf_max:-?} | 10 (one tick) | $(ratio "${keyf_p99:-0}" 10) | p99 at most 11 ms |
 | hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 15 ms |
 | hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | at most 25 ms |
-| music dropouts, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |
-| music dropouts, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
+| music dropouts heard, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |
+| underflows the server reported, and the buffer the game settled on (ms) | ${drops_under:-?}, ${drops_buffer:-?} ms | 0, 17.4 ms (where it starts) | | (reported) |
+| music dropouts heard, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
+| underflows the server reported, and the buffer settled on, the other core loaded (ms) | ${bdrops_under:-?}, ${bdrops_buffer:-?} ms | 0, 17.4 ms (where it starts) | | (reported) |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |
