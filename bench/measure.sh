@@ -60,19 +60,15 @@ frame3_ns=$(gb BM_draw_frame_scaled/3)
 decide_ns=$(gb BM_computer_decide)
 
 echo "measuring: recordings of whole matches" >&2
-"$bench/replay_bench" $([ "$mode" = smoke ] && echo 3 || echo 100) "$E2E_WORK/largest.replay" \
-    >"$E2E_WORK/replay.txt"
-replay_sizes=$(awk '/^replay of a whole demo/ {printf "%s%s / %s", sep, $9, $12; sep=", "}' \
+(cd "$media" && "$bench/replay_bench" $([ "$mode" = smoke ] && echo 3 || echo 100) \
+    "$E2E_WORK/largest.replay" "$game") >"$E2E_WORK/replay.txt"
+replay_sizes=$(awk '/^replay of a whole demo/ {printf "%s%s / %s", sep, $10, $13; sep=", "}' \
     "$E2E_WORK/replay.txt")
-replay_largest=$(awk '/^replay of a whole demo/ {if ($12 > m) m = $12} END {print m}' \
+replay_largest=$(awk '/^replay of a whole demo/ {if ($13 > m) m = $13} END {print m}' \
     "$E2E_WORK/replay.txt")
 replay_check_ms=$(awk '/^reading and checking/ {print $(NF-1)}' "$E2E_WORK/replay.txt")
-for _ in $(seq 21); do
-    start=$(date +%s%N)
-    (cd "$media" && "$game" --replay "$E2E_WORK/largest.replay" --check >/dev/null)
-    echo $(( ($(date +%s%N) - start) / 1000 ))
-done | median >"$E2E_WORK/check_us.txt"
-replay_command_ms=$(awk '{printf "%.2f", $1 / 1000}' "$E2E_WORK/check_us.txt")
+replay_command_ms=$(awk '/--check: median/ {print $(NF-1)}' "$E2E_WORK/replay.txt")
+version_command_ms=$(awk '/--version: median/ {print $(NF-1)}' "$E2E_WORK/replay.txt")
 
 echo "measuring: start-up, memory and CPU" >&2
 : >"$E2E_WORK/game.txt"
@@ -179,7 +175,7 @@ table=$(cat <<TABLE
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
 | a whole match recorded (bytes; demos at easy, normal, hard: mean / largest) | $replay_sizes | 4096 | $(ratio "$replay_largest" 4096) | at most 4 kB |
 | reading and checking the largest recording, in-process (ms) | $replay_check_ms | 5 | $(ratio "$replay_check_ms" 5) | at most 5 ms |
-| \`paddleball --replay FILE --check\` on the largest, the whole command (ms) | $replay_command_ms | 5 | $(ratio "$replay_command_ms" 5) | at most 5 ms |
+| \`paddleball --replay FILE --check\` on the largest, the whole command (ms) | $replay_command_ms | $version_command_ms (\`paddleball --version\`: loading its libraries) | $(ratio "$replay_command_ms" 5) of 5 ms | at most 5 ms |
 | CPU while the window is inactive (% of a core) | $cpu_inactive | 0; the minimal program, idle: $min_inactive | | at most 0.5 % |
 | CPU while active (% of a core) | $cpu_active | | | (reported) |
 | frames per second while active | $fps | | | (reported) |

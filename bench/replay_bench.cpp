@@ -1,7 +1,8 @@
 // Recordings of whole matches, played in-process through the real rules:
 // how large they are and how long checking one takes. Writes the largest to
-// the file given, for timing `paddleball --replay FILE --check` as a whole.
-//   replay_bench [MATCHES] [LARGEST_FILE]   (default 100)
+// the file given and, with the game, times `GAME --replay FILE --check` as a
+// whole command beside `GAME --version` (run it in a folder with the media).
+//   replay_bench [MATCHES [LARGEST_FILE [GAME]]]   (default 100)
 #include "computer.h"
 #include "replay.h"
 #include "replay_file.h"
@@ -9,11 +10,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 
 static const int GIVE_UP_TICKS = 360000; // an hour
+
+extern char** environ;
+
+// The median of 21 runs of a command, from its start to its end, in ms.
+static double command_ms(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(&a[0]);
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+            return -1;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 static std::vector<uint8_t> record_demo(const GameAssets& assets, Level level, uint64_t seed) {
     ReplayHeader header;
@@ -93,6 +127,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::fclose(out);
+    }
+    if (argc > 3) {
+        std::printf("the whole command %s --replay FILE --check: median %.2f ms\n", argv[3],
+                    command_ms({argv[3], "--replay", argv[2], "--check"}));
+        std::printf("the whole command %s --version: median %.2f ms\n", argv[3],
+                    command_ms({argv[3], "--version"}));
     }
     return 0;
 }
