@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 
 static const int GIVE_UP_TICKS = 360000; // an hour
 

@@ -1,20 +1,22 @@
 # The Debian packages, by purpose. Sourced by the front-door scripts.
 
 # To build and run the game: the compiler, CMake, the Allegro 4 library,
-# xmessage (x11-utils) for the message box, and the sound server's and
-# ALSA's client libraries for the game's own sound driver.
+# xmessage (x11-utils) for the message box, the sound server's and ALSA's
+# client libraries for the game's own sound driver, and RandR and Xinerama
+# for the monitors of a desktop with more than one.
 BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
-    libpulse-dev libasound2-dev)
+    libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev)
 
 # To test it: GoogleTest and Google Benchmark, a virtual X server, a real
 # window manager (openbox) to run the game under, and the X
 # libraries the probes use (XTest, XDamage), a sound server with a null sink
 # and its client library to record what the game plays, clang, valgrind and
-# clang-format, the Debian tools that check the package (lintian,
+# clang-format, a nested X server of two or more monitors (Xephyr), the
+# Debian tools that check the package (lintian,
 # desktop-file-validate, appstreamcli, man), and the tools players make
 # their own pictures and sounds with (ImageMagick, ffmpeg, sox), whose files
 # the media check must pass.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
-    valgrind clang-format imagemagick ffmpeg)
+    valgrind clang-format imagemagick ffmpeg xserver-xephyr)

@@ -29,22 +29,30 @@ static const int WINDOW_W = 640;
 static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
 
-// The window and the picture's enlargement. Without options, 640x480.
+// The window and the picture's enlargement. Without options, 640x480,
+// placed by the window manager. Full screen and --scale auto take the
+// monitor the game starts on (under the pointer), not the whole X screen,
+// which may span several: full screen covers that monitor, auto is the
+// largest that fits its free area, centred in it.
 struct WindowSize {
     int w, h, scale;
+    bool placed; // at (x, y) of the X screen
+    int x, y;
 };
 
 static WindowSize window_size(const Options& options) {
     if (!options.fullscreen && !options.scale_auto) {
-        return WindowSize{WINDOW_W * options.scale, WINDOW_H * options.scale, options.scale};
+        return WindowSize{
+            WINDOW_W * options.scale, WINDOW_H * options.scale, options.scale, false, 0, 0};
     }
-    int w = WINDOW_W, h = WINDOW_H;
-    screen_area(w, h, !options.fullscreen);
+    int x = 0, y = 0, w = WINDOW_W, h = WINDOW_H;
+    choose_monitor(x, y, w, h, !options.fullscreen);
     const int fits = std::max(1, std::min({w / WINDOW_W, h / WINDOW_H, MAX_SCALE}));
     if (options.fullscreen) {
-        return WindowSize{std::max(w, WINDOW_W), std::max(h, WINDOW_H), fits};
+        return WindowSize{std::max(w, WINDOW_W), std::max(h, WINDOW_H), fits, true, x, y};
     }
-    return WindowSize{WINDOW_W * fits, WINDOW_H * fits, fits};
+    const int ww = WINDOW_W * fits, hh = WINDOW_H * fits;
+    return WindowSize{ww, hh, fits, true, x + (w - ww) / 2, y + (h - hh) / 2};
 }
 
 static const int EXIT_REPLAY = 3; // a recording that cannot be played
@@ -161,6 +169,9 @@ int main(int argc, char** argv) {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, size.w, size.h, 0, 0) != 0) {
         quit_with_message("Nie mogę otworzyć okna gry 640x480 !");
     }
+    if (size.placed) {
+        place_window_on_monitor(size.x, size.y, options.fullscreen);
+    }
     describe_window_to_desktop(size.w, size.h, options.fullscreen);
     place_frame(size.scale, (size.w - WINDOW_W * size.scale) / 2,
                 (size.h - WINDOW_H * size.scale) / 2);
@@ -199,10 +210,15 @@ int main(int argc, char** argv) {
         init_computer(right, 2, options.level, seed + 1);
         setup.p2 = &right;
     }
+    if (options.computer_left && options.computer_right) {
+        let_computer_tire(left);
+        let_computer_tire(right);
+    }
     if (start_recording_if_asked(options, assets, seed, recorder)) {
         setup.recorder = &recorder;
     }
     setup.save_power = options.save_power;
+    setup.follow_window_size = options.fullscreen;
     run_main_loop(state, assets, setup);
     if (setup.recorder) {
         finish_recording(recorder, state, 0);

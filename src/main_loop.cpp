@@ -11,9 +11,14 @@
 #include "window_focus.h"
 #include "x11_window.h"
 
+#include <algorithm>
 #include <allegro.h>
+#include <chrono>
 
 static const int SAVE_POWER_SLEEP_LIMIT_MS = 11;
+static const int WINDOW_SIZE_LOOK_MS = 500;
+static const int VISIBLE_W = 640;
+static const int VISIBLE_H = 480;
 
 // While the window is inactive the clock is stopped, the sounds are paused
 // and the loop sleeps; back in focus, play resumes from the same state and
@@ -73,6 +78,33 @@ static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& set
     }
 }
 
+// A full-screen window covers its monitor, and the manager resizes it when
+// that monitor changes (another resolution, the window moved to another
+// monitor when its own went away). Twice a second the window's size is
+// looked at, and the picture placed again: the largest whole enlargement
+// that fits the window and the library's screen, which keeps the size it
+// was opened with, centred, black around.
+static void follow_the_window_size() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point next{};
+    static int last_w = -1, last_h = -1;
+    const Clock::time_point now = Clock::now();
+    if (now < next) {
+        return;
+    }
+    next = now + std::chrono::milliseconds(WINDOW_SIZE_LOOK_MS);
+    int w = 0, h = 0;
+    if (!window_size_now(w, h) || (w == last_w && h == last_h)) {
+        return;
+    }
+    last_w = w;
+    last_h = h;
+    const int room_w = std::min(w, SCREEN_W), room_h = std::min(h, SCREEN_H);
+    const int scale = std::max(1, std::min(room_w / VISIBLE_W, room_h / VISIBLE_H));
+    clear_to_color(screen, makecol(0, 0, 0));
+    place_frame(scale, (room_w - VISIBLE_W * scale) / 2, (room_h - VISIBLE_H * scale) / 2);
+}
+
 // Escape is looked at once per frame, before the catch-up run; every tick
 // that is due runs before the next frame, however many there are. An ending
 // signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
@@ -84,6 +116,9 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup
     read_window_input_now();
     if (key[KEY_ESC] || ending_signal() != 0) {
         return false;
+    }
+    if (setup.follow_window_size) {
+        follow_the_window_size();
     }
     bool ran = false;
     while (speed > 0) {

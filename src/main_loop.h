@@ -8,12 +8,13 @@
 // paces itself. The default, all null, is two people at the keyboard and a
 // loop that draws as often as it can.
 struct LoopSetup {
-    ComputerPlayer* p1 = nullptr;   // the computer plays player 1
-    ComputerPlayer* p2 = nullptr;   // the computer plays player 2
-    ReplayCursor* replay = nullptr; // both sides as recorded
-    int replay_speed = 1;           // recorded ticks run per tick of the clock
-    Recorder* recorder = nullptr;   // the controls as the rules read them, to a file
-    bool save_power = false;        // one frame after each tick that ran, then sleep
+    ComputerPlayer* p1 = nullptr;    // the computer plays player 1
+    ComputerPlayer* p2 = nullptr;    // the computer plays player 2
+    ReplayCursor* replay = nullptr;  // both sides as recorded
+    int replay_speed = 1;            // recorded ticks run per tick of the clock
+    Recorder* recorder = nullptr;    // the controls as the rules read them, to a file
+    bool save_power = false;         // one frame after each tick that ran, then sleep
+    bool follow_window_size = false; // full screen: the picture re-centred when its monitor changes
 };
 
 // One turn of the main loop: holds the game while the window is inactive,

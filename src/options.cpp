@@ -18,7 +18,8 @@ static const char* const USAGE =
     "                       W, S and F), left (player 1, you play Up, Down and\n"
     "                       Space) or both (a match that plays itself)\n"
     "  -l, --level=LEVEL    how well the computer plays: easy, normal (the\n"
-    "                       default) or hard\n"
+    "                       default), hard, or auto (as well as you: it adjusts\n"
+    "                       between points, so that every match stays close)\n"
     "  -s, --seed=N         the computer's random seed: the same N, the same play\n"
     "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
     "                       enlarged by whole pixels; auto: the largest that fits\n"
@@ -85,8 +86,10 @@ int parse_options(int argc, char** argv, Options& options) {
                 options.level = Level::normal;
             } else if (std::strcmp(optarg, "hard") == 0) {
                 options.level = Level::hard;
+            } else if (std::strcmp(optarg, "auto") == 0) {
+                options.level = Level::automatic;
             } else {
-                return bad("--level takes easy, normal or hard, not", optarg);
+                return bad("--level takes easy, normal, hard or auto, not", optarg);
             }
             chose_players = true;
             break;

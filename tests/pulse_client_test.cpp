@@ -219,33 +219,30 @@ TEST(PulseClient, WhileNothingPlaysTheMixerRunsOnTheRepairTimer) {
     }
 }
 
-// The server reports that the stream ran dry: the buffer grows a step each
+// The server reports that the stream ran dry: the buffer doubles each
 // time, up to its ceiling, is never lowered, and a stream opened again in
 // the same run starts from what the run has learnt.
 TEST(PulseClient, EachUnderflowRaisesTheBufferUpToACeiling) {
     fresh_start();
     ASSERT_TRUE(start_server_client(count_block, 1000));
-    const int start = fake_playing_latency_frames();
-    EXPECT_EQ(start, 768) << "17 ms to start with";
+    EXPECT_EQ(fake_playing_latency_frames(), 768) << "17 ms to start with";
     EXPECT_NE(fake_playing_properties().find("paddleball.underflows=0;"), std::string::npos)
         << fake_playing_properties();
     fake_underflow();
-    EXPECT_EQ(fake_playing_latency_frames(), start + 256);
-    fake_underflow();
-    EXPECT_EQ(fake_playing_latency_frames(), start + 512);
-    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=2;"), std::string::npos);
-    EXPECT_NE(fake_playing_properties().find("paddleball.latency_frames=1280;"), std::string::npos)
+    EXPECT_EQ(fake_playing_latency_frames(), 1536);
+    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=1;"), std::string::npos);
+    EXPECT_NE(fake_playing_properties().find("paddleball.latency_frames=1536;"), std::string::npos)
         << fake_playing_properties();
 
     fake_kill_streams();
     heal();
-    EXPECT_EQ(fake_playing_latency_frames(), start + 512) << "kept by the new stream";
+    EXPECT_EQ(fake_playing_latency_frames(), 1536) << "kept by the new stream";
 
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 5; ++i) {
         fake_underflow();
     }
     EXPECT_EQ(fake_playing_latency_frames(), 4096) << "93 ms at most";
-    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=42;"), std::string::npos);
+    EXPECT_NE(fake_playing_properties().find("paddleball.underflows=6;"), std::string::npos);
     stop_server_client();
     EXPECT_EQ(misuses_text(), "");
 }

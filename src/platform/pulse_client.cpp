@@ -35,13 +35,16 @@ static const size_t FRAME_BYTES = SERVER_CHANNELS * sizeof(int16_t);
 static const size_t BLOCK_BYTES = SERVER_BLOCK_FRAMES * FRAME_BYTES;
 
 // The whole way to the speaker. It starts small, so that a hit is heard
-// about 14 ms after the frame that shows it, and grows by a step each time
-// the server reports that the stream ran dry, up to a ceiling, as the
-// servers' own device drivers do. It is never lowered within a run, and a
-// stream opened again keeps what the run has learnt. Measured on the test
-// setup's server (17 ms, the other core busy): 1 to 3 dropouts in 120 s.
+// about 14 ms after the frame that shows it, and doubles each time the
+// server reports that the stream ran dry, up to a ceiling, as the servers'
+// own device drivers raise their watermark. It is never lowered within a
+// run, and a stream opened again keeps what the run has learnt. Measured
+// on the test machine, a virtual one: it stops now and then for 20 to 40 ms
+// (a thread at real-time priority sleeping 1 ms at a time saw gaps of 30,
+// 36 and 30 ms in 150 s), and no buffer under that keeps the music whole
+// there; steps of 5.8 ms took 5 dropouts in 300 s to reach 46 ms and still
+// dropped, doubling reaches 70 ms after the second.
 static const int START_LATENCY_FRAMES = 768; // 17 ms
-static const int LATENCY_STEP_FRAMES = 256;  // 5.8 ms more after each underflow
 static const int MAX_LATENCY_FRAMES = 4096;  // 93 ms
 static int latency_frames = START_LATENCY_FRAMES;
 static int underflows = 0; // reported by the server in this run
@@ -135,7 +138,7 @@ static void on_underflow(pa_stream* s, void*) {
     }
     ++underflows;
     if (latency_frames < MAX_LATENCY_FRAMES) {
-        latency_frames = std::min(MAX_LATENCY_FRAMES, latency_frames + LATENCY_STEP_FRAMES);
+        latency_frames = std::min(MAX_LATENCY_FRAMES, latency_frames * 2);
         const pa_buffer_attr attr = buffer_for(latency_frames);
         pa_operation* op = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr);
         if (op) {

@@ -3,11 +3,14 @@
 // library's background thread.
 #include "x11_window.h"
 
+#include "monitors.h"
+
 #include <allegro.h>
 #include <xalleg.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -115,35 +118,104 @@ void describe_window_to_desktop(int w, int h, bool fullscreen) {
     XUNLOCK();
 }
 
-void screen_area(int& w, int& h, bool work_area_only) {
-    w = 640;
-    h = 480;
+// The monitor the game opens on: the one under the pointer when it starts.
+static Monitor chosen{0, 0, 640, 480};
+// Where the window itself lies within the frame its manager puts around it.
+static int frame_offset_x = 0, frame_offset_y = 0;
+
+void choose_monitor(int& x, int& y, int& w, int& h, bool work_area_only) {
+    chosen = Monitor{0, 0, 640, 480};
+    Monitor area = chosen;
+    if (window_open()) {
+        XLOCK();
+        const std::vector<Monitor> monitors = list_monitors(_xwin.display);
+        chosen = monitors[static_cast<size_t>(monitor_under_pointer(_xwin.display, monitors))];
+        area = chosen;
+        if (work_area_only) {
+            // The room for the window and the frame its manager puts around it.
+            area = work_area_of(_xwin.display, chosen);
+            const FrameExtents frame = frame_extents_of_a_new_window(_xwin.display);
+            area.x += frame.left;
+            area.y += frame.top;
+            area.w -= frame.left + frame.right;
+            area.h -= frame.top + frame.bottom;
+            frame_offset_x = frame.left;
+            frame_offset_y = frame.top;
+        }
+        XUNLOCK();
+    }
+    x = area.x;
+    y = area.y;
+    w = area.w;
+    h = area.h;
+}
+
+// Which monitor a full-screen window covers: EWMH's _NET_WM_FULLSCREEN_MONITORS,
+// where the manager lists it, with the monitor's Xinerama number for all
+// four edges. A manager without it takes the monitor the window is on.
+static void ask_for_the_monitor(Display* d, Window win, const Monitor& m) {
+    const int index = xinerama_index(d, m);
+    Atom wanted = XInternAtom(d, "_NET_WM_FULLSCREEN_MONITORS", False);
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool supported = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTED", False), 0,
+                           4096, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        supported = std::find(atoms, atoms + n, wanted) != atoms + n;
+    }
+    if (data) {
+        XFree(data);
+    }
+    if (!supported || index < 0) {
+        return;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = wanted;
+    ev.xclient.format = 32;
+    for (int edge = 0; edge < 4; ++edge) {
+        ev.xclient.data.l[edge] = index;
+    }
+    ev.xclient.data.l[4] = 1; // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+}
+
+void place_window_on_monitor(int x, int y, bool fullscreen) {
     if (!window_open()) {
         return;
     }
     XLOCK();
     Display* d = _xwin.display;
-    w = DisplayWidth(d, DefaultScreen(d));
-    h = DisplayHeight(d, DefaultScreen(d));
-    // Where a manager says what the panels leave free, that is the room.
-    Atom workarea = XInternAtom(d, "_NET_WORKAREA", True);
-    if (work_area_only && workarea != None) {
-        Atom type;
-        int format;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), workarea, 0, 4, False, XA_CARDINAL, &type,
-                               &format, &n, &after, &data) == Success &&
-            data && n >= 4) {
-            const long* area = reinterpret_cast<const long*>(data);
-            w = static_cast<int>(area[2]);
-            h = static_cast<int>(area[3]);
+    const Window win = _xwin.wm_window;
+    if (win != None) {
+        // The position asked for is the frame's, which holds the window.
+        XMoveWindow(d, win, x - frame_offset_x, y - frame_offset_y);
+        if (fullscreen) {
+            ask_for_the_monitor(d, win, chosen);
         }
-        if (data) {
-            XFree(data);
-        }
+        XFlush(d);
     }
     XUNLOCK();
+}
+
+bool window_size_now(int& w, int& h) {
+    if (!window_open()) {
+        return false;
+    }
+    XLOCK();
+    XWindowAttributes attr{};
+    const bool ok =
+        _xwin.wm_window != None && XGetWindowAttributes(_xwin.display, _xwin.wm_window, &attr);
+    XUNLOCK();
+    w = attr.width;
+    h = attr.height;
+    return ok;
 }
 
 void read_window_input_now() {

@@ -16,9 +16,18 @@ void name_window_for_desktop();
 // full-screen state.
 void describe_window_to_desktop(int w, int h, bool fullscreen);
 
-// The size of the screen, or of the part of it the desktop's panels leave
-// free; 640x480 off X11.
-void screen_area(int& w, int& h, bool work_area_only);
+// The monitor the game opens on (the one under the pointer; an X screen
+// often spans two), or the part of it the desktop's panels leave free: its
+// place on the screen and its size; 640x480 at (0, 0) off X11.
+void choose_monitor(int& x, int& y, int& w, int& h, bool work_area_only);
+
+// Once the window is open: moved to (x, y), and as a full-screen window
+// kept by the manager on that monitor, where the manager can be told.
+void place_window_on_monitor(int x, int y, bool fullscreen);
+
+// The window's size as it stands now (a manager resizes a full-screen
+// window when its monitor changes); false off X11.
+bool window_size_now(int& w, int& h);
 
 // The library reads X input and sends its drawing to the X server from its
 // own background thread, about every 10 ms, which adds up to 10 ms to every

@@ -21,45 +21,6 @@ static void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// openbox managing an X server of the test's own.
-struct ManagedDesktop {
-    OwnXServer server;
-    pid_t wm = -1;
-    explicit ManagedDesktop(const std::string& screen = "1024x768x24") : server(screen) {
-        wm = fork();
-        if (wm == 0) {
-            setenv("DISPLAY", server.display.c_str(), 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            execlp("openbox", "openbox", static_cast<char*>(nullptr));
-            _exit(121);
-        }
-        // openbox is ready once it has named itself on the root window.
-        XClient x(server.display);
-        const Atom check = XInternAtom(x.dpy, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 200; ++i) {
-            Atom type;
-            int format;
-            unsigned long n = 0, after;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(x.dpy, DefaultRootWindow(x.dpy), check, 0, 1, False, XA_WINDOW,
-                               &type, &format, &n, &after, &data);
-            if (data) {
-                XFree(data);
-            }
-            if (n == 1) {
-                break;
-            }
-            sleep_ms(20);
-        }
-    }
-    ~ManagedDesktop() {
-        kill(wm, SIGTERM);
-        waitpid(wm, nullptr, 0);
-    }
-};
-
 static std::vector<unsigned long> cardinals(Display* d, Window w, const char* name) {
     std::vector<unsigned long> out;
     Atom type;

@@ -1,5 +1,9 @@
 #include "game_process.h"
 
+#include "xclient.h"
+
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -330,26 +334,100 @@ Spot find_ball(const Image& img) {
     return s;
 }
 
-OwnXServer::OwnXServer(const std::string& screen) {
-    for (int n = 200; n < 260 && display.empty(); ++n) {
+static std::string free_display() {
+    for (int n = 200; n < 260; ++n) {
         if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
             access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0) {
-            display = ":" + std::to_string(n);
+            return ":" + std::to_string(n);
         }
     }
+    return "";
+}
+
+OwnXServer::OwnXServer(const std::string& screen)
+    : OwnXServer("Xvfb", {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"}) {}
+
+OwnXServer::OwnXServer(const char* program, const std::vector<std::string>& arguments) {
+    display = free_display();
+    std::vector<std::string> args = {program, display};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(&a[0]);
+    }
+    argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execvp(program, argv.data());
         _exit(121);
     }
     const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
     for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Xephyr's arguments for monitors: one -screen each, after an -origin for
+// one placed elsewhere than right of the one before.
+static std::vector<std::string> nested_screens(const std::vector<std::string>& monitors) {
+    std::vector<std::string> args = {"+xinerama", "-ac", "-noreset", "-nolisten", "tcp"};
+    for (const std::string& m : monitors) {
+        const size_t at = m.find('@');
+        if (at != std::string::npos) {
+            args.push_back("-origin");
+            args.push_back(m.substr(at + 1));
+        }
+        args.push_back("-screen");
+        args.push_back(m.substr(0, at));
+    }
+    return args;
+}
+
+ManagedDesktop::ManagedDesktop(const std::string& screen) : server(screen) {
+    start_manager();
+}
+
+ManagedDesktop::ManagedDesktop(const std::vector<std::string>& monitors)
+    : server("Xephyr", nested_screens(monitors)) {
+    start_manager();
+}
+
+void ManagedDesktop::start_manager() {
+    wm = fork();
+    if (wm == 0) {
+        setenv("DISPLAY", server.display.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    // openbox is ready once it has named itself on the root window.
+    XClient x(server.display);
+    const Atom check = XInternAtom(x.dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 200; ++i) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x.dpy, DefaultRootWindow(x.dpy), check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &n, &after, &data);
+        if (data) {
+            XFree(data);
+        }
+        if (n == 1) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+ManagedDesktop::~ManagedDesktop() {
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
 }
 
 void OwnXServer::end() {

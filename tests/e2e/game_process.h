@@ -88,6 +88,27 @@ struct OwnXServer {
     pid_t pid = -1;
     std::string display;
     explicit OwnXServer(const std::string& screen = "1024x768x24");
+    // Another X server program with its own arguments after the display,
+    // Xephyr say, nested in the test's X server.
+    OwnXServer(const char* program, const std::vector<std::string>& arguments);
     ~OwnXServer();
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
     void end();
+};
+
+// openbox managing an X server of the test's own: one screen of that size,
+// or several monitors side by side (Xephyr with Xinerama, each "WxH", and
+// "WxH@X,Y" for one placed elsewhere on the X screen).
+struct ManagedDesktop {
+    OwnXServer server;
+    pid_t wm = -1;
+    explicit ManagedDesktop(const std::string& screen = "1024x768x24");
+    explicit ManagedDesktop(const std::vector<std::string>& monitors);
+    ~ManagedDesktop();
+    ManagedDesktop(const ManagedDesktop&) = delete;
+    ManagedDesktop& operator=(const ManagedDesktop&) = delete;
+
+  private:
+    void start_manager();
 };
