@@ -1,18 +1,25 @@
 // Whole matches played in-process through the real rules, to measure how the
-// computer's levels play: against each other, against a scripted beginner,
-// and how long a demo lasts. Prints one line a figure.
-//   computer_sim [MATCHES]   (default 1000)
+// computer's levels play: against a ladder of modelled people, against each
+// other, against a scripted beginner, and how long a demo lasts. Prints
+// Markdown tables and one line a figure.
+//   computer_sim [MATCHES]   (default 300 a pairing)
 #include "computer.h"
 #include "match.h"
+#include "modelled_person.h"
 #include "support.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 static const int TICKS_PER_MINUTE = 6000;
 static const int GIVE_UP_TICKS = 60 * TICKS_PER_MINUTE; // an hour: a match that never ends
+static const int REACTION_STEP_TICKS = 3;               // the sensitivity: 30 ms either way
+static const int FIELD_MIDDLE_X = 320;
 
 // A scripted beginner: only while the ball comes toward it, and only from
 // 200 ms after it turned, it moves its paddle's centre toward the ball's
@@ -47,97 +54,237 @@ static PlayerInput beginner_decide(Beginner& b, const MatchState& s, const GameA
     return in;
 }
 
-// One side of a simulated match: a computer at a level, or the beginner.
+// One side of a simulated match.
 struct Agent {
-    bool beginner = false;
+    enum { computer, beginner, person } kind = computer;
     ComputerPlayer cpu;
-    Beginner novice{};
+    Beginner scripted{};
+    ModelledPerson modelled;
 };
+using MakeAgent = std::function<Agent(int side, uint64_t seed)>;
 
-static Agent computer(int side, Level level, uint64_t seed) {
-    Agent agent;
-    init_computer(agent.cpu, side, level, seed);
-    return agent;
+static MakeAgent computer_at(Level level, bool tiring = false) {
+    return [=](int side, uint64_t seed) {
+        Agent agent;
+        init_computer(agent.cpu, side, level, seed);
+        if (tiring) {
+            let_computer_tire(agent.cpu);
+        }
+        return agent;
+    };
 }
 
-static Agent beginner(int side) {
-    Agent agent;
-    agent.beginner = true;
-    agent.novice.side = side;
-    return agent;
+static MakeAgent scripted_beginner() {
+    return [](int side, uint64_t) {
+        Agent agent;
+        agent.kind = Agent::beginner;
+        agent.scripted.side = side;
+        return agent;
+    };
+}
+
+static MakeAgent person(const PersonModel& model) {
+    return [=](int side, uint64_t seed) {
+        Agent agent;
+        agent.kind = Agent::person;
+        init_person(agent.modelled, model, side, seed);
+        return agent;
+    };
 }
 
 static PlayerInput decide(Agent& agent, const MatchState& s, const GameAssets& a) {
-    return agent.beginner ? beginner_decide(agent.novice, s, a) : computer_decide(agent.cpu, s, a);
+    switch (agent.kind) {
+    case Agent::beginner:
+        return beginner_decide(agent.scripted, s, a);
+    case Agent::person:
+        return person_decide(agent.modelled, s, a);
+    default:
+        return computer_decide(agent.cpu, s, a);
+    }
 }
 
 struct Result {
     int winner; // 0: not ended within GIVE_UP_TICKS
     int ticks;
+    int scores[2];
+    int flights[2]; // toward each side: one it returned or missed
 };
 
+// Silent: no cues and no pause after a point, so matches may run side by side.
 static Result play_match(const Fixture& f, Agent left, Agent right) {
     MatchState s{};
     init_match(s);
+    TickEvents events;
+    int flights[2] = {0, 0};
+    int last_x = s.ball.x;
     for (int t = 0; t < GIVE_UP_TICKS; ++t) {
         const PlayerInput p1 = decide(left, s, f.assets);
         const PlayerInput p2 = decide(right, s, f.assets);
-        cue_log.events.clear();
-        const int winner = play_tick(s, f.assets, TickInput{&p1, &p2});
+        TickInput input{&p1, &p2};
+        input.silent = &events;
+        const int winner = play_tick(s, f.assets, input);
+        // Every flight crosses the middle once; a ball knocked about inside
+        // a paddle turns many times but never crosses.
+        if ((last_x < FIELD_MIDDLE_X) != (s.ball.x < FIELD_MIDDLE_X)) {
+            ++flights[s.ball.x < FIELD_MIDDLE_X ? 0 : 1];
+        }
+        last_x = s.ball.x;
         if (winner != 0) {
-            return Result{winner, t + 1};
+            return Result{winner, t + 1, {s.p1.score, s.p2.score}, {flights[0], flights[1]}};
         }
     }
-    return Result{0, GIVE_UP_TICKS};
-}
-
-static const char* name(Level level) {
-    return level == Level::easy ? "easy" : level == Level::normal ? "normal" : "hard";
+    return Result{0, GIVE_UP_TICKS, {s.p1.score, s.p2.score}, {flights[0], flights[1]}};
 }
 
 // `a` against `b`, each on either side for half the matches.
-static double share_won(const Fixture& f, int matches, Agent (*make_a)(int, uint64_t),
-                        Agent (*make_b)(int, uint64_t)) {
-    int won = 0;
+struct Pairing {
+    MakeAgent a, b;
+    double a_won_percent = 0;
+    double loser_mean_score = 0;
+    double mean_minutes = 0, longest_minutes = 0;
+    int unended = 0;
+    double a_misses_percent = 0, b_misses_percent = 0; // of the flights toward each
+};
+
+static void play_pairing(const Fixture& f, int matches, Pairing& p) {
+    int won = 0, longest = 0;
+    double loser_total = 0, ticks_total = 0;
+    long flights[2] = {0, 0}, misses[2] = {0, 0}; // a, b
     for (int m = 0; m < matches; ++m) {
         const uint64_t seed = 1000 + static_cast<uint64_t>(m) * 2;
         const bool a_left = m % 2 == 0;
-        const Result r = a_left ? play_match(f, make_a(1, seed), make_b(2, seed + 1))
-                                : play_match(f, make_b(1, seed + 1), make_a(2, seed));
+        const Result r = a_left ? play_match(f, p.a(1, seed), p.b(2, seed + 1))
+                                : play_match(f, p.b(1, seed + 1), p.a(2, seed));
         won += r.winner == (a_left ? 1 : 2);
+        p.unended += r.winner == 0;
+        loser_total += std::min(r.scores[0], r.scores[1]);
+        ticks_total += r.ticks;
+        longest = std::max(longest, r.ticks);
+        const int a = a_left ? 0 : 1; // a's side, less one
+        flights[0] += r.flights[a];
+        flights[1] += r.flights[1 - a];
+        misses[0] += r.scores[1 - a]; // a point is a flight the other side missed
+        misses[1] += r.scores[a];
     }
-    return 100.0 * won / matches;
+    p.a_misses_percent = 100.0 * double(misses[0]) / double(std::max(1L, flights[0]));
+    p.b_misses_percent = 100.0 * double(misses[1]) / double(std::max(1L, flights[1]));
+    p.a_won_percent = 100.0 * won / matches;
+    p.loser_mean_score = loser_total / matches;
+    p.mean_minutes = ticks_total / matches / TICKS_PER_MINUTE;
+    p.longest_minutes = double(longest) / TICKS_PER_MINUTE;
+}
+
+// Every pairing, on as many threads as the machine has cores.
+static void play_all(const Fixture& f, int matches, std::vector<Pairing>& pairings) {
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> running;
+    for (unsigned t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            for (size_t i = t; i < pairings.size(); i += threads) {
+                play_pairing(f, matches, pairings[i]);
+            }
+        });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+}
+
+static const Level LEVELS[] = {Level::easy, Level::normal, Level::hard, Level::automatic};
+static const int LEVEL_COUNT = 4;
+
+static PersonModel with_reaction(PersonModel model, int change_ticks) {
+    model.reaction_ticks += change_ticks;
+    return model;
 }
 
 int main(int argc, char** argv) {
-    const int matches = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int matches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 300;
     Fixture f;
-    auto easy = [](int side, uint64_t seed) { return computer(side, Level::easy, seed); };
-    auto normal = [](int side, uint64_t seed) { return computer(side, Level::normal, seed); };
-    auto hard = [](int side, uint64_t seed) { return computer(side, Level::hard, seed); };
-    auto novice = [](int side, uint64_t) { return beginner(side); };
-    std::printf("hard beats normal: %.1f %% of %d matches (goal at least 75 %%)\n",
-                share_won(f, matches, hard, normal), matches);
-    std::printf("normal beats easy: %.1f %% of %d matches (goal at least 75 %%)\n",
-                share_won(f, matches, normal, easy), matches);
-    std::printf("beginner beats easy: %.1f %% of %d matches (goal at least 50 %%)\n",
-                share_won(f, matches, novice, easy), matches);
-    std::printf("beginner beats hard: %.1f %% of %d matches (goal at most 10 %%)\n",
-                share_won(f, matches, novice, hard), matches);
-    for (Level level : {Level::easy, Level::normal, Level::hard}) {
-        int longest = 0, unended = 0;
-        double total = 0;
-        for (int m = 0; m < matches; ++m) {
-            const uint64_t seed = 5000 + static_cast<uint64_t>(m) * 2;
-            const Result r = play_match(f, computer(1, level, seed), computer(2, level, seed + 1));
-            longest = std::max(longest, r.ticks);
-            unended += r.winner == 0;
-            total += r.ticks;
+
+    // The ladder against each level, with one step of reaction time either
+    // way: rung r, level l, change c at [(r * LEVEL_COUNT + l) * 3 + c].
+    std::vector<Pairing> ladder;
+    for (const PersonModel& model : LADDER) {
+        for (Level level : LEVELS) {
+            for (int change : {0, -REACTION_STEP_TICKS, REACTION_STEP_TICKS}) {
+                ladder.push_back(Pairing{person(with_reaction(model, change)), computer_at(level)});
+            }
         }
+    }
+    std::vector<Pairing> others = {
+        {computer_at(Level::hard), computer_at(Level::normal)},
+        {computer_at(Level::normal), computer_at(Level::easy)},
+        {scripted_beginner(), computer_at(Level::easy)},
+        {scripted_beginner(), computer_at(Level::hard)},
+        {computer_at(Level::easy, true), computer_at(Level::easy, true)},
+        {computer_at(Level::normal, true), computer_at(Level::normal, true)},
+        {computer_at(Level::hard, true), computer_at(Level::hard, true)},
+    };
+    play_all(f, matches, ladder);
+    play_all(f, matches, others);
+    auto at = [&](int rung, int level, int change) -> const Pairing& {
+        return ladder[(rung * LEVEL_COUNT + level) * 3 + change];
+    };
+
+    std::printf("The person's share of %d matches a pairing (sides alternating), and the "
+                "loser's mean score:\n\n",
+                matches);
+    std::printf("| model (reaction, misjudged flights, stops within) | vs easy | vs normal | "
+                "vs hard | vs auto |\n|---|---|---|---|---|\n");
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        const PersonModel& m = LADDER[r];
+        std::printf("| %s (%d ms, %.0f %%, %d px) |", m.name, m.reaction_ticks * 10,
+                    m.misjudged_per_mille / 10.0, m.stop_off_px);
+        for (int l = 0; l < LEVEL_COUNT; ++l) {
+            std::printf(" wins %.0f %% (loser %.1f) |", at(r, l, 0).a_won_percent,
+                        at(r, l, 0).loser_mean_score);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nThe same with the reaction %d ms quicker / as above / %d ms slower:\n\n",
+                REACTION_STEP_TICKS * 10, REACTION_STEP_TICKS * 10);
+    std::printf("| model | vs easy | vs normal | vs hard | vs auto |\n|---|---|---|---|---|\n");
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        std::printf("| %s |", LADDER[r].name);
+        for (int l = 0; l < LEVEL_COUNT; ++l) {
+            std::printf(" %.0f / %.0f / %.0f %% |", at(r, l, 1).a_won_percent,
+                        at(r, l, 0).a_won_percent, at(r, l, 2).a_won_percent);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nFlights missed, of those toward each side, the person's / the level's:\n\n"
+                "| model | vs easy | vs normal | vs hard | vs auto |\n|---|---|---|---|---|\n");
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        std::printf("| %s |", LADDER[r].name);
+        for (int l = 0; l < LEVEL_COUNT; ++l) {
+            std::printf(" %.1f / %.1f %% |", at(r, l, 0).a_misses_percent,
+                        at(r, l, 0).b_misses_percent);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nFlights missed by easy, normal, hard against the first-timer, beginner, "
+                "practised: %.1f, %.1f, %.1f %%\n",
+                at(0, 0, 0).b_misses_percent, at(2, 1, 0).b_misses_percent,
+                at(4, 2, 0).b_misses_percent);
+    const Pairing& steady = at(LADDER_RUNGS - 1, 2, 0);
+    std::printf("\n%s against hard: mean %.1f min, longest %.1f min of game time, %d never "
+                "ended (goal: within 10 min)\n",
+                LADDER[LADDER_RUNGS - 1].name, steady.mean_minutes, steady.longest_minutes,
+                steady.unended);
+
+    std::printf("hard beats normal: %.1f %% (goal at least 75 %%)\n", others[0].a_won_percent);
+    std::printf("normal beats easy: %.1f %% (goal at least 75 %%)\n", others[1].a_won_percent);
+    std::printf("scripted beginner (no prediction) beats easy: %.1f %% (reported)\n",
+                others[2].a_won_percent);
+    std::printf("scripted beginner (no prediction) beats hard: %.1f %% (goal at most 10 %%)\n",
+                others[3].a_won_percent);
+    const char* demo_names[] = {"easy", "normal", "hard"};
+    for (int l = 0; l < 3; ++l) {
+        const Pairing& demo = others[4 + l];
         std::printf("demo at %s: longest %.1f min, mean %.1f min of game time, %d never ended "
                     "(goal at most 10 min)\n",
-                    name(level), double(longest) / TICKS_PER_MINUTE,
-                    total / matches / TICKS_PER_MINUTE, unended);
+                    demo_names[l], demo.longest_minutes, demo.mean_minutes, demo.unended);
     }
     return 0;
 }

@@ -150,6 +150,8 @@ kill $burner
 wait $burner 2>/dev/null
 clock_err() { awk -v r="$1" 'BEGIN { if (r == "") print "-"; else printf "%.3f %%", (r - 100) / 100 * 100 }'; }
 
+if [ "$mode" = smoke ]; then levels=$("$bench/computer_sim" 2); else levels=$("$bench/computer_sim" 300); fi
+
 table=$(cat <<TABLE
 | figure | ours | limit or baseline | ratio | goal |
 |---|---|---|---|---|
@@ -195,5 +197,12 @@ if [ "$mode" != smoke ]; then
         echo "ratios are taken within the run."
         echo
         echo "$table"
+        echo
+        echo "## The computer's levels against modelled players"
+        echo
+        echo "\`computer_sim 300\` (in-process, through the real rules and the real computer; the"
+        echo "models are in \`bench/modelled_person.cpp\`):"
+        echo
+        echo "$levels"
     } >"$repo/docs/PERFORMANCE.md"
 fi

@@ -13,19 +13,33 @@ static const int FIELD_CENTRE_Y = 240;
 // 80 pixels and the ball's 15 to meet.
 static const int MISREAD_MIN_PX = 70;
 static const int MISREAD_MAX_PX = 160;
-static const int TIRING_PX = 6;    // a demo: added to the aim error with each return
-static const int SKILL_STEP = 125; // automatic: after each point, an eighth of the range
+static const int TIRING_PX = 6; // a demo: added to the aim error with each return
+// Automatic: what it assumes of a person it has not yet seen play: normal's
+// rate of misses, worth as much as three flights seen (counted in
+// halves).
+static const int PRIOR_HALF_MISSES = 1;
+static const int PRIOR_HALF_FLIGHTS = 6;
+// And for each point the person leads by, a step better (worse for each it
+// trails by).
+static const int LEAD_SKILL = 125;
+static const int FIELD_MIDDLE_X = 320;
 
+// Each level is an even match for one kind of player, measured against
+// modelled people by bench/computer_sim: easy for someone who has never
+// played (who misses about 37 % of the flights), normal for a beginner
+// (16 %), hard for a steady, practised player (6 %). The aim errors stay
+// within what the paddle forgives (80 + 15 pixels, less the dead zone), so
+// the misreads alone make the misses.
 LevelTraits level_traits(Level level) {
     switch (level) {
     case Level::easy:
-        return LevelTraits{45, 30, 140, 0};
+        return LevelTraits{45, 40, 380, 0};
     case Level::normal:
     case Level::automatic: // starts as normal
-        return LevelTraits{25, 20, 60, 10};
+        return LevelTraits{28, 25, 152, 10};
     case Level::hard:
     default:
-        return LevelTraits{16, 12, 25, MAX_FLIGHT_TICKS};
+        return LevelTraits{18, 15, 62, MAX_FLIGHT_TICKS};
     }
 }
 
@@ -33,12 +47,18 @@ static int between(int a, int b, int skill) {
     return a + (b - a) * skill / SKILL_MAX;
 }
 
+// Through the three fixed levels in turn: easy to normal over the lower
+// half, normal to hard over the upper, so that the middle plays as normal.
 LevelTraits traits_at_skill(int skill) {
-    const LevelTraits e = level_traits(Level::easy), h = level_traits(Level::hard);
-    return LevelTraits{between(e.reaction_ticks, h.reaction_ticks, skill),
-                       between(e.aim_error_px, h.aim_error_px, skill),
-                       between(e.misread_per_mille, h.misread_per_mille, skill),
-                       between(e.chase_past_ticks, h.chase_past_ticks, skill)};
+    const int half = SKILL_MAX / 2;
+    const bool upper = skill > half;
+    const LevelTraits a = level_traits(upper ? Level::normal : Level::easy);
+    const LevelTraits b = level_traits(upper ? Level::hard : Level::normal);
+    const int s = (upper ? skill - half : skill) * 2;
+    return LevelTraits{between(a.reaction_ticks, b.reaction_ticks, s),
+                       between(a.aim_error_px, b.aim_error_px, s),
+                       between(a.misread_per_mille, b.misread_per_mille, s),
+                       between(a.chase_past_ticks, b.chase_past_ticks, s)};
 }
 
 void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed) {
@@ -105,22 +125,58 @@ static int aim_for(const ComputerPlayer& cpu, int ball_y, const GameAssets& asse
     return ball_y + assets.ball->h / 2 - paddle->h / 2 + cpu.flight_error + tired;
 }
 
-// Automatic: between points, a point the other side won makes it play a
-// step better, one it won a step worse, so that the points, and so the
-// matches, stay close whoever plays. The scores only change between
-// rallies, so it never changes during one.
+// The skill whose misses come as often as the person's. Every misread is a
+// miss and nothing else is (the aim errors stay within what the paddle
+// forgives), so a level misses as often as it misreads: the skill is where
+// the misreads, through the three levels in turn, meet the person's rate;
+// easy at easy's rate or above, hard at hard's or below.
+static int skill_missing_as_often(int misses_per_mille) {
+    const int easy = level_traits(Level::easy).misread_per_mille;
+    const int normal = level_traits(Level::normal).misread_per_mille;
+    const int hard = level_traits(Level::hard).misread_per_mille;
+    const int half = SKILL_MAX / 2;
+    if (misses_per_mille >= easy) {
+        return 0;
+    }
+    if (misses_per_mille >= normal) {
+        return half * (easy - misses_per_mille) / (easy - normal);
+    }
+    if (misses_per_mille > hard) {
+        return half + half * (normal - misses_per_mille) / (normal - hard);
+    }
+    return SKILL_MAX;
+}
+
+// Automatic: it counts the flights it sends toward the person and the ones
+// the person misses (its own points), and after each point plays at the
+// skill that misses as often as the person has so far. Then each rally is
+// close to a coin toss, and so is the match. Every flight tells something
+// of how the person plays, where the points alone would tell only who won
+// each: a first-timer's level is found within two or three points, before
+// the match is lost. The scores only change between rallies, so the skill
+// never changes during one, and it reads nothing but the ball and the
+// scores on the screen.
 static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
+    // Every flight toward the person crosses the middle of the field once,
+    // and nothing else does (a ball knocked about inside a paddle turns
+    // many times on its side).
+    const bool on_my_side =
+        cpu.side == 1 ? state.ball.x < FIELD_MIDDLE_X : state.ball.x >= FIELD_MIDDLE_X;
+    if (cpu.ball_was_on_my_side && !on_my_side) {
+        ++cpu.flights_sent;
+    }
+    cpu.ball_was_on_my_side = on_my_side;
     const int mine = cpu.side == 1 ? state.p1.score : state.p2.score;
     const int theirs = cpu.side == 1 ? state.p2.score : state.p1.score;
-    if (mine > cpu.scores_seen[0]) {
-        cpu.skill -= SKILL_STEP;
+    if (mine == cpu.scores_seen[0] && theirs == cpu.scores_seen[1]) {
+        return;
     }
-    if (theirs > cpu.scores_seen[1]) {
-        cpu.skill += SKILL_STEP;
-    }
-    cpu.skill = std::max(0, std::min(SKILL_MAX, cpu.skill));
     cpu.scores_seen[0] = mine;
     cpu.scores_seen[1] = theirs;
+    const int rate =
+        1000 * (2 * mine + PRIOR_HALF_MISSES) / (2 * cpu.flights_sent + PRIOR_HALF_FLIGHTS);
+    cpu.skill = std::max(
+        0, std::min(SKILL_MAX, skill_missing_as_often(rate) + LEAD_SKILL * (theirs - mine)));
     cpu.traits = traits_at_skill(cpu.skill);
 }
 
@@ -165,15 +221,19 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
             cpu.returns = 0;
         }
         ++cpu.returns;
-        // Each flight is read anew: a little off, or now and then badly.
+        // Each flight is read anew: a little off, or now and then badly. A
+        // flight read badly is read toward the open field, where the
+        // paddle can go: read toward a wall, the wall would stop the paddle
+        // where the ball is, and some misreads would cost nothing. So every
+        // misread is a miss, and the level misses as often as it misreads.
+        const Arrival a = predict_arrival(state.ball, cpu.side, state, assets);
         if (random_between(cpu, 0, 999) < cpu.traits.misread_per_mille) {
             const int off = random_between(cpu, MISREAD_MIN_PX, MISREAD_MAX_PX);
-            cpu.flight_error = random_between(cpu, 0, 1) ? off : -off;
+            cpu.flight_error = a.y < FIELD_CENTRE_Y ? off : -off;
         } else {
             cpu.flight_error =
                 random_between(cpu, -cpu.traits.aim_error_px, cpu.traits.aim_error_px);
         }
-        const Arrival a = predict_arrival(state.ball, cpu.side, state, assets);
         cpu.target_y = aim_for(cpu, a.y, assets, paddle);
         cpu.ticks_to_arrive = a.ticks;
         cpu.wait_ticks = cpu.traits.reaction_ticks;

@@ -31,9 +31,11 @@ LevelTraits traits_at_skill(int skill);
 struct ComputerPlayer {
     int side = 2; // 1 plays the left paddle, 2 the right
     LevelTraits traits{};
-    bool adapts = false; // automatic: the skill follows how the points go
-    int skill = 0;       // automatic only, 0 to SKILL_MAX
-    int scores_seen[2] = {0, 0};
+    bool adapts = false;         // automatic: the skill follows how the points go
+    int skill = 0;               // automatic only, 0 to SKILL_MAX
+    int scores_seen[2] = {0, 0}; // automatic: its own and the other side's
+    int flights_sent = 0;        // automatic: toward the other side, this match
+    bool ball_was_on_my_side = false;
     bool tires = false;  // a demo: its aim worsens with every return of a rally
     uint64_t random = 1; // the player's own generator: a seed gives the same play
     bool was_holding = false;

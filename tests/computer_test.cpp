@@ -2,9 +2,11 @@
 #include "match.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 // Two matches side by side, one played through key[] as a person plays,
 // one through input records: the same inputs give the same match.
@@ -120,5 +122,116 @@ TEST(Computer, MovesToMeetTheBallAndGivesUpOnOneItCannotReach) {
         EXPECT_EQ(in.down, r.moves) << r.name;
         EXPECT_FALSE(in.up) << r.name;
         EXPECT_FALSE(in.serve) << r.name;
+    }
+}
+
+// A computer that never misses: no reaction time, no aim error, no misread.
+static ComputerPlayer a_wall(int side) {
+    ComputerPlayer wall;
+    init_computer(wall, side, Level::hard, 99);
+    wall.traits = LevelTraits{0, 0, 0, 1000};
+    return wall;
+}
+
+struct Rallies {
+    int returns = 0; // by the computer under test
+    int points = 0;
+};
+
+// `cpu` on the right against `left` (a computer, or null: a player who only
+// serves), for `matches` or `ticks`; `each_tick` sees the state after every
+// tick.
+template <typename EachTick>
+static Rallies play_against(ComputerPlayer& cpu, ComputerPlayer* left, int matches, int ticks,
+                            const Fixture& f, EachTick each_tick) {
+    MatchState s{};
+    init_match(s);
+    TickEvents silent;
+    Rallies r;
+    int last_dx = 0;
+    for (int t = 0; t < ticks; ++t) {
+        const PlayerInput p1 =
+            left ? computer_decide(*left, s, f.assets) : PlayerInput{false, false, s.p1_serving};
+        const PlayerInput p2 = computer_decide(cpu, s, f.assets);
+        TickInput input{&p1, &p2};
+        input.silent = &silent;
+        const int scores = s.p1.score + s.p2.score;
+        const int winner = play_tick(s, f.assets, input);
+        if (last_dx > 0 && s.ball.dx < 0 && s.ball.x > 320) {
+            ++r.returns;
+        }
+        last_dx = s.ball.dx;
+        r.points += s.p1.score + s.p2.score != scores;
+        each_tick(s, t);
+        if (winner != 0 && --matches == 0) {
+            break;
+        }
+        if (winner != 0) {
+            init_match(s);
+        }
+    }
+    return r;
+}
+
+// Its misses come from misread flights, which come at any time, not from
+// tiring: against a wall, hard returns as many flights a point as its rate
+// of misreads gives (one in 16). A demo's computer tires, so that two
+// computers' rallies end.
+TEST(Computer, HardMissesByMisreadingNotByTiringAndADemoTires) {
+    Fixture f;
+    for (const bool tiring : {false, true}) {
+        ComputerPlayer hard, wall = a_wall(1);
+        init_computer(hard, 2, Level::hard, 5);
+        if (tiring) {
+            let_computer_tire(hard);
+        }
+        const Rallies r = play_against(hard, &wall, 10, 4000000, f, [](const MatchState&, int) {});
+        ASSERT_EQ(r.points, 100) << "tiring " << tiring;
+        const double per_point = double(r.returns) / r.points;
+        if (tiring) {
+            EXPECT_LT(per_point, 12) << "a tiring computer's rallies end";
+        } else {
+            EXPECT_GT(per_point, 12) << "no tiring";
+        }
+    }
+}
+
+// Automatic: against a wall it ends as hard plays, against a player who
+// never moves as easy plays; it changes only as a point is scored, and a
+// seed gives the same play.
+TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
+    Fixture f;
+    struct Row {
+        const char* name;
+        bool wall;
+        LevelTraits ends_as;
+    };
+    const Row rows[] = {
+        {"against a wall", true, level_traits(Level::hard)},
+        {"against a player who never moves", false, level_traits(Level::easy)},
+    };
+    for (const Row& row : rows) {
+        std::vector<int> skills[2];
+        for (std::vector<int>& seen : skills) {
+            ComputerPlayer cpu, wall = a_wall(1);
+            init_computer(cpu, 2, Level::automatic, 11);
+            int last_skill = cpu.skill, last_scores = 0, scored_at = -10;
+            play_against(
+                cpu, row.wall ? &wall : nullptr, 1, 400000, f, [&](const MatchState& s, int t) {
+                    if (s.p1.score + s.p2.score != last_scores) {
+                        last_scores = s.p1.score + s.p2.score;
+                        scored_at = t;
+                    }
+                    if (cpu.skill != last_skill) {
+                        // It sees the new score in the tick after the point.
+                        EXPECT_EQ(t, scored_at + 1) << row.name << ": changed during a rally";
+                        last_skill = cpu.skill;
+                    }
+                    seen.push_back(cpu.skill);
+                });
+            EXPECT_EQ(cpu.traits.misread_per_mille, row.ends_as.misread_per_mille) << row.name;
+            EXPECT_EQ(cpu.traits.reaction_ticks, row.ends_as.reaction_ticks) << row.name;
+        }
+        EXPECT_EQ(skills[0], skills[1]) << row.name << ": a seed gives the same play";
     }
 }

@@ -52,8 +52,11 @@ TEST(Alone, TheComputerOnTheRightReturnsTheBallAndServesAfterLosingAPoint) {
         if (ball.x == 595 && last.x == 595 && ball.y == last.y &&
             now - last_at > std::chrono::milliseconds(100)) {
             computer_held = true; // standing still beside the right paddle
-        } else if (computer_held && ball.x > 595) {
-            computer_served = true; // a serve goes first toward the server's paddle
+        } else if (computer_held && ball.x >= 0 && ball.x != 595) {
+            // It left the place where the computer held it (a serve goes
+            // first toward the server's paddle, for one frame, then back
+            // across the field).
+            computer_served = true;
         }
         if (ball.x != last.x || ball.y != last.y) {
             last = ball;
@@ -75,10 +78,10 @@ TEST(Alone, ADemoPlaysItselfToTheWinnersBox) {
     forget_boxes();
     MediaDir media;
     put_fixture_media(media);
-    // Seed 78 gives one of the shortest easy demos: about 40 s.
+    // Seed 181 gives one of the shortest easy demos: about 45 s.
     GameProcess game(
         media.path, {},
-        {env_or_die("E2E_GAME"), "--computer", "both", "--level", "easy", "--seed", "78"});
+        {env_or_die("E2E_GAME"), "--computer", "both", "--level", "easy", "--seed", "181"});
     XClient x;
     ASSERT_NE(x.wait_for_game_window(GAME_TITLE, 10000), 0u);
     const Window box = x.wait_for_window(GAME_TITLE, "Xmessage", 120000);
@@ -109,7 +112,7 @@ TEST(Alone, TheCommandLine) {
         {"-h", 0, "--computer=SIDE", ""},
         {"--version", 0, "paddleball 1.0.0", ""},
         {"--computer up", 2, "", "paddleball: --computer takes right, left or both, not: up\n"},
-        {"--level expert", 2, "", "--level takes easy, normal or hard"},
+        {"--level expert", 2, "", "--level takes easy, normal, hard or auto"},
         {"--seed many", 2, "", "--seed takes a whole number"},
         {"--frobnicate", 2, "", "paddleball: unknown option: --frobnicate\nUsage:"},
         {"--computer", 2, "", "needs a value"},
