@@ -84,6 +84,9 @@ done
 col() { awk -v c="$2" '{print $c}' "$E2E_WORK/$1.txt" | median; }
 cpu_save_power=$(col save_power 3) fps_save_power=$(col save_power 5)
 game_start=$(col game 1) min_start=$(col minimal 1)
+# The controller support, which the game starts after its first frame, in a
+# fresh process each time.
+controllers_ms=$(for _ in $(seq 11); do "$bench/controllers_probe"; done | median)
 game_rss=$(col game 2) min_rss=$(col minimal 2)
 cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
 # The minimal program waits with rest(10): the bare library's idle cost.
@@ -170,6 +173,7 @@ table=$(cat <<TABLE
 | music dropouts heard, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
 | underflows the server reported, and the buffer settled on, the other core loaded (ms) | ${bdrops_under:-?}, ${bdrops_buffer:-?} ms | 0, 17.4 ms (where it starts) | | (reported) |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
+| the controller support, no controller (ms; SDL's subsystem started and read once in a fresh process, which the game does after its first frame) | $controllers_ms | 5 | $(ratio "$controllers_ms" 5) | at most 5 ms |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |
 | the computer's decision, with a fresh prediction (ns) | $decide_ns | 1000 | $(ratio "$decide_ns" 1000) | at most 1 µs |

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "background.h"
 #include "clock.h"
+#include "controllers.h"
 #include "cues.h"
 #include "data_folder.h"
 #include "ending_signals.h"
@@ -22,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 static const int COLOUR_DEPTH = 16;
 static const int WINDOW_W = 640;
@@ -131,6 +134,23 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     return start_recording(recorder, path, header);
 }
 
+// --list-controllers: what the game sees, and the side each would play.
+static int list_controllers(const Options& options) {
+    if (!start_controllers(!options.computer_left, !options.computer_right)) {
+        std::printf("Nie mogę sprawdzić kontrolerów: %s\n", controllers_error());
+        return 0;
+    }
+    const std::vector<std::string> lines = describe_controllers();
+    if (lines.empty()) {
+        std::printf("Nie widzę żadnego kontrolera.\n");
+    }
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
+    stop_controllers();
+    return 0;
+}
+
 // The computers' seed when none is given: a demo need not repeat itself.
 static uint64_t seed_from_clock() {
     return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
@@ -142,6 +162,9 @@ int main(int argc, char** argv) {
     const int status = parse_options(argc, argv, options);
     if (status >= 0) {
         return status;
+    }
+    if (options.list_controllers) {
+        return list_controllers(options);
     }
     from_start_dir(options.record_path);
     from_start_dir(options.replay_path);
@@ -219,6 +242,10 @@ int main(int argc, char** argv) {
     }
     setup.save_power = options.save_power;
     setup.follow_window_size = options.fullscreen;
+    // Controllers play the sides people play; a recording plays itself.
+    if (options.replay_path.empty() && !(options.computer_left && options.computer_right)) {
+        setup.controllers = true;
+    }
     run_main_loop(state, assets, setup);
     if (setup.recorder) {
         finish_recording(recorder, state, 0);

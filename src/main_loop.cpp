@@ -3,6 +3,7 @@
 
 #include "background.h"
 #include "clock.h"
+#include "controllers.h"
 #include "ending_signals.h"
 #include "match.h"
 #include "quit.h"
@@ -61,8 +62,14 @@ static TickInput decide(const LoopSetup& setup, const MatchState& state, const G
 }
 
 static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
-    PlayerInput c1{}, c2{}, seen[2]{};
+    PlayerInput c1{}, c2{}, seen[2]{}, pads[2]{};
     TickInput input = decide(setup, state, assets, c1, c2);
+    if (setup.controllers) {
+        bool held[2];
+        read_controllers(pads, held);
+        input.pad1 = held[0] ? &pads[0] : nullptr;
+        input.pad2 = held[1] ? &pads[1] : nullptr;
+    }
     if (setup.recorder) {
         input.seen = seen;
     }
@@ -144,11 +151,22 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup
 }
 
 void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
-    while (run_loop_turn(state, assets, setup)) {
+    LoopSetup running = setup;
+    running.controllers = false;
+    bool first = true;
+    while (run_loop_turn(state, assets, running)) {
+        // Once the first frame is on the screen, so that starting them (a
+        // few milliseconds of SDL looking at the input devices) delays
+        // nothing a player sees; the sides people play take them.
+        if (first && setup.controllers) {
+            running.controllers = start_controllers(!setup.p1, !setup.p2);
+        }
+        first = false;
     }
 }
 
 void shut_down(GameAssets& assets) {
+    stop_controllers();
     stop_clock();
     destroy_bitmap(assets.paddle1);
     destroy_bitmap(assets.background);

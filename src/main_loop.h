@@ -15,6 +15,7 @@ struct LoopSetup {
     Recorder* recorder = nullptr;    // the controls as the rules read them, to a file
     bool save_power = false;         // one frame after each tick that ran, then sleep
     bool follow_window_size = false; // full screen: the picture re-centred when its monitor changes
+    bool controllers = false;        // game controllers, from the first frame on, beside the keys
 };
 
 // One turn of the main loop: holds the game while the window is inactive,

@@ -38,6 +38,11 @@ struct TickInput {
     // When set, the cues and the pause after a point are not played but
     // counted here.
     TickEvents* silent = nullptr;
+    // A person's game controller, read once this tick: a control held on it
+    // counts as that player's key held (player 1: pad1, player 2: pad2).
+    // Null, only the keys.
+    const PlayerInput* pad1 = nullptr;
+    const PlayerInput* pad2 = nullptr;
 };
 
 // One tick (1/100 s) of the rules. Reads the controls and the image sizes,

@@ -35,10 +35,15 @@ static const char* const USAGE =
     "      --speed=N        with --replay: N times as fast (2, 4 or 8)\n"
     "      --check          with --replay: no window; check the recording and\n"
     "                       print the winner and the score\n"
+    "      --list-controllers  print the game controllers the game sees and the\n"
+    "                       side each would play, and exit\n"
     "  -h, --help           show this and exit\n"
     "  -V, --version        show the name and version and exit\n"
     "\n"
-    "Without options two people play, as always. Escape leaves the game.\n";
+    "Without options two people play, as always. A game controller plays a side\n"
+    "beside the keys (the first player 1, the second player 2, of the sides\n"
+    "people play): the d-pad or the left stick moves, A (Cross) serves.\n"
+    "Escape leaves the game.\n";
 
 static int bad(const char* what, const char* value) {
     std::fprintf(stderr, "paddleball: %s%s%s\n%s", what, value ? ": " : "", value ? value : "",
@@ -47,20 +52,22 @@ static int bad(const char* what, const char* value) {
 }
 
 int parse_options(int argc, char** argv, Options& options) {
-    enum { RECORD = 256, REPLAY, SPEED, CHECK, SAVE_POWER };
-    static const option LONG_OPTIONS[] = {{"computer", required_argument, nullptr, 'c'},
-                                          {"level", required_argument, nullptr, 'l'},
-                                          {"seed", required_argument, nullptr, 's'},
-                                          {"scale", required_argument, nullptr, 'z'},
-                                          {"fullscreen", no_argument, nullptr, 'f'},
-                                          {"help", no_argument, nullptr, 'h'},
-                                          {"version", no_argument, nullptr, 'V'},
-                                          {"record", optional_argument, nullptr, RECORD},
-                                          {"replay", required_argument, nullptr, REPLAY},
-                                          {"speed", required_argument, nullptr, SPEED},
-                                          {"check", no_argument, nullptr, CHECK},
-                                          {"save-power", no_argument, nullptr, SAVE_POWER},
-                                          {nullptr, 0, nullptr, 0}};
+    enum { RECORD = 256, REPLAY, SPEED, CHECK, SAVE_POWER, LIST_CONTROLLERS };
+    static const option LONG_OPTIONS[] = {
+        {"computer", required_argument, nullptr, 'c'},
+        {"level", required_argument, nullptr, 'l'},
+        {"seed", required_argument, nullptr, 's'},
+        {"scale", required_argument, nullptr, 'z'},
+        {"fullscreen", no_argument, nullptr, 'f'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"record", optional_argument, nullptr, RECORD},
+        {"replay", required_argument, nullptr, REPLAY},
+        {"speed", required_argument, nullptr, SPEED},
+        {"check", no_argument, nullptr, CHECK},
+        {"save-power", no_argument, nullptr, SAVE_POWER},
+        {"list-controllers", no_argument, nullptr, LIST_CONTROLLERS},
+        {nullptr, 0, nullptr, 0}};
     bool chose_players = false; // --computer, --level or --seed
     opterr = 0;                 // the game says what was wrong in its own words
     optind = 1;
@@ -153,6 +160,9 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case SAVE_POWER:
             options.save_power = true;
+            break;
+        case LIST_CONTROLLERS:
+            options.list_controllers = true;
             break;
         case 'h':
             std::fputs(USAGE, stdout);

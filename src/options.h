@@ -17,10 +17,11 @@ struct Options {
     bool fullscreen = false; // the whole screen, the picture enlarged and centred
     bool record = false;     // the match written to record_path, or the data folder
     std::string record_path;
-    std::string replay_path; // a recording played instead of a match
-    int replay_speed = 1;    // its ticks per tick of the clock
-    bool check = false;      // the recording checked and its result printed, no window
-    bool save_power = false; // a frame after each tick, and sleep between ticks
+    std::string replay_path;       // a recording played instead of a match
+    int replay_speed = 1;          // its ticks per tick of the clock
+    bool check = false;            // the recording checked and its result printed, no window
+    bool save_power = false;       // a frame after each tick, and sleep between ticks
+    bool list_controllers = false; // the controllers the game sees printed, no window
 };
 
 inline constexpr int MAX_SCALE = 8;

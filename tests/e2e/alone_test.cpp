@@ -111,6 +111,7 @@ TEST(Alone, TheCommandLine) {
         {"--help", 0, "Usage: paddleball", ""},
         {"-h", 0, "--computer=SIDE", ""},
         {"--version", 0, "paddleball 1.0.0", ""},
+        {"--list-controllers", 0, "Nie widzę żadnego kontrolera.\n", ""},
         {"--computer up", 2, "", "paddleball: --computer takes right, left or both, not: up\n"},
         {"--level expert", 2, "", "--level takes easy, normal, hard or auto"},
         {"--seed many", 2, "", "--seed takes a whole number"},

@@ -1,0 +1,189 @@
+// Game controllers through SDL2: see controllers.h. SDL is started with
+// only SDL_INIT_GAMECONTROLLER (which brings the joystick and event
+// subsystems, no video, no audio, no windows), and everything here runs on
+// the game's own thread: SDL_PumpEvents reads the input devices without
+// waiting, and hot-plugging comes as events in that queue.
+#include "controllers.h"
+
+#define SDL_MAIN_HANDLED // the game has its own main
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Side {
+    bool played = false;               // a person plays it (not the computer)
+    SDL_GameController* pad = nullptr; // its controller, if it has one
+    SDL_JoystickID id = -1;            // that controller's instance
+};
+
+bool started = false;
+Side sides[2];
+bool look_again = false; // a side freed: a controller left waiting may take it
+
+// The first free side people play, or -1.
+int free_side() {
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i].played && !sides[i].pad) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool taken(SDL_JoystickID id) {
+    for (const Side& s : sides) {
+        if (s.pad && s.id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A controller at SDL's device index joins the first free side.
+void take(int device_index) {
+    if (!SDL_IsGameController(device_index)) {
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    const int side = free_side();
+    if (side < 0 || taken(id)) {
+        return;
+    }
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (pad) {
+        sides[side].pad = pad;
+        sides[side].id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    }
+}
+
+void let_go(SDL_JoystickID id) {
+    for (Side& s : sides) {
+        if (s.pad && s.id == id) {
+            SDL_GameControllerClose(s.pad);
+            s.pad = nullptr;
+            s.id = -1;
+            look_again = true;
+        }
+    }
+}
+
+// Every free side takes a controller that is plugged in and not yet taken:
+// one left over when both sides were held gets its turn when a side frees.
+void take_waiting() {
+    const int n = SDL_NumJoysticks();
+    for (int i = 0; i < n && free_side() >= 0; ++i) {
+        take(i);
+    }
+}
+
+} // namespace
+
+PlayerInput controls_of(bool dpad_up, bool dpad_down, int stick_y, bool south) {
+    return PlayerInput{dpad_up || stick_y < -STICK_DEAD_ZONE,
+                       dpad_down || stick_y > STICK_DEAD_ZONE, south};
+}
+
+bool start_controllers(bool side1_played, bool side2_played) {
+    if (started) {
+        return true;
+    }
+    // SDL otherwise installs its own SIGINT and SIGTERM handlers, and the
+    // game's clean endings are the game's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        return false;
+    }
+    started = true;
+    sides[0] = Side{side1_played, nullptr, -1};
+    sides[1] = Side{side2_played, nullptr, -1};
+    take_waiting();
+    return true;
+}
+
+void read_controllers(PlayerInput pads[2], bool held[2]) {
+    for (int i = 0; i < 2; ++i) {
+        pads[i] = PlayerInput{false, false, false};
+        held[i] = false;
+    }
+    if (!started) {
+        return;
+    }
+    SDL_PumpEvents();
+    SDL_Event ev;
+    bool added = false;
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERDEVICEADDED,
+                          SDL_CONTROLLERDEVICEREMOVED) > 0) {
+        if (ev.type == SDL_CONTROLLERDEVICEREMOVED) {
+            let_go(ev.cdevice.which);
+        } else if (ev.type == SDL_CONTROLLERDEVICEADDED) {
+            added = true;
+        }
+    }
+    // Nothing else of the queue is the game's: joystick and axis events are
+    // read as state below.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (added || look_again) {
+        look_again = false;
+        take_waiting();
+    }
+    for (int i = 0; i < 2; ++i) {
+        SDL_GameController* pad = sides[i].pad;
+        if (!pad) {
+            continue;
+        }
+        if (!SDL_GameControllerGetAttached(pad)) {
+            let_go(sides[i].id); // its removal may come later than this
+            continue;
+        }
+        held[i] = true;
+        pads[i] =
+            controls_of(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP) != 0,
+                        SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN) != 0,
+                        SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY),
+                        SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) != 0);
+    }
+}
+
+void stop_controllers() {
+    if (!started) {
+        return;
+    }
+    for (Side& s : sides) {
+        if (s.pad) {
+            SDL_GameControllerClose(s.pad);
+        }
+        s = Side{};
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_Quit();
+    started = false;
+}
+
+const char* controllers_error() {
+    return SDL_GetError();
+}
+
+std::vector<std::string> describe_controllers() {
+    std::vector<std::string> lines;
+    const int n = SDL_NumJoysticks();
+    int next_side = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!SDL_IsGameController(i)) {
+            continue;
+        }
+        const char* name = SDL_GameControllerNameForIndex(i);
+        while (next_side < 2 && !sides[next_side].played) {
+            ++next_side;
+        }
+        const char* plays = next_side == 0   ? "gra gracz 1 (lewa strona)"
+                            : next_side == 1 ? "gra gracz 2 (prawa strona)"
+                                             : "czeka na wolną stronę";
+        lines.push_back(std::string(name ? name : "(bez nazwy)") + ": " + plays);
+        if (next_side < 2) {
+            ++next_side;
+        }
+    }
+    return lines;
+}
