@@ -3,14 +3,77 @@
 // subsystems, no video, no audio, no windows), and everything here runs on
 // the game's own thread: SDL_PumpEvents reads the input devices without
 // waiting, and hot-plugging comes as events in that queue.
+//
+// The library is loaded when the controllers start, not with the game:
+// Debian's SDL2 links some twenty libraries of its own (video, Wayland,
+// D-Bus), which would otherwise be loaded before every start, --version
+// and --replay --check included. The few functions used are looked up by
+// name, with their declared types.
 #include "controllers.h"
 
 #define SDL_MAIN_HANDLED // the game has its own main
 #include <SDL.h>
 
-#include <cstdio>
+#include <dlfcn.h>
 
 namespace {
+
+// SDL's functions this module calls, from the library loaded at start.
+#define SDL_FUNCTIONS(X)                                                                           \
+    X(SDL_SetHint)                                                                                 \
+    X(SDL_InitSubSystem)                                                                           \
+    X(SDL_QuitSubSystem)                                                                           \
+    X(SDL_Quit)                                                                                    \
+    X(SDL_GetError)                                                                                \
+    X(SDL_NumJoysticks)                                                                            \
+    X(SDL_IsGameController)                                                                        \
+    X(SDL_JoystickGetDeviceInstanceID)                                                             \
+    X(SDL_JoystickInstanceID)                                                                      \
+    X(SDL_GameControllerOpen)                                                                      \
+    X(SDL_GameControllerClose)                                                                     \
+    X(SDL_GameControllerGetJoystick)                                                               \
+    X(SDL_GameControllerGetAttached)                                                               \
+    X(SDL_GameControllerGetButton)                                                                 \
+    X(SDL_GameControllerGetAxis)                                                                   \
+    X(SDL_GameControllerNameForIndex)                                                              \
+    X(SDL_PumpEvents)                                                                              \
+    X(SDL_PeepEvents)                                                                              \
+    X(SDL_FlushEvents)
+
+struct Sdl {
+#define SDL_POINTER(name) decltype(&::name) name = nullptr;
+    SDL_FUNCTIONS(SDL_POINTER)
+#undef SDL_POINTER
+};
+Sdl sdl;
+void* sdl_library = nullptr;
+const char* load_error = nullptr;
+
+// Loads SDL2 and finds its functions; false, with the reason, when any is
+// missing.
+bool load_sdl() {
+    if (sdl_library) {
+        return true;
+    }
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        load_error = "nie ma biblioteki SDL2 (libSDL2-2.0.so.0)";
+        return false;
+    }
+    Sdl found;
+#define SDL_LOOK_UP(name)                                                                          \
+    found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                       \
+    if (!found.name) {                                                                             \
+        load_error = "biblioteka SDL2 jest za stara";                                              \
+        dlclose(library);                                                                          \
+        return false;                                                                              \
+    }
+    SDL_FUNCTIONS(SDL_LOOK_UP)
+#undef SDL_LOOK_UP
+    sdl = found;
+    sdl_library = library;
+    return true;
+}
 
 struct Side {
     bool played = false;               // a person plays it (not the computer)
@@ -43,25 +106,25 @@ bool taken(SDL_JoystickID id) {
 
 // A controller at SDL's device index joins the first free side.
 void take(int device_index) {
-    if (!SDL_IsGameController(device_index)) {
+    if (!sdl.SDL_IsGameController(device_index)) {
         return;
     }
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    const SDL_JoystickID id = sdl.SDL_JoystickGetDeviceInstanceID(device_index);
     const int side = free_side();
     if (side < 0 || taken(id)) {
         return;
     }
-    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    SDL_GameController* pad = sdl.SDL_GameControllerOpen(device_index);
     if (pad) {
         sides[side].pad = pad;
-        sides[side].id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        sides[side].id = sdl.SDL_JoystickInstanceID(sdl.SDL_GameControllerGetJoystick(pad));
     }
 }
 
 void let_go(SDL_JoystickID id) {
     for (Side& s : sides) {
         if (s.pad && s.id == id) {
-            SDL_GameControllerClose(s.pad);
+            sdl.SDL_GameControllerClose(s.pad);
             s.pad = nullptr;
             s.id = -1;
             look_again = true;
@@ -72,7 +135,7 @@ void let_go(SDL_JoystickID id) {
 // Every free side takes a controller that is plugged in and not yet taken:
 // one left over when both sides were held gets its turn when a side frees.
 void take_waiting() {
-    const int n = SDL_NumJoysticks();
+    const int n = sdl.SDL_NumJoysticks();
     for (int i = 0; i < n && free_side() >= 0; ++i) {
         take(i);
     }
@@ -89,10 +152,13 @@ bool start_controllers(bool side1_played, bool side2_played) {
     if (started) {
         return true;
     }
+    if (!load_sdl()) {
+        return false;
+    }
     // SDL otherwise installs its own SIGINT and SIGTERM handlers, and the
     // game's clean endings are the game's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         return false;
     }
     started = true;
@@ -110,11 +176,11 @@ void read_controllers(PlayerInput pads[2], bool held[2]) {
     if (!started) {
         return;
     }
-    SDL_PumpEvents();
+    sdl.SDL_PumpEvents();
     SDL_Event ev;
     bool added = false;
-    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERDEVICEADDED,
-                          SDL_CONTROLLERDEVICEREMOVED) > 0) {
+    while (sdl.SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERDEVICEADDED,
+                              SDL_CONTROLLERDEVICEREMOVED) > 0) {
         if (ev.type == SDL_CONTROLLERDEVICEREMOVED) {
             let_go(ev.cdevice.which);
         } else if (ev.type == SDL_CONTROLLERDEVICEADDED) {
@@ -123,7 +189,7 @@ void read_controllers(PlayerInput pads[2], bool held[2]) {
     }
     // Nothing else of the queue is the game's: joystick and axis events are
     // read as state below.
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    sdl.SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (added || look_again) {
         look_again = false;
         take_waiting();
@@ -133,16 +199,16 @@ void read_controllers(PlayerInput pads[2], bool held[2]) {
         if (!pad) {
             continue;
         }
-        if (!SDL_GameControllerGetAttached(pad)) {
+        if (!sdl.SDL_GameControllerGetAttached(pad)) {
             let_go(sides[i].id); // its removal may come later than this
             continue;
         }
         held[i] = true;
         pads[i] =
-            controls_of(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP) != 0,
-                        SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN) != 0,
-                        SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY),
-                        SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) != 0);
+            controls_of(sdl.SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP) != 0,
+                        sdl.SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN) != 0,
+                        sdl.SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY),
+                        sdl.SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) != 0);
     }
 }
 
@@ -152,28 +218,28 @@ void stop_controllers() {
     }
     for (Side& s : sides) {
         if (s.pad) {
-            SDL_GameControllerClose(s.pad);
+            sdl.SDL_GameControllerClose(s.pad);
         }
         s = Side{};
     }
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_Quit();
+    sdl.SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    sdl.SDL_Quit();
     started = false;
 }
 
 const char* controllers_error() {
-    return SDL_GetError();
+    return sdl_library ? sdl.SDL_GetError() : load_error;
 }
 
 std::vector<std::string> describe_controllers() {
     std::vector<std::string> lines;
-    const int n = SDL_NumJoysticks();
+    const int n = sdl.SDL_NumJoysticks();
     int next_side = 0;
     for (int i = 0; i < n; ++i) {
-        if (!SDL_IsGameController(i)) {
+        if (!sdl.SDL_IsGameController(i)) {
             continue;
         }
-        const char* name = SDL_GameControllerNameForIndex(i);
+        const char* name = sdl.SDL_GameControllerNameForIndex(i);
         while (next_side < 2 && !sides[next_side].played) {
             ++next_side;
         }
