@@ -117,7 +117,7 @@ Monitor work_area_of(Display* d, const Monitor& m) {
     return out;
 }
 
-static bool manager_supports(Display* d, Atom wanted) {
+bool manager_supports(Display* d, Atom wanted) {
     Atom type;
     int format;
     unsigned long n = 0, after = 0;

@@ -20,6 +20,9 @@ int monitor_under_pointer(Display* d, const std::vector<Monitor>& monitors);
 // -1 without Xinerama.
 int xinerama_index(Display* d, const Monitor& m);
 
+// The window manager lists `wanted` in _NET_SUPPORTED.
+bool manager_supports(Display* d, Atom wanted);
+
 // The part of the monitor the desktop's panels leave free (the manager's
 // _NET_WORKAREA clipped to it), or the whole monitor.
 Monitor work_area_of(Display* d, const Monitor& m);

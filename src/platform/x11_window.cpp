@@ -156,21 +156,7 @@ void choose_monitor(int& x, int& y, int& w, int& h, bool work_area_only) {
 static void ask_for_the_monitor(Display* d, Window win, const Monitor& m) {
     const int index = xinerama_index(d, m);
     Atom wanted = XInternAtom(d, "_NET_WM_FULLSCREEN_MONITORS", False);
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool supported = false;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTED", False), 0,
-                           4096, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
-        data) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        supported = std::find(atoms, atoms + n, wanted) != atoms + n;
-    }
-    if (data) {
-        XFree(data);
-    }
-    if (!supported || index < 0) {
+    if (!manager_supports(d, wanted) || index < 0) {
         return;
     }
     XEvent ev{};
