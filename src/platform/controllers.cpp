@@ -95,13 +95,14 @@ int free_side() {
     return -1;
 }
 
-bool taken(SDL_JoystickID id) {
-    for (const Side& s : sides) {
-        if (s.pad && s.id == id) {
-            return true;
+// The side a controller plays, or -1.
+int side_of(SDL_JoystickID id) {
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i].pad && sides[i].id == id) {
+            return i;
         }
     }
-    return false;
+    return -1;
 }
 
 // A controller at SDL's device index joins the first free side.
@@ -111,7 +112,7 @@ void take(int device_index) {
     }
     const SDL_JoystickID id = sdl.SDL_JoystickGetDeviceInstanceID(device_index);
     const int side = free_side();
-    if (side < 0 || taken(id)) {
+    if (side < 0 || side_of(id) >= 0) {
         return;
     }
     SDL_GameController* pad = sdl.SDL_GameControllerOpen(device_index);
@@ -231,25 +232,20 @@ const char* controllers_error() {
     return sdl_library ? sdl.SDL_GetError() : load_error;
 }
 
+// The sides as start_controllers gave them out.
 std::vector<std::string> describe_controllers() {
     std::vector<std::string> lines;
     const int n = sdl.SDL_NumJoysticks();
-    int next_side = 0;
     for (int i = 0; i < n; ++i) {
         if (!sdl.SDL_IsGameController(i)) {
             continue;
         }
         const char* name = sdl.SDL_GameControllerNameForIndex(i);
-        while (next_side < 2 && !sides[next_side].played) {
-            ++next_side;
-        }
-        const char* plays = next_side == 0   ? "gra gracz 1 (lewa strona)"
-                            : next_side == 1 ? "gra gracz 2 (prawa strona)"
-                                             : "czeka na wolną stronę";
+        const int side = side_of(sdl.SDL_JoystickGetDeviceInstanceID(i));
+        const char* plays = side == 0   ? "gra gracz 1 (lewa strona)"
+                            : side == 1 ? "gra gracz 2 (prawa strona)"
+                                        : "czeka na wolną stronę";
         lines.push_back(std::string(name ? name : "(bez nazwy)") + ": " + plays);
-        if (next_side < 2) {
-            ++next_side;
-        }
     }
     return lines;
 }
