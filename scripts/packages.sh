@@ -4,9 +4,10 @@
 # xmessage (x11-utils) for the message box, the sound server's and ALSA's
 # client libraries for the game's own sound driver, RandR and Xinerama
 # for the monitors of a desktop with more than one, and SDL2 for its game
-# controller support (the input subsystems only).
+# controller support (the input subsystems only), and ENet for the network
+# game.
 BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
-    libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev)
+    libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev libenet-dev)
 
 # To test it: GoogleTest and Google Benchmark, a virtual X server, a real
 # window manager (openbox) to run the game under, and the X

@@ -10,6 +10,7 @@
 #include "game.h"
 #include "main_loop.h"
 #include "match.h"
+#include "net_game.h"
 #include "options.h"
 #include "quit.h"
 #include "render.h"
@@ -60,10 +61,6 @@ static WindowSize window_size(const Options& options) {
 
 static const int EXIT_REPLAY = 3; // a recording that cannot be played
 
-static void say(const std::string& line) {
-    std::fprintf(stderr, "paddleball: %s\n", line.c_str());
-}
-
 // The launcher and play.sh start the game in the folder of its pictures and
 // sounds; a file the player names is meant from where they started it.
 static void from_start_dir(std::string& path) {
@@ -80,7 +77,7 @@ static void from_start_dir(std::string& path) {
 static int read_and_check_replay(const Options& options, Replay& replay) {
     std::string message;
     if (!read_replay_file(options.replay_path, replay, message)) {
-        say(message);
+        say_line(message);
         return EXIT_REPLAY;
     }
     RuleSizes installed{};
@@ -88,12 +85,12 @@ static int read_and_check_replay(const Options& options, Replay& replay) {
         if (!options.check) {
             return -1; // the game says which picture is missing, as ever
         }
-        say("nie mogę odczytać obrazków piłki i paletek, z którymi nagranie trzeba porównać");
+        say_line("nie mogę odczytać obrazków piłki i paletek, z którymi nagranie trzeba porównać");
         return EXIT_REPLAY;
     }
     ReplayOutcome outcome;
     if (!check_replay(replay, installed, outcome, message)) {
-        say(options.replay_path + ": " + message);
+        say_line(options.replay_path + ": " + message);
         return EXIT_REPLAY;
     }
     if (options.check) {
@@ -122,7 +119,7 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     if (path.empty()) {
         path = new_replay_path(why);
         if (path.empty()) {
-            say("nie mogę nagrywać (" + why + "); gram bez nagrywania.");
+            say_line("nie mogę nagrywać (" + why + "); gram bez nagrywania.");
             return false;
         }
     }
@@ -131,6 +128,9 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     header.sizes = rule_sizes(assets);
     header.sides[0] = side_of(options.computer_left, options.level, seed);
     header.sides[1] = side_of(options.computer_right, options.level, seed + 1);
+    if (network_game(options)) {
+        header.sides[options.host ? 1 : 0].kind = SideKind::remote; // the other's machine
+    }
     return start_recording(recorder, path, header);
 }
 
@@ -173,6 +173,15 @@ int main(int argc, char** argv) {
         const int replay_status = read_and_check_replay(options, replay);
         if (replay_status >= 0) {
             return replay_status;
+        }
+    }
+    // A network game finds its port, or its host, before any window opens.
+    NetLink* link = nullptr;
+    if (network_game(options)) {
+        link = open_network_before_window(options.host, options.join,
+                                          options.port ? options.port : NET_DEFAULT_PORT);
+        if (!link) {
+            return EXIT_NETWORK;
         }
     }
     use_game_background_manager();
@@ -246,7 +255,17 @@ int main(int argc, char** argv) {
     if (options.replay_path.empty() && !(options.computer_left && options.computer_right)) {
         setup.controllers = true;
     }
-    run_main_loop(state, assets, setup);
+    if (link) {
+        NetSetup net;
+        net.hosting = options.host;
+        net.input_delay = options.input_delay >= 0 ? options.input_delay : NET_DEFAULT_INPUT_DELAY;
+        net.computer = options.host ? setup.p1 : setup.p2;
+        net.recorder = setup.recorder;
+        net.controllers = !net.computer;
+        run_network_game(link, options.port ? options.port : NET_DEFAULT_PORT, state, assets, net);
+    } else {
+        run_main_loop(state, assets, setup);
+    }
     if (setup.recorder) {
         finish_recording(recorder, state, 0);
     }

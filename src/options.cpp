@@ -35,6 +35,14 @@ static const char* const USAGE =
     "      --speed=N        with --replay: N times as fast (2, 4 or 8)\n"
     "      --check          with --replay: no window; check the recording and\n"
     "                       print the winner and the score\n"
+    "      --host           a network game: wait for the other player (who joins\n"
+    "                       with --join) and play player 1, the left paddle\n"
+    "      --join=HOST      a network game: join the game HOST (a name or an\n"
+    "                       address) waits in, and play player 2, the right paddle\n"
+    "      --port=N         with --host or --join: the UDP port (the default 24250)\n"
+    "      --input-delay=N  with --host or --join: this side's keys take effect N\n"
+    "                       ticks (of 10 ms) later (0, the default, to 10): fewer\n"
+    "                       corrections of the other player's moves on a poor link\n"
     "      --list-controllers  print the game controllers the game sees and the\n"
     "                       side each would play, and exit\n"
     "  -h, --help           show this and exit\n"
@@ -43,6 +51,9 @@ static const char* const USAGE =
     "Without options two people play, as always. A game controller plays a side\n"
     "beside the keys (the first player 1, the second player 2, of the sides\n"
     "people play): the d-pad or the left stick moves, A (Cross) serves.\n"
+    "In a network game each player plays with either key set on their own\n"
+    "keyboard, and --computer may name one's own side (left for the host, right\n"
+    "for the one who joins).\n"
     "Escape leaves the game.\n";
 
 static int bad(const char* what, const char* value) {
@@ -51,8 +62,55 @@ static int bad(const char* what, const char* value) {
     return EXIT_USAGE;
 }
 
+static bool whole_number(const char* text, long low, long high, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || n < low || n > high) {
+        return false;
+    }
+    out = static_cast<int>(n);
+    return true;
+}
+
+// A network game: one side each, the computer on one's own at most, and
+// nothing played from a file.
+static int network_options_fit(const Options& options) {
+    const bool network = network_game(options);
+    if (!network) {
+        if (options.port != 0 || options.input_delay >= 0) {
+            return bad("--port and --input-delay go with --host or --join", nullptr);
+        }
+        return -1;
+    }
+    if (options.host && !options.join.empty()) {
+        return bad("--host and --join: a game either waits or joins, not both", nullptr);
+    }
+    if (!options.replay_path.empty() || options.list_controllers) {
+        return bad("a network game takes no --replay or --list-controllers", nullptr);
+    }
+    const bool other_side = options.host ? options.computer_right : options.computer_left;
+    if (other_side) {
+        return bad(options.host ? "--host plays the left side: --computer takes only left here"
+                                : "--join plays the right side: --computer takes only right here",
+                   nullptr);
+    }
+    return -1;
+}
+
 int parse_options(int argc, char** argv, Options& options) {
-    enum { RECORD = 256, REPLAY, SPEED, CHECK, SAVE_POWER, LIST_CONTROLLERS };
+    enum {
+        RECORD = 256,
+        REPLAY,
+        SPEED,
+        CHECK,
+        SAVE_POWER,
+        LIST_CONTROLLERS,
+        HOST,
+        JOIN,
+        PORT,
+        INPUT_DELAY
+    };
     static const option LONG_OPTIONS[] = {
         {"computer", required_argument, nullptr, 'c'},
         {"level", required_argument, nullptr, 'l'},
@@ -67,6 +125,10 @@ int parse_options(int argc, char** argv, Options& options) {
         {"check", no_argument, nullptr, CHECK},
         {"save-power", no_argument, nullptr, SAVE_POWER},
         {"list-controllers", no_argument, nullptr, LIST_CONTROLLERS},
+        {"host", no_argument, nullptr, HOST},
+        {"join", required_argument, nullptr, JOIN},
+        {"port", required_argument, nullptr, PORT},
+        {"input-delay", required_argument, nullptr, INPUT_DELAY},
         {nullptr, 0, nullptr, 0}};
     bool chose_players = false; // --computer, --level or --seed
     opterr = 0;                 // the game says what was wrong in its own words
@@ -164,6 +226,25 @@ int parse_options(int argc, char** argv, Options& options) {
         case LIST_CONTROLLERS:
             options.list_controllers = true;
             break;
+        case HOST:
+            options.host = true;
+            break;
+        case JOIN:
+            if (!*optarg) {
+                return bad("--join takes the host's name or address, not an empty one", nullptr);
+            }
+            options.join = optarg;
+            break;
+        case PORT:
+            if (!whole_number(optarg, 1, 65535, options.port)) {
+                return bad("--port takes a whole number from 1 to 65535, not", optarg);
+            }
+            break;
+        case INPUT_DELAY:
+            if (!whole_number(optarg, 0, 10, options.input_delay)) {
+                return bad("--input-delay takes a whole number from 0 to 10, not", optarg);
+            }
+            break;
         case 'h':
             std::fputs(USAGE, stdout);
             return 0;
@@ -188,5 +269,5 @@ int parse_options(int argc, char** argv, Options& options) {
                    "--computer, --level or --seed",
                    nullptr);
     }
-    return -1;
+    return network_options_fit(options);
 }

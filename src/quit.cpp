@@ -5,6 +5,7 @@
 #include "message_box.h"
 
 #include <allegro.h>
+#include <cstdio>
 #include <cstdlib>
 
 void quit_with_message(const char* text) {
@@ -19,4 +20,8 @@ void quit_with_message(const char* text) {
     // Playing sounds and the tick callback end with the library; every exit
     // of the game's own reports success.
     std::exit(0);
+}
+
+void say_line(const std::string& line) {
+    std::fprintf(stderr, "paddleball: %s\n", line.c_str());
 }

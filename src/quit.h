@@ -1,6 +1,12 @@
 #pragma once
 
+#include <string>
+
 // The fatal exit: the game display goes first, then the text is shown in a
 // box that waits for the player, then the library shuts down and the process
 // ends with status 0. Does not return.
 [[noreturn]] void quit_with_message(const char* text);
+
+// One line on standard error, "paddleball: " first: what a player who
+// started the game from a terminal is told.
+void say_line(const std::string& line);

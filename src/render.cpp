@@ -11,12 +11,14 @@ static const int P1_SCORE_X = 20;
 static const int P2_SCORE_X = 550;
 static const int CREDIT_X = 300;
 static const int TRANSPARENT_TEXT_BG = -1;
+static const int LINE_H = 14;
 
 // The copy to the window only: the frame itself is always composed at
 // 640x480 in the back buffer.
 static int frame_scale = 1, frame_x = 0, frame_y = 0;
 static bool enlarge_into_window = false;
 static bool shown_once = false;
+static const char* last_note = nullptr;
 static MatchState last_shown{};
 
 // Where an image lies in the picture, and where it lay in the last one
@@ -70,7 +72,29 @@ static void draw_sprite_at(BITMAP* target, BITMAP* image, int x, int y) {
     masked_blit(image, target, 0, 0, x, y, image->w, image->h);
 }
 
-void draw_frame(const MatchState& state, const GameAssets& assets) {
+// Whatever lies right of column 639 or below row 479 stays unseen.
+static void copy_to_window(const MatchState& state, const GameAssets& assets) {
+    BITMAP* buffer = assets.buffer;
+    if (frame_scale == 1) {
+        blit(buffer, screen, 0, 0, frame_x, frame_y, VISIBLE_W, VISIBLE_H);
+    } else if (enlarge_into_window) {
+        show_changed_areas(state, assets);
+    } else {
+        // The library's stretch takes the nearest pixel: whole blocks, no blur.
+        stretch_blit(buffer, screen, 0, 0, VISIBLE_W, VISIBLE_H, frame_x, frame_y,
+                     VISIBLE_W * frame_scale, VISIBLE_H * frame_scale);
+    }
+}
+
+// A line of text on a white band across the middle of the field.
+static void draw_note(BITMAP* buffer, const char* note) {
+    const int y = VISIBLE_H / 2;
+    rectfill(buffer, 0, y - LINE_H, VISIBLE_W - 1, y + LINE_H, makecol(255, 255, 255));
+    textout_centre_ex(buffer, font, note, VISIBLE_W / 2, y - 4, makecol(0, 0, 0),
+                      TRANSPARENT_TEXT_BG);
+}
+
+void draw_frame(const MatchState& state, const GameAssets& assets, const char* note) {
     BITMAP* buffer = assets.buffer;
     clear_to_color(buffer, makecol(150, 150, 150));
     draw_sprite_at(buffer, assets.background, 0, 0);
@@ -87,14 +111,28 @@ void draw_frame(const MatchState& state, const GameAssets& assets) {
                   state.p2.score);
     textprintf_ex(buffer, font, CREDIT_X, TEXT_Y, credit_colour, TRANSPARENT_TEXT_BG, "by Zelvo");
 
-    // Whatever lies right of column 639 or below row 479 stays unseen.
-    if (frame_scale == 1) {
-        blit(buffer, screen, 0, 0, frame_x, frame_y, VISIBLE_W, VISIBLE_H);
-    } else if (enlarge_into_window) {
-        show_changed_areas(state, assets);
-    } else {
-        // The library's stretch takes the nearest pixel: whole blocks, no blur.
-        stretch_blit(buffer, screen, 0, 0, VISIBLE_W, VISIBLE_H, frame_x, frame_y,
-                     VISIBLE_W * frame_scale, VISIBLE_H * frame_scale);
+    if (note) {
+        draw_note(buffer, note);
     }
+    // A note that comes or goes changes more than the moving images.
+    if (note != last_note) {
+        shown_once = false;
+        last_note = note;
+    }
+    copy_to_window(state, assets);
+}
+
+void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines) {
+    BITMAP* buffer = assets.buffer;
+    clear_to_color(buffer, makecol(150, 150, 150));
+    const int top = VISIBLE_H / 2 - static_cast<int>(lines.size()) * LINE_H / 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        textout_centre_ex(buffer, font, lines[i].c_str(), VISIBLE_W / 2,
+                          top + static_cast<int>(i) * LINE_H, makecol(0, 0, 0),
+                          TRANSPARENT_TEXT_BG);
+    }
+    shown_once = false;
+    MatchState none{};
+    copy_to_window(none, assets);
+    shown_once = false; // the match's first frame is sent whole
 }

@@ -1,0 +1,459 @@
+// The network game's loop: the host's wait, the match over the link, and
+// every way a network game ends.
+#include "net_game.h"
+
+#include "assets.h"
+#include "clock.h"
+#include "controllers.h"
+#include "cues.h"
+#include "ending_signals.h"
+#include "match.h"
+#include "net_message.h"
+#include "quit.h"
+#include "render.h"
+#include "rollback.h"
+#include "sound_setup.h"
+#include "window_focus.h"
+#include "x11_window.h"
+
+#include <allegro.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+static const int CLOSE_LINGER_MS = 500;   // for the other to hear why this side ends
+static const int SEND_EVERY_MS = 10;      // inputs go at least this often, new or not
+static const int WAIT_NOTE_TICKS = 20;    // a stall this long is shown on the screen
+static const int WAIT_LOOK_MS = 20;       // while waiting: how often the window is looked at
+static const int FIGURES_EVERY_MS = 1000; // the clock's sample for the figures file
+
+static const char* const LEFT_TEXT = "Drugi gracz wyszedl z gry.";
+static const char* const LOST_TEXT = "Polaczenie z drugim graczem zostalo zerwane.";
+
+static NetHello my_hello(const RuleSizes& sizes) {
+    NetHello hello;
+    hello.game_version = PADDLEBALL_VERSION;
+    hello.sizes = sizes;
+    return hello;
+}
+
+static const char* reason_text(EndReason reason) {
+    switch (reason) {
+    case EndReason::left:
+    case EndReason::over:
+        return LEFT_TEXT;
+    case EndReason::busy:
+        return "Ta gra ma juz drugiego gracza.";
+    case EndReason::different:
+        return "Druga gra ma inne reguly: mecz sie nie zacznie.";
+    case EndReason::mismatch:
+        return "Druga gra widzi inny mecz niz ta: mecz przerwany.";
+    case EndReason::lost:
+        break;
+    }
+    return LOST_TEXT;
+}
+
+NetLink* open_network_before_window(bool hosting, const std::string& host, int port) {
+    std::string why;
+    if (hosting) {
+        NetLink* link = open_host(port, why);
+        if (!link) {
+            say_line(why);
+        }
+        return link;
+    }
+    NetLink* link = open_join(host.c_str(), port, why);
+    if (!link) {
+        say_line(why);
+        return nullptr;
+    }
+    RuleSizes sizes{};
+    if (!installed_rule_sizes(sizes)) {
+        close_link(link, EndReason::left, 0);
+        say_line("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
+        return nullptr;
+    }
+    const NetHello mine = my_hello(sizes);
+    const Clock::time_point until =
+        Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS + 1500);
+    LinkNews news;
+    while (Clock::now() < until) {
+        if (!next_news(link, news, WAIT_LOOK_MS)) {
+            continue;
+        }
+        if (news.kind == LinkNewsKind::connected) {
+            send_message(link, encode_hello(mine), true);
+        } else if (news.kind == LinkNewsKind::ended) {
+            if (news.reason == EndReason::lost) {
+                break;
+            }
+            say_line(std::string(host) + ": " + reason_text(news.reason));
+            close_link(link, EndReason::left, 0);
+            return nullptr;
+        } else {
+            NetHello theirs;
+            if (!decode_hello(news.data.data(), news.data.size(), theirs)) {
+                continue;
+            }
+            const std::string difference = hello_difference(mine, theirs);
+            if (!difference.empty()) {
+                say_line(difference);
+                close_link(link, EndReason::different, CLOSE_LINGER_MS);
+                return nullptr;
+            }
+            return link;
+        }
+    }
+    say_line("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
+             " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    close_link(link, EndReason::left, 0);
+    return nullptr;
+}
+
+// The connection's figures, for a player wondering about their link or
+// the measurements: written at the end when PADDLEBALL_NET_FIGURES names a
+// file.
+struct FigureLog {
+    std::vector<std::string> clock_lines;
+    Clock::time_point next{};
+};
+
+static void note_clock(FigureLog& log, const Rollback& rb) {
+    const Clock::time_point now = Clock::now();
+    if (now < log.next || !std::getenv("PADDLEBALL_NET_FIGURES")) {
+        return;
+    }
+    log.next = now + std::chrono::milliseconds(FIGURES_EVERY_MS);
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    char line[96];
+    std::snprintf(line, sizeof line, "clock %lld.%09ld %u %.2f", static_cast<long long>(ts.tv_sec),
+                  ts.tv_nsec, rb.ticks, clock_lead(rb));
+    log.clock_lines.push_back(line);
+}
+
+static void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link,
+                          double seconds) {
+    const char* path = std::getenv("PADDLEBALL_NET_FIGURES");
+    if (!path || !*path) {
+        return;
+    }
+    FILE* f = std::fopen(path, "w");
+    if (!f) {
+        return;
+    }
+    const NetFigures& g = rb.figures;
+    const LinkCounts c = link_counts(link);
+    std::fprintf(f,
+                 "seconds %.3f\nticks %u\nconfirmed %u\ncorrections %ld\nticks_rerun %ld\n"
+                 "deepest %d\ndeepest_us %.1f\nslowest_us %.1f\ncues_heard %ld\ncues_wrong %ld\n"
+                 "cues_missing %ld\ncues_late %ld\nclock_waits %ld\nstalls %ld\n"
+                 "bytes_sent %llu\nbytes_received %llu\ndatagrams_sent %llu\n"
+                 "datagrams_received %llu\n",
+                 seconds, rb.ticks, rb.confirmed, g.corrections, g.ticks_rerun, g.deepest,
+                 g.deepest_us, g.slowest_us, g.cues_heard, g.cues_wrong, g.cues_missing,
+                 g.cues_late, g.clock_waits, g.stalls,
+                 static_cast<unsigned long long>(c.bytes_sent),
+                 static_cast<unsigned long long>(c.bytes_received),
+                 static_cast<unsigned long long>(c.datagrams_sent),
+                 static_cast<unsigned long long>(c.datagrams_received));
+    for (const std::string& line : log.clock_lines) {
+        std::fprintf(f, "%s\n", line.c_str());
+    }
+    std::fclose(f);
+}
+
+struct NetRun {
+    NetLink* link = nullptr;
+    Rollback rb;
+    FigureLog log;
+    Clock::time_point started = Clock::now();
+    Clock::time_point last_send{};
+    uint32_t recorded = 0;
+    Recorder* recorder = nullptr;
+    bool recording_finished = false;
+    bool controllers = false;
+    bool remote_held = false;
+    bool local_held = false;
+    int stalled_ticks = 0;
+};
+
+// The end the other side or the link brought: the figures, a line, the box.
+static void finish_record(NetRun& run) {
+    if (run.recorder && !run.recording_finished) {
+        finish_recording(*run.recorder, confirmed_state(run.rb), 0);
+    }
+    run.recording_finished = true;
+}
+
+[[noreturn]] static void end_with(NetRun& run, EndReason tell, const std::string& text) {
+    finish_record(run);
+    write_figures(run.log, run.rb, run.link,
+                  std::chrono::duration<double>(Clock::now() - run.started).count());
+    close_link(run.link, tell, CLOSE_LINGER_MS);
+    run.link = nullptr;
+    say_line(text);
+    quit_with_message(text.c_str());
+}
+
+static void leave(NetRun& run) {
+    write_figures(run.log, run.rb, run.link,
+                  std::chrono::duration<double>(Clock::now() - run.started).count());
+    close_link(run.link, EndReason::left, CLOSE_LINGER_MS);
+    run.link = nullptr;
+}
+
+// The host's wait: its window says so, with what the other player needs to
+// join; Escape or a signal leaves. True once the other game has greeted
+// with the same rules and opened its window.
+static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets) {
+    const NetHello mine = my_hello(rule_sizes(assets));
+    std::vector<std::string> lines = {"Czekam na drugiego gracza...", "",
+                                      "Port: " + std::to_string(port)};
+    const std::vector<std::string> addresses = machine_addresses();
+    std::string list;
+    for (const std::string& a : addresses) {
+        list += (list.empty() ? "" : ", ") + a;
+    }
+    lines.push_back("Adresy tego komputera: " + (list.empty() ? std::string("brak sieci") : list));
+    lines.push_back("");
+    lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" +
+                    (port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port)));
+    lines.push_back("Escape konczy.");
+    bool greeted = false;
+    for (;;) {
+        read_window_input_now();
+        if (key[KEY_ESC] || ending_signal() != 0) {
+            return false;
+        }
+        draw_lines(assets, lines);
+        show_frame_now();
+        LinkNews news;
+        while (next_news(link, news, 0)) {
+            if (news.kind == LinkNewsKind::ended) {
+                greeted = false; // that game went; wait for another
+                lines[0] = "Czekam na drugiego gracza...";
+            } else if (news.kind == LinkNewsKind::message) {
+                NetHello theirs;
+                if (decode_hello(news.data.data(), news.data.size(), theirs)) {
+                    const std::string difference = hello_difference(mine, theirs);
+                    send_message(link, encode_hello(mine), true);
+                    if (!difference.empty()) {
+                        close_link(link, EndReason::different, CLOSE_LINGER_MS);
+                        say_line(difference);
+                        quit_with_message(difference.c_str());
+                    }
+                    greeted = true;
+                    lines[0] = "Drugi gracz sie laczy...";
+                } else if (greeted && decode_start(news.data.data(), news.data.size())) {
+                    return true;
+                }
+            }
+        }
+        next_news(link, news, 0);
+        rest(WAIT_LOOK_MS);
+    }
+}
+
+// A person's controls, either key set and their controller: in a network
+// game each player has a keyboard of their own.
+static PlayerInput person_input(bool controllers, int side) {
+    PlayerInput in{key[KEY_W] || key[KEY_UP], key[KEY_S] || key[KEY_DOWN],
+                   key[KEY_F] || key[KEY_SPACE]};
+    if (controllers) {
+        PlayerInput pads[2];
+        bool held[2];
+        read_controllers(pads, held);
+        if (held[side - 1]) {
+            in.up = in.up || pads[side - 1].up;
+            in.down = in.down || pads[side - 1].down;
+            in.serve = in.serve || pads[side - 1].serve;
+        }
+    }
+    return in;
+}
+
+static void play_cues(const GameAssets& assets, const TickCues& cues, bool pause) {
+    for (int i = 0; i < cues.points; ++i) {
+        play_point_cue(assets);
+        if (pause) {
+            pause_after_point();
+        }
+    }
+    for (int i = 0; i < cues.hits; ++i) {
+        play_hit_cue(assets);
+    }
+}
+
+static void send_inputs(NetRun& run, bool now) {
+    const Clock::time_point t = Clock::now();
+    if (!now && t - run.last_send < std::chrono::milliseconds(SEND_EVERY_MS)) {
+        return;
+    }
+    NetInputs out;
+    if (inputs_to_send(run.rb, out)) {
+        send_message(run.link, encode_inputs(out), false);
+        flush_link(run.link);
+        run.last_send = t;
+    }
+}
+
+// Everything the link brought since the last look.
+static void take_news(NetRun& run, const GameAssets& assets) {
+    LinkNews news;
+    while (next_news(run.link, news, 0)) {
+        if (news.kind == LinkNewsKind::ended) {
+            // The last inputs came before the end: a match won is won.
+            TickCues late;
+            correct(run.rb, assets, late);
+            if (const int winner = confirmed_winner(run.rb)) {
+                end_with(run, EndReason::over, winner_text(winner));
+            }
+            end_with(run, EndReason::lost, reason_text(news.reason));
+        }
+        if (news.kind != LinkNewsKind::message) {
+            continue;
+        }
+        NetInputs in;
+        bool held = false;
+        if (decode_inputs(news.data.data(), news.data.size(), in)) {
+            take_inputs(run.rb, in);
+        } else if (decode_hold(news.data.data(), news.data.size(), held)) {
+            if (held != run.remote_held && !run.local_held) {
+                held ? hold_sounds() : release_held_sounds();
+            }
+            run.remote_held = held;
+        }
+    }
+}
+
+// The confirmed ticks, to the recording, as they are confirmed.
+static void record_confirmed(NetRun& run) {
+    Recorder* recorder = run.recorder;
+    for (; run.recorded < run.rb.confirmed; ++run.recorded) {
+        PlayerInput inputs[2];
+        MatchState after;
+        int winner = 0;
+        confirmed_tick(run.rb, run.recorded, inputs, after, winner);
+        if (recorder) {
+            record_tick(*recorder, inputs, after);
+            if (winner != 0) {
+                finish_recording(*recorder, after, winner);
+                run.recording_finished = true;
+            }
+        }
+    }
+}
+
+// An inactive window holds the match on both sides: the other is told, and
+// the link is looked after while this side waits.
+static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
+    run.local_held = true;
+    send_message(run.link, encode_hold(true), true);
+    stop_clock();
+    if (!run.remote_held) {
+        hold_sounds();
+    }
+    while (!window_is_active()) {
+        if (ending_signal() != 0) {
+            return false;
+        }
+        take_news(run, assets);
+        rest(WAIT_LOOK_MS);
+    }
+    send_message(run.link, encode_hold(false), true);
+    if (!run.remote_held) {
+        release_held_sounds();
+    }
+    run.local_held = false;
+    start_clock();
+    return true;
+}
+
+static void run_due_ticks(NetRun& run, const GameAssets& assets, const NetSetup& setup) {
+    const int side = setup.hosting ? 1 : 2;
+    while (speed > 0) {
+        speed.fetch_sub(1);
+        if (run.remote_held) {
+            continue;
+        }
+        if (!can_run_tick(run.rb)) {
+            ++run.rb.figures.stalls;
+            ++run.stalled_ticks;
+            continue;
+        }
+        if (should_wait_for_clock(run.rb)) {
+            continue;
+        }
+        run.stalled_ticks = 0;
+        const PlayerInput mine =
+            setup.computer ? computer_decide(*setup.computer, current_state(run.rb), assets)
+                           : person_input(run.controllers, side);
+        TickCues live;
+        run_next_tick(run.rb, assets, mine, live);
+        send_inputs(run, true);
+        play_cues(assets, live, true);
+    }
+}
+
+void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& assets,
+                      const NetSetup& setup) {
+    if (setup.hosting && !wait_for_joiner(link, port, assets)) {
+        close_link(link, EndReason::left, CLOSE_LINGER_MS);
+        return;
+    }
+    if (!setup.hosting) {
+        send_message(link, encode_start(), true);
+        flush_link(link);
+    }
+    NetRun run;
+    run.link = link;
+    run.recorder = setup.recorder;
+    init_rollback(run.rb, setup.hosting ? 1 : 2, setup.input_delay, state);
+    bool controllers_started = false;
+    speed = 0; // the match starts now, not when the clock did
+    for (;;) {
+        if (!window_is_active() && !hold_while_inactive(run, assets)) {
+            break;
+        }
+        read_window_input_now();
+        if (key[KEY_ESC] || ending_signal() != 0) {
+            break;
+        }
+        take_news(run, assets);
+        TickCues late;
+        correct(run.rb, assets, late);
+        play_cues(assets, late, false);
+        if (run.rb.mismatch) {
+            end_with(run, EndReason::mismatch,
+                     "Gry rozeszly sie po " + std::to_string(run.rb.mismatch_tick) +
+                         " tickach: mecz przerwany.");
+        }
+        record_confirmed(run);
+        if (const int winner = confirmed_winner(run.rb)) {
+            send_inputs(run, true);
+            end_with(run, EndReason::over, winner_text(winner));
+        }
+        run_due_ticks(run, assets, setup);
+        send_inputs(run, false);
+        note_clock(run.log, run.rb);
+        state = current_state(run.rb);
+        const char* note = run.remote_held ? "Drugi gracz wstrzymal gre - czekam"
+                           : run.stalled_ticks >= WAIT_NOTE_TICKS ? "Czekam na drugiego gracza..."
+                                                                  : nullptr;
+        draw_frame(state, assets, note);
+        show_frame_now();
+        if (!controllers_started) {
+            controllers_started = true;
+            run.controllers = setup.controllers && start_controllers(setup.hosting, !setup.hosting);
+        }
+    }
+    finish_record(run);
+    state = confirmed_state(run.rb);
+    leave(run);
+}

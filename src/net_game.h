@@ -1,0 +1,38 @@
+#pragma once
+
+// The network game: one match on two machines, each player at their own
+// keyboard. The host waits for the other game in its window; the joining
+// game finds the host and compares rules before its window opens. Then both
+// run the match with rollback (rollback.h) over one ENet link
+// (net_link.h); nothing in the rules knows the other player is far away.
+#include "computer.h"
+#include "game.h"
+#include "net_link.h"
+#include "replay.h"
+
+#include <string>
+
+struct NetSetup {
+    bool hosting = true;                // player 1 (left); else player 2
+    int input_delay = 0;                // ticks
+    ComputerPlayer* computer = nullptr; // the computer plays this side
+    Recorder* recorder = nullptr;       // the confirmed match, to a file
+    bool controllers = false;           // a game controller beside the keys
+};
+
+inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks
+inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or not the same rules
+
+// Before the window. A host: its port taken. A joining game: connected,
+// greeted, and the host's rules the same as these, within JOIN_TIMEOUT_MS
+// plus a moment; else one line on standard error. Returns the link, or null
+// after saying why.
+NetLink* open_network_before_window(bool hosting, const std::string& host, int port);
+
+// After the window, the clock and the media: the host's wait, then the
+// match. Returns when this side leaves (Escape, an ending signal), having
+// told the other; every other end (the match won, the other gone, the
+// connection lost, the two games no longer agreeing) says why in the box
+// and ends the game there.
+void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& assets,
+                      const NetSetup& setup);

@@ -1,0 +1,247 @@
+// The ENet connection. ENet's host service is the one place the library
+// reads and writes the socket; every call here is on the main thread.
+#include "net_link.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <enet/enet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+static const int CHANNELS = 2;
+static const int PEER_SLOTS = 4;       // the one game, and room to turn others away
+static const int PING_MS = 250;        // keeps the timeout short when nothing reliable is sent
+static const size_t MAX_PACKET = 1024; // no message is larger; ENet gathers nothing bigger
+static const size_t MAX_WAITING = 64 * 1024;
+static const uint32_t CONNECT_DATA = 0x50424e50; // "PBNP": what a paddleball game connects with
+static const int IP_UDP_HEADERS = 28;
+
+struct NetLink {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr; // the one game this one plays with
+    bool joining = false;
+    bool connected = false;
+};
+
+static bool enet_ready() {
+    static const bool ready = enet_initialize() == 0;
+    return ready;
+}
+
+static ENetHost* make_host(const ENetAddress* address) {
+    ENetHost* host = enet_host_create(address, PEER_SLOTS, CHANNELS, 0, 0);
+    if (host) {
+        // A checksum on every datagram: stray bytes at the port are dropped
+        // before ENet reads a command out of them.
+        host->checksum = enet_crc32;
+        host->maximumPacketSize = MAX_PACKET;
+        host->maximumWaitingData = MAX_WAITING;
+    }
+    return host;
+}
+
+// The timeout, the pings and no throttling of the inputs: ENet's throttle
+// drops unreliable packets when the round trip grows, which is exactly when
+// they matter.
+static void tune_peer(ENetPeer* peer) {
+    enet_peer_timeout(peer, 32, LINK_TIMEOUT_MS, LINK_TIMEOUT_MS);
+    enet_peer_ping_interval(peer, PING_MS);
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
+}
+
+NetLink* open_host(int port, std::string& why) {
+    if (!enet_ready()) {
+        why = "nie mogę uruchomić biblioteki ENet";
+        return nullptr;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = make_host(&address);
+    if (!host) {
+        why = "nie mogę czekać na porcie " + std::to_string(port) + " (zajęty?)";
+        return nullptr;
+    }
+    NetLink* link = new NetLink;
+    link->host = host;
+    return link;
+}
+
+NetLink* open_join(const char* name, int port, std::string& why) {
+    if (!enet_ready()) {
+        why = "nie mogę uruchomić biblioteki ENet";
+        return nullptr;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, name) != 0) {
+        why = std::string("nie znam komputera ") + name;
+        return nullptr;
+    }
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = make_host(nullptr);
+    if (!host) {
+        why = "nie mogę otworzyć gniazda sieciowego";
+        return nullptr;
+    }
+    ENetPeer* peer = enet_host_connect(host, &address, CHANNELS, CONNECT_DATA);
+    if (!peer) {
+        enet_host_destroy(host);
+        why = "nie mogę zacząć łączenia";
+        return nullptr;
+    }
+    enet_peer_timeout(peer, 32, JOIN_TIMEOUT_MS, JOIN_TIMEOUT_MS);
+    NetLink* link = new NetLink;
+    link->host = host;
+    link->peer = peer;
+    link->joining = true;
+    return link;
+}
+
+bool link_connected(const NetLink* link) {
+    return link && link->connected;
+}
+
+// What a host does with a game that connects: the first one a paddleball
+// game, is the other player; any other is turned away at once, with why.
+static bool take_connection(NetLink* link, ENetEvent& event) {
+    if (link->joining) {
+        if (event.peer != link->peer) {
+            return false;
+        }
+        link->connected = true;
+        tune_peer(event.peer);
+        return true;
+    }
+    if (link->peer || event.data != CONNECT_DATA) {
+        enet_peer_disconnect(event.peer, static_cast<uint32_t>(EndReason::busy));
+        return false;
+    }
+    link->peer = event.peer;
+    link->connected = true;
+    tune_peer(event.peer);
+    return true;
+}
+
+bool next_news(NetLink* link, LinkNews& news, int wait_ms) {
+    if (!link) {
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait_ms);
+    ENetEvent event;
+    for (;;) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+        const int got =
+            enet_host_service(link->host, &event, static_cast<enet_uint32>(left > 0 ? left : 0));
+        if (got <= 0) {
+            return false;
+        }
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            if (take_connection(link, event)) {
+                news.kind = LinkNewsKind::connected;
+                return true;
+            }
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (event.peer == link->peer && link->connected) {
+                news.kind = LinkNewsKind::message;
+                news.data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                return true;
+            }
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (event.peer == link->peer) {
+                link->peer = nullptr;
+                link->connected = false;
+                news.kind = LinkNewsKind::ended;
+                news.reason = event.data <= static_cast<uint32_t>(EndReason::over)
+                                  ? static_cast<EndReason>(event.data)
+                                  : EndReason::lost;
+                return true;
+            }
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+}
+
+void send_message(NetLink* link, const std::vector<uint8_t>& bytes, bool reliable) {
+    if (!link || !link->peer || !link->connected) {
+        return;
+    }
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet && enet_peer_send(link->peer, reliable ? 0 : 1, packet) != 0) {
+        enet_packet_destroy(packet);
+    }
+}
+
+void flush_link(NetLink* link) {
+    if (link) {
+        enet_host_flush(link->host);
+    }
+}
+
+void close_link(NetLink* link, EndReason reason, int linger_ms) {
+    if (!link) {
+        return;
+    }
+    if (link->peer) {
+        enet_peer_disconnect(link->peer, static_cast<uint32_t>(reason));
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(linger_ms);
+        ENetEvent event;
+        bool done = false;
+        while (!done && Clock::now() < until) {
+            const int got = enet_host_service(link->host, &event, 10);
+            if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+            }
+            done = got > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == link->peer;
+        }
+        if (!done) {
+            enet_peer_reset(link->peer);
+        }
+    }
+    enet_host_destroy(link->host);
+    delete link;
+}
+
+LinkCounts link_counts(const NetLink* link) {
+    LinkCounts c;
+    if (link) {
+        c.datagrams_sent = link->host->totalSentPackets;
+        c.datagrams_received = link->host->totalReceivedPackets;
+        c.bytes_sent = link->host->totalSentData + c.datagrams_sent * IP_UDP_HEADERS;
+        c.bytes_received = link->host->totalReceivedData + c.datagrams_received * IP_UDP_HEADERS;
+    }
+    return c;
+}
+
+std::vector<std::string> machine_addresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return out;
+    }
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK) ||
+            !(a->ifa_flags & IFF_UP)) {
+            continue;
+        }
+        char text[INET_ADDRSTRLEN] = {};
+        const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) {
+            out.push_back(text);
+        }
+    }
+    freeifaddrs(list);
+    return out;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The one connection of a network game, over ENet (UDP): its connection,
+// timeouts and channels, and nothing of the game. Channel 0 carries what
+// must arrive (the greeting, the hold), in order; channel 1 the inputs,
+// unreliable, each carrying every input the other has not acknowledged, so
+// that a lost datagram costs nothing. The host takes the first game that
+// connects and turns away any other while it has one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int NET_DEFAULT_PORT = 24250;
+inline constexpr int LINK_TIMEOUT_MS = 2000; // silence after which the other is gone
+inline constexpr int JOIN_TIMEOUT_MS = 8000; // for the host to answer at all
+
+// Why a connection ended, as the side that ended it says (an ENet
+// disconnection's data); a silence that outlasts the timeout is `lost`.
+enum class EndReason : uint32_t {
+    lost = 0,
+    left = 1,
+    busy = 2,
+    different = 3,
+    mismatch = 4,
+    over = 5
+};
+
+struct NetLink;
+
+enum class LinkNewsKind { connected, message, ended };
+struct LinkNews {
+    LinkNewsKind kind = LinkNewsKind::message;
+    EndReason reason = EndReason::lost;
+    std::vector<uint8_t> data; // a message's bytes
+};
+
+// A host that listens on every IPv4 address of this machine at `port`; null,
+// with the reason in `why`, when it cannot (the port taken, ...).
+NetLink* open_host(int port, std::string& why);
+// A connection to a host by name or address; null when the name cannot be
+// resolved. Connecting goes on in next_news.
+NetLink* open_join(const char* host, int port, std::string& why);
+
+// The next thing that happened, waiting up to wait_ms for it; false when
+// nothing did. A host's news is about the one game it plays with; another
+// game's attempts are answered here (turned away) and never reported.
+bool next_news(NetLink* link, LinkNews& news, int wait_ms);
+
+bool link_connected(const NetLink* link);
+void send_message(NetLink* link, const std::vector<uint8_t>& bytes, bool reliable);
+// Sends what is queued at once, without waiting for the next look.
+void flush_link(NetLink* link);
+
+// Tells the other why this side ends, after everything already queued, and
+// waits up to linger_ms for it to be acknowledged; then the link is gone.
+void close_link(NetLink* link, EndReason reason, int linger_ms);
+
+// Bytes on the wire each way (UDP payloads and their IP and UDP headers).
+struct LinkCounts {
+    uint64_t bytes_sent = 0, bytes_received = 0;
+    uint64_t datagrams_sent = 0, datagrams_received = 0;
+};
+LinkCounts link_counts(const NetLink* link);
+
+// This machine's addresses for another player to join, loopback left out.
+std::vector<std::string> machine_addresses();
