@@ -290,14 +290,16 @@ static void play_cues(const GameAssets& assets, const TickCues& cues, bool pause
     }
 }
 
-static void send_inputs(NetRun& run, bool now) {
+// Unreliable as a rule: the next message carries again whatever this one
+// loses. The last before this side ends goes reliably, ahead of the end.
+static void send_inputs(NetRun& run, bool now, bool reliable = false) {
     const Clock::time_point t = Clock::now();
     if (!now && t - run.last_send < std::chrono::milliseconds(SEND_EVERY_MS)) {
         return;
     }
     NetInputs out;
     if (inputs_to_send(run.rb, out)) {
-        send_message(run.link, encode_inputs(out), false);
+        send_message(run.link, encode_inputs(out), reliable);
         flush_link(run.link);
         run.last_send = t;
     }
@@ -436,7 +438,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         }
         record_confirmed(run);
         if (const int winner = confirmed_winner(run.rb)) {
-            send_inputs(run, true);
+            send_inputs(run, true, true); // the other may still lack the last of them
             end_with(run, EndReason::over, winner_text(winner));
         }
         run_due_ticks(run, assets, setup);

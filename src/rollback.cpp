@@ -224,14 +224,22 @@ double clock_lead(const Rollback& rb) {
 }
 
 bool should_wait_for_clock(Rollback& rb) {
+    if (rb.clock_debt > 0) {
+        --rb.clock_debt;
+        ++rb.figures.clock_waits;
+        return true;
+    }
     if (rb.clock_patience > 0) {
         --rb.clock_patience;
         return false;
     }
-    if (rb.clock_count < CLOCK_SAMPLES / 2 || clock_lead(rb) < 1.0) {
+    const double lead = clock_lead(rb);
+    if (rb.clock_count < CLOCK_SAMPLES / 2 || lead < 1.0) {
         return false;
     }
-    // One tick at a time, and then time for the other to hear of it.
+    // The whole ticks it is ahead, let go by one after another; then new
+    // samples, which tell of the wait only once the other has heard of it.
+    rb.clock_debt = std::min(static_cast<int>(lead + 0.5), MAX_CLOCK_WAIT) - 1;
     rb.clock_patience = CLOCK_PATIENCE;
     rb.clock_count = 0;
     ++rb.figures.clock_waits;

@@ -18,6 +18,7 @@ inline constexpr int LATE_CUE_TICKS = 10;  // a cue a correction finds is played
 inline constexpr int NET_HASHES = 256;     // confirmed states whose hashes are kept
 inline constexpr int CLOCK_SAMPLES = 32;   // of how far apart the two clocks are
 inline constexpr int CLOCK_PATIENCE = 25;  // ticks between two waits for the other's clock
+inline constexpr int MAX_CLOCK_WAIT = 10;  // ticks let go by at once
 inline constexpr int MAX_INPUT_DELAY = 10; // ticks
 
 // Cues one tick gives: points (each with the pause after a point) and hits.
@@ -64,6 +65,7 @@ struct Rollback {
     int clock_samples[CLOCK_SAMPLES] = {};
     int clock_count = 0;
     int clock_patience = 0;
+    int clock_debt = 0; // ticks still to let go by
     NetFigures figures;
 };
 
@@ -99,7 +101,8 @@ void correct(Rollback& rb, const GameAssets& assets, TickCues& late);
 bool inputs_to_send(const Rollback& rb, NetInputs& out);
 
 // How many ticks this side's clock runs ahead of the other's, from the
-// samples heard; true, once in a while, when it should let a tick go by.
+// samples heard; true for each tick it should let go by (the whole ticks it
+// is ahead, now and then).
 double clock_lead(const Rollback& rb);
 bool should_wait_for_clock(Rollback& rb);
 
