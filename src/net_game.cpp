@@ -30,6 +30,11 @@ static const int SEND_EVERY_MS = 10;      // inputs go at least this often, new 
 static const int WAIT_NOTE_TICKS = 20;    // a stall this long is shown on the screen
 static const int WAIT_LOOK_MS = 20;       // while waiting: how often the window is looked at
 static const int FIGURES_EVERY_MS = 1000; // the clock's sample for the figures file
+// Inputs come a hundred times a second, even while a side is held: this
+// long without a single datagram, and the other is gone (a lost datagram
+// or twenty never come near it; ENet's own timeout, per reliable message,
+// is kept longer as the second line).
+static const int SILENCE_MS = 1500;
 
 static const char* const LEFT_TEXT = "Drugi gracz wyszedl z gry.";
 static const char* const LOST_TEXT = "Polaczenie z drugim graczem zostalo zerwane.";
@@ -174,6 +179,7 @@ struct NetRun {
     FigureLog log;
     Clock::time_point started = Clock::now();
     Clock::time_point last_send{};
+    Clock::time_point last_heard = Clock::now();
     uint32_t recorded = 0;
     Recorder* recorder = nullptr;
     bool recording_finished = false;
@@ -321,6 +327,7 @@ static void take_news(NetRun& run, const GameAssets& assets) {
         if (news.kind != LinkNewsKind::message) {
             continue;
         }
+        run.last_heard = Clock::now();
         NetInputs in;
         bool held = false;
         if (decode_inputs(news.data.data(), news.data.size(), in)) {
@@ -352,6 +359,12 @@ static void record_confirmed(NetRun& run) {
     }
 }
 
+static void check_silence(NetRun& run) {
+    if (Clock::now() - run.last_heard > std::chrono::milliseconds(SILENCE_MS)) {
+        end_with(run, EndReason::lost, LOST_TEXT);
+    }
+}
+
 // An inactive window holds the match on both sides: the other is told, and
 // the link is looked after while this side waits.
 static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
@@ -366,6 +379,8 @@ static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
             return false;
         }
         take_news(run, assets);
+        check_silence(run);
+        send_inputs(run, false);
         rest(WAIT_LOOK_MS);
     }
     send_message(run.link, encode_hold(false), true);
@@ -410,8 +425,11 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         return;
     }
     if (!setup.hosting) {
+        // The host starts when the word arrives, half a round trip from
+        // now: so does this side, and the two clocks start together.
         send_message(link, encode_start(), true);
         flush_link(link);
+        rest(static_cast<unsigned>(link_round_trip_ms(link) / 2));
     }
     NetRun run;
     run.link = link;
@@ -428,6 +446,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
             break;
         }
         take_news(run, assets);
+        check_silence(run);
         TickCues late;
         correct(run.rb, assets, late);
         play_cues(assets, late, false);

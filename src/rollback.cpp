@@ -225,6 +225,12 @@ double clock_lead(const Rollback& rb) {
 
 bool should_wait_for_clock(Rollback& rb) {
     if (rb.clock_debt > 0) {
+        // One tick runs between two let go: a paddle never stands still for
+        // more than a tick.
+        rb.clock_tick_between = !rb.clock_tick_between;
+        if (rb.clock_tick_between) {
+            return false;
+        }
         --rb.clock_debt;
         ++rb.figures.clock_waits;
         return true;
@@ -240,6 +246,7 @@ bool should_wait_for_clock(Rollback& rb) {
     // The whole ticks it is ahead, let go by one after another; then new
     // samples, which tell of the wait only once the other has heard of it.
     rb.clock_debt = std::min(static_cast<int>(lead + 0.5), MAX_CLOCK_WAIT) - 1;
+    rb.clock_tick_between = false;
     rb.clock_patience = CLOCK_PATIENCE;
     rb.clock_count = 0;
     ++rb.figures.clock_waits;

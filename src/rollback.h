@@ -66,6 +66,7 @@ struct Rollback {
     int clock_count = 0;
     int clock_patience = 0;
     int clock_debt = 0; // ticks still to let go by
+    bool clock_tick_between = false;
     NetFigures figures;
 };
 

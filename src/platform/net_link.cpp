@@ -194,7 +194,9 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
         return;
     }
     if (link->peer) {
-        enet_peer_disconnect(link->peer, static_cast<uint32_t>(reason));
+        // Not enet_peer_disconnect, which throws away what is still queued:
+        // the last inputs and the greeting must arrive before the end.
+        enet_peer_disconnect_later(link->peer, static_cast<uint32_t>(reason));
         using Clock = std::chrono::steady_clock;
         const Clock::time_point until = Clock::now() + std::chrono::milliseconds(linger_ms);
         ENetEvent event;
@@ -212,6 +214,10 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
     }
     enet_host_destroy(link->host);
     delete link;
+}
+
+int link_round_trip_ms(const NetLink* link) {
+    return link && link->peer ? static_cast<int>(link->peer->roundTripTime) : 0;
 }
 
 LinkCounts link_counts(const NetLink* link) {

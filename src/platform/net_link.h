@@ -11,7 +11,7 @@
 #include <vector>
 
 inline constexpr int NET_DEFAULT_PORT = 24250;
-inline constexpr int LINK_TIMEOUT_MS = 2000; // silence after which the other is gone
+inline constexpr int LINK_TIMEOUT_MS = 5000; // ENet's: reliable data unacknowledged this long
 inline constexpr int JOIN_TIMEOUT_MS = 8000; // for the host to answer at all
 
 // Why a connection ended, as the side that ended it says (an ENet
@@ -54,6 +54,9 @@ void flush_link(NetLink* link);
 // Tells the other why this side ends, after everything already queued, and
 // waits up to linger_ms for it to be acknowledged; then the link is gone.
 void close_link(NetLink* link, EndReason reason, int linger_ms);
+
+// ENet's estimate of the round trip to the other, in milliseconds.
+int link_round_trip_ms(const NetLink* link);
 
 // Bytes on the wire each way (UDP payloads and their IP and UDP headers).
 struct LinkCounts {

@@ -441,3 +441,72 @@ void OwnXServer::end() {
 OwnXServer::~OwnXServer() {
     end();
 }
+
+OwnSoundServer::OwnSoundServer() {
+    std::string tmpl = env_or_die("E2E_WORK") + "/pulse-XXXXXX";
+    runtime_dir = mkdtemp(&tmpl[0]);
+    chmod(runtime_dir.c_str(), 0700);
+    address = "unix:" + runtime_dir + "/pulse/native";
+    start();
+}
+
+int OwnSoundServer::pactl(const std::string& args) const {
+    const std::string cmd = "pactl --server=" + address + " " + args + " >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+}
+
+bool OwnSoundServer::answers() {
+    return pactl("info") == 0;
+}
+
+void OwnSoundServer::start(bool with_sink) {
+    pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+               "--disable-shm=yes", "--load=module-native-protocol-unix",
+               with_sink ? "--load=module-null-sink sink_name=capture rate=44100 norewinds=1"
+                         : static_cast<char*>(nullptr),
+               static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    for (int i = 0; i < 100 && !answers(); ++i) {
+        usleep(50 * 1000);
+    }
+    if (with_sink) {
+        pactl("set-default-sink capture");
+    }
+}
+
+void OwnSoundServer::load_sink() {
+    pactl("load-module module-null-sink sink_name=capture rate=44100 norewinds=1");
+    pactl("set-default-sink capture");
+}
+
+void OwnSoundServer::unload_sink() {
+    pactl("unload-module module-null-sink");
+}
+
+void OwnSoundServer::kill_streams() {
+    const std::string cmd = "pactl --server=" + address +
+                            " list short sink-inputs | cut -f1 | while read n; do "
+                            "XDG_RUNTIME_DIR='" +
+                            runtime_dir + "' pacmd kill-sink-input $n; done >/dev/null 2>&1";
+    std::system(cmd.c_str());
+}
+
+void OwnSoundServer::crash() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+OwnSoundServer::~OwnSoundServer() {
+    if (pid > 0) {
+        crash();
+    }
+    std::system(("rm -rf '" + runtime_dir + "'").c_str());
+}

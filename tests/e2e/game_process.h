@@ -112,3 +112,22 @@ struct ManagedDesktop {
   private:
     void start_manager();
 };
+
+// A sound server of the test's own, with a null sink as the shared one has,
+// that the test can kill and start again in the same place, and whose sink
+// and streams it can take away.
+struct OwnSoundServer {
+    std::string runtime_dir, address;
+    pid_t pid = -1;
+    OwnSoundServer();
+    ~OwnSoundServer();
+    OwnSoundServer(const OwnSoundServer&) = delete;
+    OwnSoundServer& operator=(const OwnSoundServer&) = delete;
+    int pactl(const std::string& args) const; // pactl with these arguments, on this server
+    bool answers();
+    void start(bool with_sink = true);
+    void load_sink();
+    void unload_sink();
+    void kill_streams(); // what a volume control's "kill" does to every stream playing
+    void crash();
+};

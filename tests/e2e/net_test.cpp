@@ -1,0 +1,521 @@
+// Two real games over this machine's loopback, each on an X server and a
+// sound server of its own, through a UDP relay of the test's own between
+// them that delays, drops, duplicates and reorders their datagrams by a
+// seed.
+#include <gtest/gtest.h> // before Xlib, whose macros clash with it
+
+#include "game_process.h"
+#include "xclient.h"
+
+#include <X11/Xutil.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <queue>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+static const char* GAME_TITLE = "paddleball";
+static const char* LEFT_TEXT = "Drugi gracz wyszedl z gry.";
+static const char* LOST_TEXT = "Polaczenie z drugim graczem zostalo zerwane.";
+
+static void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+static sockaddr_in loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A UDP port on loopback nobody holds now.
+static int free_port() {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = loopback(0);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// The link between the two games: the joining game talks to the relay's
+// port, the relay to the host's. Each datagram is delayed by a fixed time
+// plus a jitter drawn for it (so datagrams overtake each other), dropped or
+// sent twice, all by the seed. Everything it sends goes to loopback; it
+// stops by itself after `lifetime` or a bounded count of datagrams.
+struct Relay {
+    struct Conditions {
+        int delay_ms = 0;  // each way
+        int jitter_ms = 0; // up to this much more
+        double loss = 0;
+        double duplicate = 0;
+    };
+    int port = 0;
+    std::atomic<bool> cut{false}, stop{false};
+    std::atomic<long> forwarded{0};
+
+    Relay(int host_port, Conditions c, uint64_t seed)
+        : host_port_(host_port), conditions_(c), random_(seed) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = loopback(0);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Relay() {
+        stop = true;
+        thread_.join();
+        close(fd_);
+    }
+
+  private:
+    struct Pending {
+        Clock::time_point at;
+        long order;
+        sockaddr_in to;
+        std::vector<uint8_t> bytes;
+        bool operator>(const Pending& o) const { return at != o.at ? at > o.at : order > o.order; }
+    };
+    static const long MAX_DATAGRAMS = 2000000;
+    const std::chrono::minutes lifetime{15};
+
+    void run() {
+        const Clock::time_point end = Clock::now() + lifetime;
+        std::priority_queue<Pending, std::vector<Pending>, std::greater<Pending>> queue;
+        sockaddr_in joiner{};
+        bool joiner_known = false;
+        long order = 0;
+        std::uniform_real_distribution<double> u(0, 1);
+        while (!stop && Clock::now() < end && forwarded < MAX_DATAGRAMS) {
+            pollfd p{fd_, POLLIN, 0};
+            poll(&p, 1, 1);
+            uint8_t buf[2048];
+            sockaddr_in from{};
+            socklen_t n = sizeof from;
+            ssize_t got;
+            while ((got = recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &n)) > 0) {
+                n = sizeof from;
+                const bool from_host = ntohs(from.sin_port) == host_port_;
+                if (!from_host) {
+                    joiner = from;
+                    joiner_known = true;
+                }
+                if (cut || (from_host && !joiner_known) || u(random_) < conditions_.loss) {
+                    continue;
+                }
+                const int copies = u(random_) < conditions_.duplicate ? 2 : 1;
+                for (int i = 0; i < copies; ++i) {
+                    const int delay =
+                        conditions_.delay_ms +
+                        static_cast<int>(u(random_) * conditions_.jitter_ms * 1000) / 1000;
+                    queue.push(Pending{Clock::now() + std::chrono::milliseconds(delay), order++,
+                                       from_host ? joiner : loopback(host_port_),
+                                       std::vector<uint8_t>(buf, buf + got)});
+                }
+            }
+            while (!queue.empty() && queue.top().at <= Clock::now()) {
+                const Pending& d = queue.top();
+                if (!cut) {
+                    sendto(fd_, d.bytes.data(), d.bytes.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&d.to), sizeof d.to);
+                    ++forwarded;
+                }
+                queue.pop();
+            }
+        }
+    }
+
+    int host_port_;
+    Conditions conditions_;
+    std::mt19937_64 random_;
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+static std::vector<std::string> box_texts(const std::string& dir) {
+    std::vector<std::string> out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        return out;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (std::string(e->d_name).rfind("text.", 0) == 0) {
+            names.push_back(e->d_name);
+        }
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::ifstream f(dir + "/" + name);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+static std::vector<uint8_t> bytes_of(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+}
+
+// Small paddles: the computers miss often and a match lasts under a minute.
+static void put_short_match_media(const MediaDir& media, int paddle_h = 16) {
+    put_fixture_media(media);
+    media.put("sprites/padle.bmp", bmp_bytes(make_image(20, paddle_h, Rgb{248, 0, 0})));
+    media.put("sprites/padle2.bmp", bmp_bytes(make_image(20, paddle_h, Rgb{0, 0, 248})));
+}
+
+// One player's machine: its X server, its sound server, its media and its
+// game, whose boxes are noted in a folder of its own.
+struct Machine {
+    MediaDir media;
+    OwnXServer x;
+    OwnSoundServer sound;
+    std::string boxes;
+    std::unique_ptr<GameProcess> game;
+    std::unique_ptr<XClient> client;
+
+    explicit Machine(int paddle_h = 16) {
+        put_short_match_media(media, paddle_h);
+        boxes = media.path + "/boxes";
+        mkdir(boxes.c_str(), 0700);
+    }
+    void start(const std::vector<std::string>& options) {
+        std::vector<std::string> command = {env_or_die("E2E_GAME")};
+        command.insert(command.end(), options.begin(), options.end());
+        game = std::make_unique<GameProcess>(
+            media.path,
+            std::map<std::string, std::string>{{"DISPLAY", x.display},
+                                               {"PULSE_SERVER", sound.address},
+                                               {"E2E_BOX_DIR", boxes},
+                                               {"PADDLEBALL_NET_FIGURES", media.path + "/figures"}},
+            command);
+    }
+    XClient& x_client() {
+        if (!client) {
+            client = std::make_unique<XClient>(x.display);
+        }
+        return *client;
+    }
+    Window window(int timeout_ms) {
+        return x_client().wait_for_game_window(GAME_TITLE, timeout_ms);
+    }
+    // The first box's text, waited for up to timeout_ms; empty if none came.
+    std::string box(int timeout_ms) {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            // The file is there before its text is: wait for the text.
+            const std::vector<std::string> texts = box_texts(boxes);
+            if (!texts.empty() && !texts[0].empty()) {
+                return texts[0];
+            }
+            sleep_ms(20);
+        } while (Clock::now() < until);
+        return "";
+    }
+    std::string stderr_text() const { return game ? game->stderr_text() : ""; }
+};
+
+// A host and a joining game through a relay, both started and connected.
+struct Pair {
+    Machine host, joiner;
+    int host_port = free_port();
+    std::unique_ptr<Relay> relay;
+
+    Pair(Relay::Conditions link, uint64_t seed, const std::vector<std::string>& host_options,
+         const std::vector<std::string>& joiner_options) {
+        relay = std::make_unique<Relay>(host_port, link, seed);
+        std::vector<std::string> h = {"--host", "--port", std::to_string(host_port)};
+        h.insert(h.end(), host_options.begin(), host_options.end());
+        host.start(h);
+        EXPECT_NE(host.window(10000), 0u) << host.stderr_text();
+        std::vector<std::string> j = {"--join", "127.0.0.1", "--port", std::to_string(relay->port)};
+        j.insert(j.end(), joiner_options.begin(), joiner_options.end());
+        joiner.start(j);
+        EXPECT_NE(joiner.window(15000), 0u) << joiner.stderr_text();
+    }
+};
+
+// A recording's bytes after its header, where the two sides' files differ
+// (each names its own side as played here and the other as remote).
+static std::vector<uint8_t> after_header(const std::vector<uint8_t>& file) {
+    const size_t header = 6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + 4;
+    return file.size() > header ? std::vector<uint8_t>(file.begin() + header, file.end())
+                                : std::vector<uint8_t>();
+}
+
+static std::string check_line(const std::string& dir, const std::string& file) {
+    const std::string cmd =
+        "cd '" + dir + "' && '" + env_or_die("E2E_GAME") + "' --replay '" + file + "' --check 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) {
+        out += buf;
+    }
+    if (p) {
+        pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+struct LinkRow {
+    const char* name;
+    Relay::Conditions link;
+    bool garbage; // a stranger's datagrams at the host's port all along
+};
+
+// A stranger sending garbage at the host's port: random lengths and
+// bytes, some shaped like the start of an ENet datagram; bounded in count
+// and time.
+static void send_garbage(int port, std::atomic<bool>& stop, uint64_t seed) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in to = loopback(port);
+    std::mt19937_64 random(seed);
+    for (int i = 0; i < 20000 && !stop; ++i) {
+        uint8_t buf[600];
+        const size_t n = random() % sizeof buf;
+        for (size_t k = 0; k < n; ++k) {
+            buf[k] = static_cast<uint8_t>(random());
+        }
+        sendto(s, buf, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sleep_ms(2);
+    }
+    close(s);
+}
+
+class NetMatch : public ::testing::TestWithParam<LinkRow> {};
+
+// Both sides' computers play a whole match through the link: the same box
+// on both, and the same match tick for tick: both recordings hold the same
+// controls at every tick and the same state hashes, and say the same
+// result.
+TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
+    const LinkRow row = GetParam();
+    Pair pair(
+        row.link, 11,
+        {"--computer", "left", "--level", "easy", "--seed", "5", "--record", "match.replay"},
+        {"--computer", "right", "--level", "easy", "--seed", "9", "--record", "match.replay"});
+    std::atomic<bool> stop_garbage{false};
+    std::thread garbage;
+    if (row.garbage) {
+        garbage = std::thread([&] { send_garbage(pair.host_port, stop_garbage, 77); });
+    }
+    const std::string host_box = pair.host.box(240000);
+    const std::string joiner_box = pair.joiner.box(10000);
+    stop_garbage = true;
+    if (garbage.joinable()) {
+        garbage.join();
+    }
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << pair.host.stderr_text();
+    EXPECT_EQ(joiner_box, host_box) << pair.joiner.stderr_text();
+    const std::vector<uint8_t> h = bytes_of(pair.host.media.path + "/match.replay");
+    const std::vector<uint8_t> j = bytes_of(pair.joiner.media.path + "/match.replay");
+    ASSERT_GT(h.size(), 100u);
+    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
+    const std::string result = check_line(pair.host.media.path, "match.replay");
+    EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
+    EXPECT_EQ(check_line(pair.joiner.media.path, "match.replay"), result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NetMatch,
+                         ::testing::Values(LinkRow{"rtt0_loss0_garbage", {0, 0, 0, 0}, true},
+                                           LinkRow{"rtt40_loss2", {18, 4, 0.02, 0.01}, false},
+                                           LinkRow{"rtt100_loss5", {45, 10, 0.05, 0.02}, false}),
+                         [](const ::testing::TestParamInfo<LinkRow>& r) { return r.param.name; });
+
+// The top of the right (blue) paddle on the screen now, or -1: read from
+// the strip of the window it moves in, which the X server hands over far
+// quicker than the whole window.
+static int blue_paddle_top(XClient& x, Window w) {
+    const int strip_x = 600, strip_w = 40, strip_h = 480;
+    XImage* img = XGetImage(x.dpy, w, strip_x, 0, strip_w, strip_h, AllPlanes, ZPixmap);
+    if (!img) {
+        return -1;
+    }
+    int top = -1;
+    for (int y = 0; y < strip_h && top < 0; ++y) {
+        for (int i = 0; i < strip_w; ++i) {
+            const unsigned long p = XGetPixel(img, i, y);
+            const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (b > 200 && r < 40 && g < 40) {
+                top = y;
+                break;
+            }
+        }
+    }
+    XDestroyImage(img);
+    return top;
+}
+
+// A person's key on one side moves that paddle on its own screen at once,
+// as in a game at one keyboard, whatever the link's delay, and the other
+// side sees it a round trip's half later.
+TEST(NetPlay, APlayersKeyMovesTheirPaddleOnTheirOwnScreenAtOnce) {
+    Pair pair({50, 0, 0, 0}, 3, {"--computer", "left", "--level", "easy"}, {});
+    Window own = pair.joiner.window(1000);
+    Window other = pair.host.window(1000);
+    ASSERT_NE(own, 0u);
+    sleep_ms(2000); // the window opens before the media are loaded and the match starts
+    pair.joiner.x_client().tap("Down");
+    sleep_ms(300);
+    const int before = blue_paddle_top(pair.joiner.x_client(), own);
+    ASSERT_GT(before, 100);
+    pair.joiner.x_client().key("Up", true);
+    pair.joiner.x_client().sync();
+    const Clock::time_point pressed = Clock::now();
+    int moved_after_ms = -1;
+    while (Clock::now() - pressed < std::chrono::milliseconds(500)) {
+        if (blue_paddle_top(pair.joiner.x_client(), own) < before) {
+            moved_after_ms = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed)
+                    .count());
+            break;
+        }
+    }
+    pair.joiner.x_client().key("Up", false);
+    pair.joiner.x_client().sync();
+    ASSERT_GE(moved_after_ms, 0) << "the paddle did not move on its own screen";
+    // Two ticks and a frame at most: the link's 50 ms play no part in it.
+    EXPECT_LT(moved_after_ms, 40);
+    sleep_ms(300);
+    EXPECT_LT(blue_paddle_top(pair.host.x_client(), other), before);
+}
+
+enum class Ending { escape, sigterm, sigkill, window_destroyed, relay_cut };
+
+struct EndRow {
+    const char* name;
+    bool host_ends; // else the joining game
+    Ending how;
+    const char* other_says;
+};
+
+class NetEnd : public ::testing::TestWithParam<EndRow> {};
+
+// Either side ended, whichever way: the other says why, in a line and in
+// its box, within 3 s, and never hangs. A link cut for good ends both
+// with the lost connection.
+TEST_P(NetEnd, TheOtherSideSaysWhyWithinThreeSeconds) {
+    const EndRow row = GetParam();
+    Pair pair({5, 2, 0.02, 0}, 5, {"--computer", "left", "--level", "hard"},
+              {"--computer", "right", "--level", "hard"});
+    sleep_ms(1500);
+    Machine& ending = row.host_ends ? pair.host : pair.joiner;
+    Machine& other = row.host_ends ? pair.joiner : pair.host;
+    ASSERT_EQ(other.box(0), "");
+    const Window ending_window = ending.window(1000);
+    ASSERT_NE(ending_window, 0u);
+    const Clock::time_point at = Clock::now();
+    switch (row.how) {
+    case Ending::escape:
+        ending.x_client().tap("Escape");
+        break;
+    case Ending::sigterm:
+        kill(ending.game->pid, SIGTERM);
+        break;
+    case Ending::sigkill:
+        kill(ending.game->pid, SIGKILL);
+        break;
+    case Ending::window_destroyed:
+        XKillClient(ending.x_client().dpy, ending_window);
+        ending.x_client().sync();
+        break;
+    case Ending::relay_cut:
+        pair.relay->cut = true;
+        break;
+    }
+    const std::string said = other.box(3000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
+    EXPECT_EQ(said, row.other_says) << other.stderr_text();
+    EXPECT_LT(seconds, 3.0) << seconds;
+    EXPECT_NE(other.stderr_text().find(row.other_says), std::string::npos) << other.stderr_text();
+    if (row.how == Ending::relay_cut) {
+        EXPECT_EQ(ending.box(3000), LOST_TEXT) << ending.stderr_text();
+        sleep_ms(7000); // the rest of the 10 s: nothing comes back to life
+        pair.relay->cut = false;
+        EXPECT_EQ(box_texts(pair.host.boxes).size(), 1u);
+        EXPECT_EQ(box_texts(pair.joiner.boxes).size(), 1u);
+    } else if (row.how == Ending::escape || row.how == Ending::sigterm) {
+        const int status = ending.game->wait_exit(3000);
+        EXPECT_EQ(status, row.how == Ending::escape ? 0 : -2) << ending.stderr_text();
+        EXPECT_EQ(ending.box(0), "") << "the side that left is told nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NetEnd,
+    ::testing::Values(EndRow{"joiner_escape", false, Ending::escape, LEFT_TEXT},
+                      EndRow{"host_sigterm", true, Ending::sigterm, LEFT_TEXT},
+                      EndRow{"joiner_sigkill", false, Ending::sigkill, LOST_TEXT},
+                      EndRow{"host_window_destroyed", true, Ending::window_destroyed, LOST_TEXT},
+                      EndRow{"relay_cut", true, Ending::relay_cut, LOST_TEXT}),
+    [](const ::testing::TestParamInfo<EndRow>& r) { return r.param.name; });
+
+// A game that cannot play: a third one while a match runs, one whose
+// pictures make other rules, one that finds nobody. Each says why in one
+// line and ends with status 4 before any window opens; the host of the
+// other rules says what differs as well, and a running match goes on.
+TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
+    Pair pair({0, 0, 0, 0}, 1, {"--computer", "left", "--level", "hard"},
+              {"--computer", "right", "--level", "hard"});
+    Machine third;
+    third.start({"--join", "127.0.0.1", "--port", std::to_string(pair.host_port)});
+    EXPECT_EQ(third.game->wait_exit(10000), 4);
+    EXPECT_NE(third.stderr_text().find("Ta gra ma juz drugiego gracza."), std::string::npos)
+        << third.stderr_text();
+    EXPECT_EQ(third.x_client().windows_named(GAME_TITLE).size(), 0u);
+    EXPECT_EQ(pair.host.box(500), "") << "the match goes on";
+    EXPECT_EQ(pair.joiner.box(0), "");
+
+    Machine host, other_rules(80);
+    const int port = free_port();
+    host.start({"--host", "--port", std::to_string(port)});
+    ASSERT_NE(host.window(10000), 0u);
+    other_rules.start({"--join", "127.0.0.1", "--port", std::to_string(port)});
+    EXPECT_EQ(other_rules.game->wait_exit(10000), 4);
+    const std::string line = other_rules.stderr_text();
+    EXPECT_NE(line.find("20x80"), std::string::npos) << line;
+    EXPECT_NE(line.find("20x16"), std::string::npos) << line;
+    EXPECT_EQ(other_rules.x_client().windows_named(GAME_TITLE).size(), 0u);
+    const std::string box = host.box(3000);
+    EXPECT_NE(box.find("20x80"), std::string::npos) << box;
+
+    Machine alone;
+    const Clock::time_point at = Clock::now();
+    alone.start({"--join", "127.0.0.1", "--port", std::to_string(free_port())});
+    EXPECT_EQ(alone.game->wait_exit(12000), 4);
+    EXPECT_LE(std::chrono::duration<double>(Clock::now() - at).count(), 10.5);
+    EXPECT_NE(alone.stderr_text().find("nie znalazłem gry"), std::string::npos)
+        << alone.stderr_text();
+}
