@@ -86,10 +86,10 @@ static void copy_to_window(const MatchState& state, const GameAssets& assets) {
     }
 }
 
-// A line of text on a white band across the middle of the field.
+// A line of text on a pale yellow band across the middle of the field.
 static void draw_note(BITMAP* buffer, const char* note) {
     const int y = VISIBLE_H / 2;
-    rectfill(buffer, 0, y - LINE_H, VISIBLE_W - 1, y + LINE_H, makecol(255, 255, 255));
+    rectfill(buffer, 0, y - LINE_H, VISIBLE_W - 1, y + LINE_H, makecol(255, 255, 160));
     textout_centre_ex(buffer, font, note, VISIBLE_W / 2, y - 4, makecol(0, 0, 0),
                       TRANSPARENT_TEXT_BG);
 }

@@ -120,6 +120,18 @@ TEST(Alone, TheCommandLine) {
         {"extra", 2, "", "unexpected argument: extra"},
         {"--scale 9", 2, "", "--scale takes a whole number from 1 to 8 or auto, not: 9"},
         {"--scale big", 2, "", "--scale takes a whole number from 1 to 8 or auto"},
+        {"--host --join 127.0.0.1", 2, "", "a game either waits or joins, not both"},
+        {"--host --computer right", 2, "", "--computer takes only left here"},
+        {"--host --computer both", 2, "", "--computer takes only left here"},
+        {"--join 127.0.0.1 --computer left", 2, "", "--computer takes only right here"},
+        {"--join 127.0.0.1 --computer both", 2, "", "--computer takes only right here"},
+        {"--join ''", 2, "", "--join takes the host's name or address"},
+        {"--host --port 0", 2, "", "--port takes a whole number from 1 to 65535, not: 0"},
+        {"--host --port 65536", 2, "", "--port takes a whole number from 1 to 65535"},
+        {"--host --input-delay 11", 2, "", "--input-delay takes a whole number from 0 to 10"},
+        {"--port 24250", 2, "", "--port and --input-delay go with --host or --join"},
+        {"--input-delay 2", 2, "", "--port and --input-delay go with --host or --join"},
+        {"--host --replay x.replay", 2, "", "a network game takes no --replay"},
     };
     const std::string work = env_or_die("E2E_WORK");
     XClient x;

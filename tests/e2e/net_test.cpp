@@ -519,3 +519,40 @@ TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
     EXPECT_NE(alone.stderr_text().find("nie znalazłem gry"), std::string::npos)
         << alone.stderr_text();
 }
+
+// A window that is not active holds the match on both sides: the ball
+// stands still on both screens, the other side says it waits, and play
+// goes on when the window is active again.
+TEST(NetPlay, AnInactiveWindowHoldsTheMatchOnBothSides) {
+    Pair pair({10, 0, 0, 0}, 8, {"--computer", "left", "--level", "hard"},
+              {"--computer", "right", "--level", "hard"});
+    const Window host_window = pair.host.window(1000);
+    const Window joiner_window = pair.joiner.window(1000);
+    ASSERT_NE(joiner_window, 0u);
+    sleep_ms(2000);
+    XClient& hx = pair.host.x_client();
+    XClient& jx = pair.joiner.x_client();
+    const Window elsewhere = hx.make_other_window();
+    hx.focus(elsewhere);
+    sleep_ms(600);
+    const Image held = jx.capture(joiner_window);
+    const Rgb band = held.at(5, 240);
+    EXPECT_TRUE(band.r > 240 && band.g > 240 && band.b > 120 && band.b < 200)
+        << "the other side shows that it waits: " << int(band.r) << "," << int(band.g) << ","
+        << int(band.b);
+    const Spot ball = find_ball(held);
+    sleep_ms(400);
+    const Spot still = find_ball(jx.capture(joiner_window));
+    EXPECT_EQ(ball.x, still.x);
+    EXPECT_EQ(ball.y, still.y);
+    hx.focus(host_window);
+    bool moved = false;
+    for (int i = 0; i < 20 && !moved; ++i) {
+        sleep_ms(100);
+        const Spot now = find_ball(jx.capture(joiner_window));
+        moved = now.x != ball.x || now.y != ball.y;
+    }
+    EXPECT_TRUE(moved) << "play goes on";
+    const Rgb after = jx.capture(joiner_window).at(5, 240);
+    EXPECT_FALSE(after.r > 240 && after.g > 240 && after.b > 120 && after.b < 200);
+}
