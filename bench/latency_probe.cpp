@@ -1,8 +1,11 @@
 // Measures, on the real X server, the time from a key press sent through
 // XTest to the first picture of the window that shows the paddle moved.
-//   latency_probe TITLE PRESSES [SCALE|full]   prints: median_ms p99_ms max_ms presses
+//   latency_probe TITLE PRESSES [SCALE|full [WATCH_DISPLAY]]
+// prints: median_ms p99_ms max_ms presses
 // With SCALE, the window of the game started with --scale SCALE; with full,
 // the one started with --fullscreen, the picture enlarged and centred in it.
+// With WATCH_DISPLAY, the keys go to the game on this display and the
+// paddle is watched in the game on that one: a network game's other side.
 #include "xclient.h"
 
 #include <X11/Xlib.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,41 +40,52 @@ static std::vector<unsigned long> column(Display* d, Window w) {
     return out;
 }
 
-int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: latency_probe TITLE PRESSES [SCALE]\n");
-        return 2;
-    }
-    const int presses = std::atoi(argv[2]);
-    const bool full = argc == 4 && std::string(argv[3]) == "full";
-    scale = argc == 4 && !full ? std::atoi(argv[3]) : 1;
-    XClient x;
-    Window win = 0;
+// The game's window of that title on the client's display.
+static Window find_window(XClient& x, const char* title, bool full) {
     const int screen_w = DisplayWidth(x.dpy, DefaultScreen(x.dpy));
     const int screen_h = DisplayHeight(x.dpy, DefaultScreen(x.dpy));
-    for (int waited = 0; waited < 10000 && !win; waited += 10) {
-        for (const XClient::Found& f : x.windows_named(argv[1])) {
+    for (int waited = 0; waited < 10000; waited += 10) {
+        for (const XClient::Found& f : x.windows_named(title)) {
             const bool size = full ? f.w == screen_w && f.h == screen_h
                                    : f.w == 640 * scale && f.h == 480 * scale;
             if (size && f.wm_class != "Xmessage") {
-                win = f.id;
+                return f.id;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: latency_probe TITLE PRESSES [SCALE|full [WATCH_DISPLAY]]\n");
+        return 2;
+    }
+    const int presses = std::atoi(argv[2]);
+    const bool full = argc >= 4 && std::string(argv[3]) == "full";
+    scale = argc >= 4 && !full ? std::atoi(argv[3]) : 1;
+    XClient x;
+    Window win = find_window(x, argv[1], full);
+    std::unique_ptr<XClient> other = argc == 5 ? std::make_unique<XClient>(argv[4]) : nullptr;
+    XClient* watching = other ? other.get() : &x;
+    const Window watched = argc == 5 ? find_window(*watching, argv[1], full) : win;
     if (full) {
         // As the game places it: the largest whole enlargement, centred.
+        const int screen_w = DisplayWidth(x.dpy, DefaultScreen(x.dpy));
+        const int screen_h = DisplayHeight(x.dpy, DefaultScreen(x.dpy));
         scale = std::max(1, std::min(screen_w / 640, screen_h / 480));
         left = (screen_w - 640 * scale) / 2;
         top = (screen_h - 480 * scale) / 2;
     }
-    if (!win) {
+    if (!win || !watched) {
         std::fprintf(stderr, "latency_probe: no window titled %s\n", argv[1]);
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     x.focus(win);
     Display* d = x.dpy;
+    Display* wd = watching->dpy;
     std::vector<double> ms;
     unsigned seed = 12345;
     bool down = true;
@@ -80,7 +95,7 @@ int main(int argc, char** argv) {
             down = !down;
         }
         const char* key = down ? "s" : "w";
-        const std::vector<unsigned long> before = column(d, win);
+        const std::vector<unsigned long> before = column(wd, watched);
         seed = seed * 1103515245 + 12345;
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + (seed >> 8) % 20000));
         const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key));
@@ -89,7 +104,7 @@ int main(int argc, char** argv) {
         XFlush(d);
         bool moved = false;
         while (Clock::now() - t0 < std::chrono::milliseconds(300)) {
-            if (column(d, win) != before) {
+            if (column(wd, watched) != before) {
                 moved = true;
                 break;
             }
@@ -102,7 +117,8 @@ int main(int argc, char** argv) {
         if (moved) {
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        // The other side shows the paddle moving for a link's delay more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(other ? 250 : 40));
     }
     if (ms.empty()) {
         std::fprintf(stderr, "latency_probe: the paddle never moved\n");

@@ -7,8 +7,9 @@ build=$1 repo=$2 mode=${3:-full}
 bench=$build/bench
 game=$build/paddleball
 # DROPOUT_SECONDS=600 gives the ten-minute run of the music.
-runs=5 presses=200 serves=16 music_s=${DROPOUT_SECONDS:-120}
-[ "$mode" = smoke ] && runs=1 presses=10 serves=2 music_s=3
+# NET_SECONDS: how long the two network games run side by side (the clocks).
+runs=5 presses=200 serves=16 music_s=${DROPOUT_SECONDS:-120} net_s=${NET_SECONDS:-600}
+[ "$mode" = smoke ] && runs=1 presses=10 serves=2 music_s=3 net_s=20
 
 # A game left from an earlier run would be watched in place of this one.
 if left=$(pgrep -a -x paddleball); then
@@ -153,6 +154,95 @@ kill $burner
 wait $burner 2>/dev/null
 clock_err() { awk -v r="$1" 'BEGIN { if (r == "") print "-"; else printf "%.3f %%", (r - 100) / 100 * 100 }'; }
 
+
+# The network game: a host on this X server, the game that joins on a
+# second one, both on the fixture media, through the relay at 50 +- 10 ms
+# each way and 2 % loss. First the host's player alone at the keys (nobody
+# serves, so the match runs as long as the clocks are watched): own key to
+# own screen, own key to the other's screen, and both clocks side by side;
+# then both computers through a whole match, for the cues.
+net_game() { # DISPLAY FIGURES game-options...: its id in last_pid
+    local display=$1 figures=$2
+    shift 2
+    (cd "$fixture" && DISPLAY=$display PADDLEBALL_NET_FIGURES=$figures exec setsid "$game" "$@" \
+        </dev/null >/dev/null 2>&1) &
+    last_pid=$!
+}
+end_net_games() { # PIDS...: the host ends by a signal, as a player leaving; the other then says so
+    kill -TERM "$1" 2>/dev/null
+    sleep 2
+    for p in "$@"; do kill -- -"$p" 2>/dev/null; kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+}
+fig() { awk -v k="$2" '$1 == k {print $2}' "$1"; }
+echo "measuring: the network game, $net_s s side by side" >&2
+net_display=
+for n in $(seq 300 399); do
+    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then net_display=$n; break; fi
+done
+Xvfb :$net_display -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+net_xvfb=$!
+for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$net_display ] && break; sleep 0.05; done
+net_link=(40 20 0.02) # delay, jitter (ms), loss: 50 +- 10 ms each way
+net_pair() { # SECONDS HOST_FIGURES JOIN_FIGURES host-options -- join-options: starts both
+    local seconds=$1 hf=$2 jf=$3
+    shift 3
+    local host_opts=() join_opts=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do host_opts+=("$1"); shift; done
+    shift
+    join_opts=("$@")
+    host_port=$((30000 + RANDOM % 20000)) relay_port=$((host_port + 1))
+    "$bench/net_relay" $host_port $relay_port "${net_link[@]}" 7 $((seconds + 30)) >/dev/null &
+    relay_pid=$!
+    net_game "$DISPLAY" "$hf" --host --port $host_port "${host_opts[@]}"
+    host_pid=$last_pid
+    sleep 1.5
+    net_game ":$net_display" "$jf" --join 127.0.0.1 --port $relay_port "${join_opts[@]}"
+    join_pid=$last_pid
+    sleep 2
+}
+net_pair "$net_s" "$E2E_WORK/net_host.fig" "$E2E_WORK/net_join.fig" -- --computer right --level hard
+net_started=$(date +%s)
+read -r nkey_med nkey_p99 nkey_max nkey_n < <("$bench/latency_probe" paddleball "$presses")
+read -r okey_med okey_p99 okey_max okey_n < <("$bench/latency_probe" paddleball \
+    $((presses / 2)) 1 ":$net_display")
+while [ $(($(date +%s) - net_started)) -lt "$net_s" ]; do sleep 1; done
+end_net_games "$host_pid" "$join_pid"
+kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
+# The two clocks, both read against this machine's monotonic clock once a
+# second: the most the matches were apart, in ticks, after the first 5 s.
+clock_apart=$(awk 'FNR == 1 {f++} $1 == "clock" {if (f == 1) {ht[++hn] = $2; hk[hn] = $3} else {jt[++jn] = $2; jk[jn] = $3}}
+    END {m = 0; j = 1; for (i = 1; i <= hn; i++) { if (ht[i] - ht[1] < 5) continue;
+        while (j < jn && jt[j + 1] <= ht[i]) j++;
+        if (jn == 0 || jt[j] > ht[i]) continue;
+        d = hk[i] - (jk[j] + (ht[i] - jt[j]) * 100); if (d < 0) d = -d; if (d > m) m = d }
+        printf "%.1f", m}' "$E2E_WORK/net_host.fig" "$E2E_WORK/net_join.fig")
+net_seconds=$(fig "$E2E_WORK/net_host.fig" seconds)
+kbs() { awk -v b="$(fig "$1" "$2")" -v s="$(fig "$1" seconds)" 'BEGIN { if (s > 0) printf "%.2f", b / s / 1000; else print "?" }'; }
+host_out=$(kbs "$E2E_WORK/net_host.fig" bytes_sent) join_out=$(kbs "$E2E_WORK/net_join.fig" bytes_sent)
+
+echo "measuring: the network game, both computers through a whole match" >&2
+net_pair 300 "$E2E_WORK/match_host.fig" "$E2E_WORK/match_join.fig" --computer left --level easy -- \
+    --computer right --level easy
+for _ in $(seq 300); do [ -s "$E2E_WORK/match_host.fig" ] && break; sleep 1; done
+sleep 1
+end_net_games "$host_pid" "$join_pid"
+kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
+# --input-delay and clocks that run apart: in simulated time, through the
+# real rules (bench/net_sim.cpp).
+net_sim_tables=$("$bench/net_sim")
+kill $net_xvfb
+wait $net_xvfb 2>/dev/null
+net_figs=("$E2E_WORK"/net_host.fig "$E2E_WORK"/net_join.fig "$E2E_WORK"/match_host.fig "$E2E_WORK"/match_join.fig)
+deepest=$(for f in "${net_figs[@]}"; do echo "$(fig "$f" deepest) $(fig "$f" deepest_us)"; done | sort -n | tail -1)
+slowest_us=$(for f in "${net_figs[@]}"; do fig "$f" slowest_us; done | sort -n | tail -1)
+cues() { # FIGURES: wrong + missing per 100 cues heard, and the late ones
+    awk -v h="$(fig "$1" cues_heard)" -v w="$(fig "$1" cues_wrong)" -v m="$(fig "$1" cues_missing)" \
+        -v l="$(fig "$1" cues_late)" 'BEGIN { if (h > 0) printf "%.1f (%d wrong, %d missing, %d late of %d)", (w + m) * 100 / h, w, m, l, h; else print "?" }'
+}
+cues_host=$(cues "$E2E_WORK/match_host.fig") cues_join=$(cues "$E2E_WORK/match_join.fig")
+corrections=$(fig "$E2E_WORK/match_join.fig" corrections)
+match_ticks=$(fig "$E2E_WORK/match_join.fig" ticks)
+
 if [ "$mode" = smoke ]; then levels=$("$bench/computer_sim" 2); else levels=$("$bench/computer_sim" 300); fi
 
 table=$(cat <<TABLE
@@ -188,6 +278,13 @@ table=$(cat <<TABLE
 | key press to screen with --save-power, median / p99 / max (ms, ${keysp_n:-0} presses) | ${keysp_med:-?} / ${keysp_p99:-?} / ${keysp_max:-?} | ${key_p99:-?} (p99 without it, same run) | $(ratio "${keysp_p99:-0}" "${key_p99:-1}") | p99 no worse |
 | CPU while active with --save-power (% of a core) | $cpu_save_power | $cpu_active (without it) | $(ratio "$cpu_save_power" "$cpu_active") | at most 10 % |
 | frames per second with --save-power | $fps_save_power | 100 (ticks a second) | | (reported) |
+| network game: own key to own screen, p99 (ms; 50 +- 10 ms each way, 2 % loss; ${nkey_n:-0} presses; median ${nkey_med:-?}, max ${nkey_max:-?}) | ${nkey_p99:-?} | ${key_p99:-?} (the local game, same run) | $(ratio "${nkey_p99:-0}" "${key_p99:-1}") | within 1 ms of the local game |
+| network game: the other player's key to this screen, median (ms; same link; ${okey_n:-0} presses; p99 ${okey_p99:-?}) | ${okey_med:-?} | 50 (the one-way delay) + 15 | $(ratio "${okey_med:-0}" 65) of 65 | at most 65 ms |
+| network game: deepest correction (ticks re-run at once) and its cost (µs); the slowest correction (µs) | ${deepest:-?}; ${slowest_us:-?} | 1000 µs | | at most 1 ms |
+| network game: wrong or missing cues heard per 100 cues, both computers through a whole match on the same link (host; joining side) | ${cues_host:-?}; ${cues_join:-?} | 0 | | as few as the design allows |
+| network game: corrections in that match (joining side, of ${match_ticks:-?} ticks) | ${corrections:-?} | | | (reported) |
+| network game: how far apart the two matches ran, most over ${net_seconds:-?} s (ticks, against one clock) | ${clock_apart:-?} | 3 | $(ratio "${clock_apart:-0}" 3) | at most 3 ticks |
+| network game: bytes per second each way, on the wire with IP and UDP headers (kB/s; host out; joining side out) | ${host_out:-?}; ${join_out:-?} | 10 | $(ratio "${host_out:-0}" 10) | at most 10 kB/s |
 TABLE
 )
 echo "$table"
@@ -201,6 +298,15 @@ if [ "$mode" != smoke ]; then
         echo "ratios are taken within the run."
         echo
         echo "$table"
+        echo
+        echo "## The network game in simulated time"
+        echo
+        echo "\`net_sim\` (in-process: both sides' rollback through a simulated link of 50 +- 10 ms"
+        echo "each way and 2 % loss, the real rules, players modelled as hands that hold a control"
+        echo "for 50 to 400 ms whatever the screen shows). What each tick of \`--input-delay\`"
+        echo "buys, and how far apart two clocks that run apart stay:"
+        echo
+        echo "$net_sim_tables"
         echo
         echo "## The computer's levels against modelled players"
         echo

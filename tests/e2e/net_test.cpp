@@ -5,6 +5,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "game_process.h"
+#include "udp_relay.h"
 #include "xclient.h"
 
 #include <X11/Xutil.h>
@@ -35,122 +36,6 @@ static const char* LOST_TEXT = "Polaczenie z drugim graczem zostalo zerwane.";
 static void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-static sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-// A UDP port on loopback nobody holds now.
-static int free_port() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = loopback(0);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// The link between the two games: the joining game talks to the relay's
-// port, the relay to the host's. Each datagram is delayed by a fixed time
-// plus a jitter drawn for it (so datagrams overtake each other), dropped or
-// sent twice, all by the seed. Everything it sends goes to loopback; it
-// stops by itself after `lifetime` or a bounded count of datagrams.
-struct Relay {
-    struct Conditions {
-        int delay_ms = 0;  // each way
-        int jitter_ms = 0; // up to this much more
-        double loss = 0;
-        double duplicate = 0;
-    };
-    int port = 0;
-    std::atomic<bool> cut{false}, stop{false};
-    std::atomic<long> forwarded{0};
-
-    Relay(int host_port, Conditions c, uint64_t seed)
-        : host_port_(host_port), conditions_(c), random_(seed) {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = loopback(0);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Relay() {
-        stop = true;
-        thread_.join();
-        close(fd_);
-    }
-
-  private:
-    struct Pending {
-        Clock::time_point at;
-        long order;
-        sockaddr_in to;
-        std::vector<uint8_t> bytes;
-        bool operator>(const Pending& o) const { return at != o.at ? at > o.at : order > o.order; }
-    };
-    static const long MAX_DATAGRAMS = 2000000;
-    const std::chrono::minutes lifetime{15};
-
-    void run() {
-        const Clock::time_point end = Clock::now() + lifetime;
-        std::priority_queue<Pending, std::vector<Pending>, std::greater<Pending>> queue;
-        sockaddr_in joiner{};
-        bool joiner_known = false;
-        long order = 0;
-        std::uniform_real_distribution<double> u(0, 1);
-        while (!stop && Clock::now() < end && forwarded < MAX_DATAGRAMS) {
-            pollfd p{fd_, POLLIN, 0};
-            poll(&p, 1, 1);
-            uint8_t buf[2048];
-            sockaddr_in from{};
-            socklen_t n = sizeof from;
-            ssize_t got;
-            while ((got = recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &n)) > 0) {
-                n = sizeof from;
-                const bool from_host = ntohs(from.sin_port) == host_port_;
-                if (!from_host) {
-                    joiner = from;
-                    joiner_known = true;
-                }
-                if (cut || (from_host && !joiner_known) || u(random_) < conditions_.loss) {
-                    continue;
-                }
-                const int copies = u(random_) < conditions_.duplicate ? 2 : 1;
-                for (int i = 0; i < copies; ++i) {
-                    const int delay =
-                        conditions_.delay_ms +
-                        static_cast<int>(u(random_) * conditions_.jitter_ms * 1000) / 1000;
-                    queue.push(Pending{Clock::now() + std::chrono::milliseconds(delay), order++,
-                                       from_host ? joiner : loopback(host_port_),
-                                       std::vector<uint8_t>(buf, buf + got)});
-                }
-            }
-            while (!queue.empty() && queue.top().at <= Clock::now()) {
-                const Pending& d = queue.top();
-                if (!cut) {
-                    sendto(fd_, d.bytes.data(), d.bytes.size(), 0,
-                           reinterpret_cast<const sockaddr*>(&d.to), sizeof d.to);
-                    ++forwarded;
-                }
-                queue.pop();
-            }
-        }
-    }
-
-    int host_port_;
-    Conditions conditions_;
-    std::mt19937_64 random_;
-    int fd_ = -1;
-    std::thread thread_;
-};
 
 static std::vector<std::string> box_texts(const std::string& dir) {
     std::vector<std::string> out;
