@@ -75,6 +75,11 @@ NetLink* open_join(const char* name, int port, std::string& why) {
         return nullptr;
     }
     ENetAddress address{};
+    // Debian's ENet (1.3) holds an address in 32 bits: IPv4 only.
+    if (std::strchr(name, ':')) {
+        why = std::string("sieć gry (ENet 1.3) zna tylko adresy IPv4, nie ") + name;
+        return nullptr;
+    }
     if (enet_address_set_host(&address, name) != 0) {
         why = std::string("nie znam komputera ") + name;
         return nullptr;

@@ -132,6 +132,7 @@ TEST(Alone, TheCommandLine) {
         {"--port 24250", 2, "", "--port and --input-delay go with --host or --join"},
         {"--input-delay 2", 2, "", "--port and --input-delay go with --host or --join"},
         {"--host --replay x.replay", 2, "", "a network game takes no --replay"},
+        {"--join ::1", 4, "", "zna tylko adresy IPv4, nie ::1"},
     };
     const std::string work = env_or_die("E2E_WORK");
     XClient x;
