@@ -23,6 +23,18 @@ fixture=$E2E_WORK/fixture
 media=$E2E_WORK/media
 mkdir -p "$media" && cp -r "$repo"/sprites "$repo"/backgrounds "$repo"/music "$repo"/sound "$media"/
 
+# Another X server, on the first free display from FIRST on: its number in
+# xvfb_display, its id in xvfb_pid.
+start_xvfb() { # FIRST SCREEN
+    xvfb_display=
+    for n in $(seq "$1" $(($1 + 99))); do
+        if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then xvfb_display=$n; break; fi
+    done
+    Xvfb :$xvfb_display -screen 0 "$2" -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$xvfb_display ] && break; sleep 0.05; done
+}
+
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "nan"; else print a[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
@@ -110,13 +122,8 @@ game_args=()
 
 echo "measuring: key press to screen with --fullscreen on a 1920x1080 screen" >&2
 # A second X server of that size, for this one measurement.
-full_display=
-for n in $(seq 200 299); do
-    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then full_display=$n; break; fi
-done
-Xvfb :$full_display -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-full_xvfb=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$full_display ] && break; sleep 0.05; done
+start_xvfb 200 1920x1080x24
+full_display=$xvfb_display full_xvfb=$xvfb_pid
 game_args=(--fullscreen)
 read -r keyf_med keyf_p99 keyf_max keyf_n < <(DISPLAY=:$full_display with_game \
     "$bench/latency_probe" paddleball "$presses" full)
@@ -175,13 +182,8 @@ end_net_games() { # PIDS...: the host ends by a signal, as a player leaving; the
 }
 fig() { awk -v k="$2" '$1 == k {print $2}' "$1"; }
 echo "measuring: the network game, $net_s s side by side" >&2
-net_display=
-for n in $(seq 300 399); do
-    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then net_display=$n; break; fi
-done
-Xvfb :$net_display -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-net_xvfb=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$net_display ] && break; sleep 0.05; done
+start_xvfb 300 1024x768x24
+net_display=$xvfb_display net_xvfb=$xvfb_pid
 net_link=(40 20 0.02) # delay, jitter (ms), loss: 50 +- 10 ms each way
 net_pair() { # SECONDS HOST_FIGURES JOIN_FIGURES host-options -- join-options: starts both
     local seconds=$1 hf=$2 jf=$3

@@ -261,7 +261,6 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets) {
                 }
             }
         }
-        next_news(link, news, 0);
         rest(WAIT_LOOK_MS);
     }
 }

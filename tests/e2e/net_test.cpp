@@ -396,6 +396,21 @@ TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
     const std::string box = host.box(3000);
     EXPECT_NE(box.find("20x80"), std::string::npos) << box;
 
+    // The host waits as long as it is left to, and leaves with Escape; a
+    // second host cannot have its port.
+    Machine waiting, same_port;
+    const int waiting_port = free_port();
+    waiting.start({"--host", "--port", std::to_string(waiting_port)});
+    ASSERT_NE(waiting.window(10000), 0u);
+    same_port.start({"--host", "--port", std::to_string(waiting_port)});
+    EXPECT_EQ(same_port.game->wait_exit(5000), 4);
+    EXPECT_NE(same_port.stderr_text().find("nie mogę czekać na porcie"), std::string::npos)
+        << same_port.stderr_text();
+    sleep_ms(1000);
+    EXPECT_TRUE(waiting.game->running());
+    waiting.x_client().tap("Escape");
+    EXPECT_EQ(waiting.game->wait_exit(3000), 0);
+
     Machine alone;
     const Clock::time_point at = Clock::now();
     alone.start({"--join", "127.0.0.1", "--port", std::to_string(free_port())});

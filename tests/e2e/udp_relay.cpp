@@ -86,8 +86,8 @@ void Relay::run() {
             }
             const int copies = u(random_) < conditions_.duplicate ? 2 : 1;
             for (int i = 0; i < copies; ++i) {
-                const int delay = conditions_.delay_ms +
-                                  static_cast<int>(u(random_) * conditions_.jitter_ms);
+                const int delay =
+                    conditions_.delay_ms + static_cast<int>(u(random_) * conditions_.jitter_ms);
                 queue.push(Pending{Clock::now() + std::chrono::milliseconds(delay), order++,
                                    from_host ? joiner : loopback(host_port_),
                                    std::vector<uint8_t>(buf, buf + got)});
