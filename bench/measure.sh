@@ -168,11 +168,11 @@ clock_err() { awk -v r="$1" 'BEGIN { if (r == "") print "-"; else printf "%.3f %
 # serves, so the match runs as long as the clocks are watched): own key to
 # own screen, own key to the other's screen, and both clocks side by side;
 # then both computers through a whole match, for the cues.
-net_game() { # DISPLAY FIGURES game-options...: its id in last_pid
-    local display=$1 figures=$2
-    shift 2
-    (cd "$fixture" && DISPLAY=$display PADDLEBALL_NET_FIGURES=$figures exec setsid "$game" "$@" \
-        </dev/null >/dev/null 2>&1) &
+net_game() { # NICENESS DISPLAY FIGURES game-options...: its id in last_pid
+    local niceness=$1 display=$2 figures=$3
+    shift 3
+    (cd "$fixture" && DISPLAY=$display PADDLEBALL_NET_FIGURES=$figures exec nice -n "$niceness" \
+        setsid "$game" "$@" </dev/null >/dev/null 2>&1) &
     last_pid=$!
 }
 end_net_games() { # PIDS...: the host ends by a signal, as a player leaving; the other then says so
@@ -195,13 +195,29 @@ net_pair() { # SECONDS HOST_FIGURES JOIN_FIGURES host-options -- join-options: s
     host_port=$((30000 + RANDOM % 20000)) relay_port=$((host_port + 1))
     "$bench/net_relay" $host_port $relay_port "${net_link[@]}" 7 $((seconds + 30)) >/dev/null &
     relay_pid=$!
-    net_game "$DISPLAY" "$hf" --host --port $host_port "${host_opts[@]}"
+    net_game 0 "$DISPLAY" "$hf" --host --port $host_port "${host_opts[@]}"
     host_pid=$last_pid
     sleep 1.5
-    net_game ":$net_display" "$jf" --join 127.0.0.1 --port $relay_port "${join_opts[@]}"
+    # The other player's machine is not this one: its game and its X server
+    # take what this machine's game leaves over, as a second machine's would
+    # take nothing from it.
+    net_game 19 ":$net_display" "$jf" --join 127.0.0.1 --port $relay_port "${join_opts[@]}"
     join_pid=$last_pid
-    sleep 2
+    renice -n 19 -p "$net_xvfb" >/dev/null
+    # Then the two clocks settle (the first seconds start them together).
+    sleep 6
 }
+# Two games on one machine of two cores: each slows the other a little
+# whatever they do. The local game's keys beside a second game (a demo on
+# the second X server, as niced as the network's other side) are the
+# baseline the network game is held to, in the same run.
+net_game 19 ":$net_display" /dev/null --computer both
+beside_pid=$last_pid
+renice -n 19 -p "$net_xvfb" >/dev/null
+(cd "$fixture" && exec setsid "$game" </dev/null >/dev/null 2>&1) &
+local_pid=$!
+read -r bkey_med bkey_p99 bkey_max bkey_n < <("$bench/latency_probe" paddleball "$presses")
+end_net_games "$local_pid" "$beside_pid"
 net_pair "$net_s" "$E2E_WORK/net_host.fig" "$E2E_WORK/net_join.fig" -- --computer right --level hard
 net_started=$(date +%s)
 read -r nkey_med nkey_p99 nkey_max nkey_n < <("$bench/latency_probe" paddleball "$presses")
@@ -280,7 +296,7 @@ table=$(cat <<TABLE
 | key press to screen with --save-power, median / p99 / max (ms, ${keysp_n:-0} presses) | ${keysp_med:-?} / ${keysp_p99:-?} / ${keysp_max:-?} | ${key_p99:-?} (p99 without it, same run) | $(ratio "${keysp_p99:-0}" "${key_p99:-1}") | p99 no worse |
 | CPU while active with --save-power (% of a core) | $cpu_save_power | $cpu_active (without it) | $(ratio "$cpu_save_power" "$cpu_active") | at most 10 % |
 | frames per second with --save-power | $fps_save_power | 100 (ticks a second) | | (reported) |
-| network game: own key to own screen, p99 (ms; 50 +- 10 ms each way, 2 % loss; ${nkey_n:-0} presses; median ${nkey_med:-?}, max ${nkey_max:-?}) | ${nkey_p99:-?} | ${key_p99:-?} (the local game, same run) | $(ratio "${nkey_p99:-0}" "${key_p99:-1}") | within 1 ms of the local game |
+| network game: own key to own screen, p99 (ms; 50 +- 10 ms each way, 2 % loss; ${nkey_n:-0} presses; median ${nkey_med:-?}, max ${nkey_max:-?}) | ${nkey_p99:-?} | ${bkey_p99:-?} (the local game beside a second game on this machine, as the network's other side is; median ${bkey_med:-?}, max ${bkey_max:-?}); ${key_p99:-?} (the local game alone) | $(ratio "${nkey_p99:-0}" "${bkey_p99:-1}") | within 1 ms of the local game |
 | network game: the other player's key to this screen, median (ms; same link; ${okey_n:-0} presses; p99 ${okey_p99:-?}) | ${okey_med:-?} | 50 (the one-way delay) + 15 | $(ratio "${okey_med:-0}" 65) of 65 | at most 65 ms |
 | network game: deepest correction (ticks re-run at once) and its cost (µs); the slowest correction (µs) | ${deepest:-?}; ${slowest_us:-?} | 1000 µs | | at most 1 ms |
 | network game: wrong or missing cues heard per 100 cues, both computers through a whole match on the same link (host; joining side) | ${cues_host:-?}; ${cues_join:-?} | 0 | | as few as the design allows |

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -233,10 +234,32 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
     EXPECT_EQ(check_line(pair.joiner.media.path, "match.replay"), result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, NetMatch,
-                         ::testing::Values(LinkRow{"rtt0_loss0_garbage", {0, 0, 0, 0}, true},
-                                           LinkRow{"rtt40_loss2", {18, 4, 0.02, 0.01}, false},
-                                           LinkRow{"rtt100_loss5", {45, 10, 0.05, 0.02}, false}),
+// The three links of every run; with PADDLEBALL_NET_SOAK set, every pair
+// of 0, 40 and 100 ms round trips and 0, 2 and 5 % loss (a soak of about
+// eight minutes).
+static std::vector<LinkRow> link_rows() {
+    if (!std::getenv("PADDLEBALL_NET_SOAK")) {
+        return {LinkRow{"rtt0_loss0_garbage", {0, 0, 0, 0}, true},
+                LinkRow{"rtt40_loss2", {18, 4, 0.02, 0.01}, false},
+                LinkRow{"rtt100_loss5", {45, 10, 0.05, 0.02}, false}};
+    }
+    static const char* const names[3][3] = {{"rtt0_loss0", "rtt0_loss2", "rtt0_loss5"},
+                                            {"rtt40_loss0", "rtt40_loss2", "rtt40_loss5"},
+                                            {"rtt100_loss0", "rtt100_loss2", "rtt100_loss5"}};
+    const int delays[3][2] = {{0, 0}, {18, 4}, {45, 10}};
+    const double losses[3] = {0, 0.02, 0.05};
+    std::vector<LinkRow> rows;
+    for (int d = 0; d < 3; ++d) {
+        for (int l = 0; l < 3; ++l) {
+            rows.push_back(LinkRow{names[d][l],
+                                   {delays[d][0], delays[d][1], losses[l], losses[l] / 2},
+                                   d == 0 && l == 0});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NetMatch, ::testing::ValuesIn(link_rows()),
                          [](const ::testing::TestParamInfo<LinkRow>& r) { return r.param.name; });
 
 // The top of the right (blue) paddle on the screen now, or -1: read from
