@@ -37,7 +37,7 @@ static const char* const USAGE =
     "                       print the winner and the score\n"
     "      --host           a network game: wait for the other player (who joins\n"
     "                       with --join) and play player 1, the left paddle\n"
-    "      --join=HOST      a network game: join the game HOST (a name or an\n"
+    "      --join=HOST      a network game: join the game HOST (a name or an IPv4\n"
     "                       address) waits in, and play player 2, the right paddle\n"
     "      --port=N         with --host or --join: the UDP port (the default 24250)\n"
     "      --input-delay=N  with --host or --join: this side's keys take effect N\n"
