@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
     }
     // A network game finds its port, or its host, before any window opens.
     NetLink* link = nullptr;
+    const int port = options.port ? options.port : NET_DEFAULT_PORT;
     if (network_game(options)) {
-        link = open_network_before_window(options.host, options.join,
-                                          options.port ? options.port : NET_DEFAULT_PORT);
+        link = open_network_before_window(options.host, options.join, port);
         if (!link) {
             return EXIT_NETWORK;
         }
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
         net.computer = options.host ? setup.p1 : setup.p2;
         net.recorder = setup.recorder;
         net.controllers = !net.computer;
-        run_network_game(link, options.port ? options.port : NET_DEFAULT_PORT, state, assets, net);
+        run_network_game(link, port, state, assets, net);
     } else {
         run_main_loop(state, assets, setup);
     }

@@ -124,13 +124,14 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
 // the measurements: written at the end when PADDLEBALL_NET_FIGURES names a
 // file.
 struct FigureLog {
+    const char* path = std::getenv("PADDLEBALL_NET_FIGURES"); // looked up once
     std::vector<std::string> clock_lines;
     Clock::time_point next{};
 };
 
 static void note_clock(FigureLog& log, const Rollback& rb) {
     const Clock::time_point now = Clock::now();
-    if (now < log.next || !std::getenv("PADDLEBALL_NET_FIGURES")) {
+    if (!log.path || now < log.next) {
         return;
     }
     log.next = now + std::chrono::milliseconds(FIGURES_EVERY_MS);
@@ -144,11 +145,10 @@ static void note_clock(FigureLog& log, const Rollback& rb) {
 
 static void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link,
                           double seconds) {
-    const char* path = std::getenv("PADDLEBALL_NET_FIGURES");
-    if (!path || !*path) {
+    if (!log.path || !*log.path) {
         return;
     }
-    FILE* f = std::fopen(path, "w");
+    FILE* f = std::fopen(log.path, "w");
     if (!f) {
         return;
     }
@@ -182,36 +182,33 @@ struct NetRun {
     Clock::time_point last_heard = Clock::now();
     uint32_t recorded = 0;
     Recorder* recorder = nullptr;
-    bool recording_finished = false;
     bool controllers = false;
     bool remote_held = false;
     bool local_held = false;
     int stalled_ticks = 0;
 };
 
-// The end the other side or the link brought: the figures, a line, the box.
+// Finishing a finished recording (the match won) does nothing.
 static void finish_record(NetRun& run) {
-    if (run.recorder && !run.recording_finished) {
+    if (run.recorder) {
         finish_recording(*run.recorder, confirmed_state(run.rb), 0);
     }
-    run.recording_finished = true;
 }
 
-[[noreturn]] static void end_with(NetRun& run, EndReason tell, const std::string& text) {
+// Every end: the recording finished, the figures written, the other told.
+static void close_run(NetRun& run, EndReason tell) {
     finish_record(run);
     write_figures(run.log, run.rb, run.link,
                   std::chrono::duration<double>(Clock::now() - run.started).count());
     close_link(run.link, tell, CLOSE_LINGER_MS);
     run.link = nullptr;
-    say_line(text);
-    quit_with_message(text.c_str());
 }
 
-static void leave(NetRun& run) {
-    write_figures(run.log, run.rb, run.link,
-                  std::chrono::duration<double>(Clock::now() - run.started).count());
-    close_link(run.link, EndReason::left, CLOSE_LINGER_MS);
-    run.link = nullptr;
+// The end the other side or the link brought: a line and the box.
+[[noreturn]] static void end_with(NetRun& run, EndReason tell, const std::string& text) {
+    close_run(run, tell);
+    say_line(text);
+    quit_with_message(text.c_str());
 }
 
 // The host's wait: its window says so, with what the other player needs to
@@ -352,7 +349,6 @@ static void record_confirmed(NetRun& run) {
             record_tick(*recorder, inputs, after);
             if (winner != 0) {
                 finish_recording(*recorder, after, winner);
-                run.recording_finished = true;
             }
         }
     }
@@ -473,7 +469,6 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
             run.controllers = setup.controllers && start_controllers(setup.hosting, !setup.hosting);
         }
     }
-    finish_record(run);
     state = confirmed_state(run.rb);
-    leave(run);
+    close_run(run, EndReason::left);
 }

@@ -62,6 +62,8 @@ static int run_tick_at(Rollback& rb, const GameAssets& assets, uint32_t t) {
     return won;
 }
 
+static void confirm(Rollback& rb);
+
 int run_next_tick(Rollback& rb, const GameAssets& assets, const PlayerInput& mine, TickCues& live) {
     rb.local[slot(rb.local_known)] = input_bits(mine);
     ++rb.local_known;
@@ -70,7 +72,7 @@ int run_next_tick(Rollback& rb, const GameAssets& assets, const PlayerInput& min
     live = rb.happened[slot(t)];
     rb.sounded[slot(t)] = live;
     ++rb.ticks;
-    correct(rb, assets, live); // confirms the tick when the other's input was already in
+    confirm(rb); // the tick, when the other's input for it was already in
     return won;
 }
 
