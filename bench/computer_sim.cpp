@@ -61,12 +61,13 @@ struct Agent {
     Beginner scripted{};
     ModelledPerson modelled;
 };
-using MakeAgent = std::function<Agent(int side, uint64_t seed)>;
+// `learnt`: what an automatic computer knows of the person already.
+using MakeAgent = std::function<Agent(int side, uint64_t seed, AutoMemory learnt)>;
 
 static MakeAgent computer_at(Level level, bool tiring = false) {
-    return [=](int side, uint64_t seed) {
+    return [=](int side, uint64_t seed, AutoMemory learnt) {
         Agent agent;
-        init_computer(agent.cpu, side, level, seed);
+        init_computer(agent.cpu, side, level, seed, learnt);
         if (tiring) {
             let_computer_tire(agent.cpu);
         }
@@ -75,7 +76,7 @@ static MakeAgent computer_at(Level level, bool tiring = false) {
 }
 
 static MakeAgent scripted_beginner() {
-    return [](int side, uint64_t) {
+    return [](int side, uint64_t, AutoMemory) {
         Agent agent;
         agent.kind = Agent::beginner;
         agent.scripted.side = side;
@@ -84,7 +85,7 @@ static MakeAgent scripted_beginner() {
 }
 
 static MakeAgent person(const PersonModel& model) {
-    return [=](int side, uint64_t seed) {
+    return [=](int side, uint64_t seed, AutoMemory) {
         Agent agent;
         agent.kind = Agent::person;
         init_person(agent.modelled, model, side, seed);
@@ -111,7 +112,7 @@ struct Result {
 };
 
 // Silent: no cues and no pause after a point, so matches may run side by side.
-static Result play_match(const Fixture& f, Agent left, Agent right) {
+static Result play_match(const Fixture& f, Agent& left, Agent& right) {
     MatchState s{};
     init_match(s);
     TickEvents events;
@@ -136,9 +137,12 @@ static Result play_match(const Fixture& f, Agent left, Agent right) {
     return Result{0, GIVE_UP_TICKS, {s.p1.score, s.p2.score}, {flights[0], flights[1]}};
 }
 
-// `a` against `b`, each on either side for half the matches.
+// `a` against `b`, each on either side for half the matches. Warmed up: `b`
+// first plays a match of its own against `a` (other seeds, the same sides),
+// and the measured match starts from what it learnt there.
 struct Pairing {
     MakeAgent a, b;
+    bool warmed_up = false;
     double a_won_percent = 0;
     double loser_mean_score = 0;
     double mean_minutes = 0, longest_minutes = 0;
@@ -153,8 +157,20 @@ static void play_pairing(const Fixture& f, int matches, Pairing& p) {
     for (int m = 0; m < matches; ++m) {
         const uint64_t seed = 1000 + static_cast<uint64_t>(m) * 2;
         const bool a_left = m % 2 == 0;
-        const Result r = a_left ? play_match(f, p.a(1, seed), p.b(2, seed + 1))
-                                : play_match(f, p.b(1, seed + 1), p.a(2, seed));
+        AutoMemory learnt{};
+        if (p.warmed_up) {
+            const uint64_t first = seed + 1000000;
+            Agent pa = p.a(a_left ? 1 : 2, first, {});
+            Agent pb = p.b(a_left ? 2 : 1, first + 1, {});
+            if (a_left) {
+                play_match(f, pa, pb);
+            } else {
+                play_match(f, pb, pa);
+            }
+            learnt = what_auto_learnt(pb.cpu);
+        }
+        Agent pa = p.a(a_left ? 1 : 2, seed, {}), pb = p.b(a_left ? 2 : 1, seed + 1, learnt);
+        const Result r = a_left ? play_match(f, pa, pb) : play_match(f, pb, pa);
         won += r.winner == (a_left ? 1 : 2);
         p.unended += r.winner == 0;
         loser_total += std::min(r.scores[0], r.scores[1]);
@@ -190,98 +206,166 @@ static void play_all(const Fixture& f, int matches, std::vector<Pairing>& pairin
     }
 }
 
-static const Level LEVELS[] = {Level::easy, Level::normal, Level::hard, Level::automatic};
-static const int LEVEL_COUNT = 4;
+// The columns of the ladder's tables: the fixed levels, and auto as a new
+// player meets it and as it plays them after a first match.
+struct Column {
+    const char* name;
+    Level level;
+    bool warmed_up;
+};
+static const Column COLUMNS[] = {
+    {"easy", Level::easy, false},
+    {"normal", Level::normal, false},
+    {"hard", Level::hard, false},
+    {"master", Level::master, false},
+    {"auto, fresh", Level::automatic, false},
+    {"auto, after a match", Level::automatic, true},
+};
+static const int COLUMN_COUNT = sizeof COLUMNS / sizeof COLUMNS[0];
+static const int AUTO_FRESH = 4, AUTO_WARM = 5, MASTER = 3;
 
 static PersonModel with_reaction(PersonModel model, int change_ticks) {
     model.reaction_ticks += change_ticks;
     return model;
 }
 
+static void print_head(const char* first) {
+    std::printf("| %s |", first);
+    for (const Column& c : COLUMNS) {
+        std::printf(" vs %s |", c.name);
+    }
+    std::printf("\n|---|");
+    for (int c = 0; c < COLUMN_COUNT; ++c) {
+        std::printf("---|");
+    }
+    std::printf("\n");
+}
+
+// Whether a figure lies within its goal, for the lines that say so.
+static const char* met(bool ok) {
+    return ok ? "met" : "NOT MET";
+}
+
 int main(int argc, char** argv) {
     const int matches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 300;
     Fixture f;
 
-    // The ladder against each level, with one step of reaction time either
-    // way: rung r, level l, change c at [(r * LEVEL_COUNT + l) * 3 + c].
+    // The ladder against each column, with one step of reaction time either
+    // way: rung r, column c, change k at [(r * COLUMN_COUNT + c) * 3 + k].
     std::vector<Pairing> ladder;
     for (const PersonModel& model : LADDER) {
-        for (Level level : LEVELS) {
+        for (const Column& column : COLUMNS) {
             for (int change : {0, -REACTION_STEP_TICKS, REACTION_STEP_TICKS}) {
-                ladder.push_back(Pairing{person(with_reaction(model, change)), computer_at(level)});
+                Pairing p{person(with_reaction(model, change)), computer_at(column.level)};
+                p.warmed_up = column.warmed_up;
+                ladder.push_back(p);
             }
         }
     }
     std::vector<Pairing> others = {
         {computer_at(Level::hard), computer_at(Level::normal)},
         {computer_at(Level::normal), computer_at(Level::easy)},
+        {computer_at(Level::master), computer_at(Level::hard)},
         {scripted_beginner(), computer_at(Level::easy)},
         {scripted_beginner(), computer_at(Level::hard)},
         {computer_at(Level::easy, true), computer_at(Level::easy, true)},
         {computer_at(Level::normal, true), computer_at(Level::normal, true)},
         {computer_at(Level::hard, true), computer_at(Level::hard, true)},
+        {computer_at(Level::master, true), computer_at(Level::master, true)},
     };
     play_all(f, matches, ladder);
     play_all(f, matches, others);
-    auto at = [&](int rung, int level, int change) -> const Pairing& {
-        return ladder[(rung * LEVEL_COUNT + level) * 3 + change];
+    auto at = [&](int rung, int column, int change) -> const Pairing& {
+        return ladder[(rung * COLUMN_COUNT + column) * 3 + change];
     };
 
     std::printf("The person's share of %d matches a pairing (sides alternating), and the "
                 "loser's mean score:\n\n",
                 matches);
-    std::printf("| model (reaction, misjudged flights, stops within) | vs easy | vs normal | "
-                "vs hard | vs auto |\n|---|---|---|---|---|\n");
+    print_head("model (reaction, misjudged flights, stops within)");
     for (int r = 0; r < LADDER_RUNGS; ++r) {
         const PersonModel& m = LADDER[r];
         std::printf("| %s (%d ms, %.0f %%, %d px) |", m.name, m.reaction_ticks * 10,
                     m.misjudged_per_mille / 10.0, m.stop_off_px);
-        for (int l = 0; l < LEVEL_COUNT; ++l) {
-            std::printf(" wins %.0f %% (loser %.1f) |", at(r, l, 0).a_won_percent,
-                        at(r, l, 0).loser_mean_score);
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            std::printf(" wins %.0f %% (loser %.1f) |", at(r, c, 0).a_won_percent,
+                        at(r, c, 0).loser_mean_score);
         }
         std::printf("\n");
     }
     std::printf("\nThe same with the reaction %d ms quicker / as above / %d ms slower:\n\n",
                 REACTION_STEP_TICKS * 10, REACTION_STEP_TICKS * 10);
-    std::printf("| model | vs easy | vs normal | vs hard | vs auto |\n|---|---|---|---|---|\n");
+    print_head("model");
     for (int r = 0; r < LADDER_RUNGS; ++r) {
         std::printf("| %s |", LADDER[r].name);
-        for (int l = 0; l < LEVEL_COUNT; ++l) {
-            std::printf(" %.0f / %.0f / %.0f %% |", at(r, l, 1).a_won_percent,
-                        at(r, l, 0).a_won_percent, at(r, l, 2).a_won_percent);
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            std::printf(" %.0f / %.0f / %.0f %% |", at(r, c, 1).a_won_percent,
+                        at(r, c, 0).a_won_percent, at(r, c, 2).a_won_percent);
         }
         std::printf("\n");
     }
-    std::printf("\nFlights missed, of those toward each side, the person's / the level's:\n\n"
-                "| model | vs easy | vs normal | vs hard | vs auto |\n|---|---|---|---|---|\n");
+    std::printf("\nFlights missed, of those toward each side, the person's / the level's:\n\n");
+    print_head("model");
     for (int r = 0; r < LADDER_RUNGS; ++r) {
         std::printf("| %s |", LADDER[r].name);
-        for (int l = 0; l < LEVEL_COUNT; ++l) {
-            std::printf(" %.1f / %.1f %% |", at(r, l, 0).a_misses_percent,
-                        at(r, l, 0).b_misses_percent);
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            std::printf(" %.1f / %.1f %% |", at(r, c, 0).a_misses_percent,
+                        at(r, c, 0).b_misses_percent);
         }
         std::printf("\n");
     }
-    std::printf("\nFlights missed by easy, normal, hard against the first-timer, beginner, "
-                "practised: %.1f, %.1f, %.1f %%\n",
-                at(0, 0, 0).b_misses_percent, at(2, 1, 0).b_misses_percent,
-                at(4, 2, 0).b_misses_percent);
-    const Pairing& steady = at(LADDER_RUNGS - 1, 2, 0);
-    std::printf("\n%s against hard: mean %.1f min, longest %.1f min of game time, %d never "
-                "ended (goal: within 10 min)\n",
-                LADDER[LADDER_RUNGS - 1].name, steady.mean_minutes, steady.longest_minutes,
-                steady.unended);
+    std::printf("\nThe longest match of each column, minutes of game time (mean in brackets):\n\n");
+    print_head("model");
+    double longest = 0;
+    int unended = 0;
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        std::printf("| %s |", LADDER[r].name);
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            const Pairing& p = at(r, c, 0);
+            std::printf(" %.1f (%.1f) |", p.longest_minutes, p.mean_minutes);
+            longest = std::max(longest, p.longest_minutes);
+            unended += p.unended;
+        }
+        std::printf("\n");
+    }
 
+    // The goals, rung by rung.
+    std::printf("\n");
+    bool warm_ok = true, fresh_ok = true;
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        const Pairing& warm = at(r, AUTO_WARM, 0);
+        const Pairing& fresh = at(r, AUTO_FRESH, 0);
+        warm_ok = warm_ok && warm.a_won_percent >= 40 && warm.a_won_percent <= 60 &&
+                  warm.loser_mean_score >= 7;
+        fresh_ok = fresh_ok && fresh.a_won_percent >= 35 && fresh.a_won_percent <= 65 &&
+                   fresh.loser_mean_score >= 6;
+    }
+    std::printf("auto after a match: every rung wins 40-60 %% and the loser scores at least 7: "
+                "%s\n",
+                met(warm_ok));
+    std::printf("auto fresh: every rung wins 35-65 %% and the loser scores at least 6: %s\n",
+                met(fresh_ok));
+    const Pairing& expert = at(LADDER_RUNGS - 1, MASTER, 0);
+    std::printf("%s against master: wins %.1f %% (goal 30-70 %%): %s\n",
+                LADDER[LADDER_RUNGS - 1].name, expert.a_won_percent,
+                met(expert.a_won_percent >= 30 && expert.a_won_percent <= 70));
+    std::printf("longest match against any level: %.1f min of game time, %d never ended (goal "
+                "at most 10 min): %s\n",
+                longest, unended, met(longest <= 10 && unended == 0));
+    std::printf("\nFlights missed by easy, normal, hard, master against the first-timer, "
+                "beginner, practised, expert: %.1f, %.1f, %.1f, %.1f %%\n",
+                at(1, 0, 0).b_misses_percent, at(3, 1, 0).b_misses_percent,
+                at(5, 2, 0).b_misses_percent, at(6, 3, 0).b_misses_percent);
     std::printf("hard beats normal: %.1f %% (goal at least 75 %%)\n", others[0].a_won_percent);
     std::printf("normal beats easy: %.1f %% (goal at least 75 %%)\n", others[1].a_won_percent);
+    std::printf("master beats hard: %.1f %% (reported)\n", others[2].a_won_percent);
     std::printf("scripted beginner (no prediction) beats easy: %.1f %% (reported)\n",
-                others[2].a_won_percent);
-    std::printf("scripted beginner (no prediction) beats hard: %.1f %% (goal at most 10 %%)\n",
                 others[3].a_won_percent);
-    const char* demo_names[] = {"easy", "normal", "hard"};
-    for (int l = 0; l < 3; ++l) {
-        const Pairing& demo = others[4 + l];
+    std::printf("scripted beginner (no prediction) beats hard: %.1f %% (goal at most 10 %%)\n",
+                others[4].a_won_percent);
+    const char* demo_names[] = {"easy", "normal", "hard", "master"};
+    for (int l = 0; l < 4; ++l) {
+        const Pairing& demo = others[5 + l];
         std::printf("demo at %s: longest %.1f min, mean %.1f min of game time, %d never ended "
                     "(goal at most 10 min)\n",
                     demo_names[l], demo.longest_minutes, demo.mean_minutes, demo.unended);

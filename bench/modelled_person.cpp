@@ -8,11 +8,13 @@
 
 // Reaction times of people at a game like this one run from about 450 ms
 // for someone who has never played one to under 200 ms for a practised
-// player; the misjudged flights and the care taken in stopping fall with
-// practice too.
+// player, and further both ways: a young child's past half a second, an
+// expert's near 150 ms. The misjudged flights and the care taken in
+// stopping fall with practice too.
 const PersonModel LADDER[LADDER_RUNGS] = {
-    {"first-timer", 45, 200, 8}, {"novice", 35, 140, 6},   {"beginner", 28, 90, 5},
-    {"casual", 22, 60, 4},       {"practised", 18, 40, 3},
+    {"child", 55, 300, 10},  {"first-timer", 45, 200, 8}, {"novice", 35, 140, 6},
+    {"beginner", 28, 90, 5}, {"casual", 22, 60, 4},       {"practised", 18, 40, 3},
+    {"expert", 15, 25, 2},
 };
 
 static const int MISJUDGED_MIN_PX = 70; // beyond what the paddle's 80 and the ball's 15 forgive

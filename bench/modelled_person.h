@@ -18,9 +18,8 @@ struct PersonModel {
     int stop_off_px;         // they stop the paddle once it is this near where they aim
 };
 
-// The ladder the levels are measured against, from a first-timer to a
-// steady, practised player.
-inline constexpr int LADDER_RUNGS = 5;
+// The ladder the levels are measured against, from a child to an expert.
+inline constexpr int LADDER_RUNGS = 7;
 extern const PersonModel LADDER[LADDER_RUNGS];
 
 // How far off their judgement of a flight is, per tick it still has to go

@@ -21,52 +21,121 @@ static const int PRIOR_HALF_MISSES = 1;
 static const int PRIOR_HALF_FLIGHTS = 6;
 // And for each point the person leads by, a step better (worse for each it
 // trails by).
-static const int LEAD_SKILL = 125;
+static const int LEAD_SKILL = 50;
 static const int FIELD_MIDDLE_X = 320;
 
 // Each level is an even match for one kind of player, measured against
 // modelled people by bench/computer_sim: easy for someone who has never
 // played (who misses about 37 % of the flights), normal for a beginner
-// (16 %), hard for a steady, practised player (6 %). The aim errors stay
-// within what the paddle forgives (80 + 15 pixels, less the dead zone), so
-// the misreads alone make the misses.
+// (16 %), hard for a steady, practised player (6 %), master for an expert
+// (4 %). The aim errors stay within what the paddle forgives (80 + 15
+// pixels, less the dead zone), so the misreads alone make the misses.
 LevelTraits level_traits(Level level) {
     switch (level) {
     case Level::easy:
         return LevelTraits{45, 40, 380, 0};
     case Level::normal:
-    case Level::automatic: // starts as normal
+    case Level::automatic: // starts near normal
         return LevelTraits{28, 25, 152, 10};
+    case Level::master:
+        return LevelTraits{15, 10, 48, MAX_FLIGHT_TICKS};
     case Level::hard:
     default:
         return LevelTraits{18, 15, 62, MAX_FLIGHT_TICKS};
     }
 }
 
-static int between(int a, int b, int skill) {
-    return a + (b - a) * skill / SKILL_MAX;
+// The ends of auto's scale, beyond the fixed levels: below easy a computer
+// that misses most flights sent to it, for a child or someone's very first
+// match; above master one with an expert's reaction and aim that still
+// misreads a flight in a hundred or so, so a person can win points from it.
+static const LevelTraits SKILL_FLOOR{45, 40, 800, 0};
+static const LevelTraits SKILL_CEILING{12, 6, 12, MAX_FLIGHT_TICKS};
+
+// The scale's anchors, evenly spread: the floor, the four fixed levels in
+// order of strength, the ceiling.
+static const int ANCHORS = 6;
+static const int ANCHOR_STEP = SKILL_MAX / (ANCHORS - 1);
+
+static LevelTraits anchor(int i) {
+    switch (i) {
+    case 0:
+        return SKILL_FLOOR;
+    case 1:
+        return level_traits(Level::easy);
+    case 2:
+        return level_traits(Level::normal);
+    case 3:
+        return level_traits(Level::hard);
+    case 4:
+        return level_traits(Level::master);
+    default:
+        return SKILL_CEILING;
+    }
 }
 
-// Through the three fixed levels in turn: easy to normal over the lower
-// half, normal to hard over the upper, so that the middle plays as normal.
+int skill_of_level(Level level) {
+    switch (level) {
+    case Level::easy:
+        return ANCHOR_STEP;
+    case Level::hard:
+        return 3 * ANCHOR_STEP;
+    case Level::master:
+        return 4 * ANCHOR_STEP;
+    default:
+        return 2 * ANCHOR_STEP;
+    }
+}
+
+static int between(int a, int b, int part, int whole) {
+    return a + (b - a) * part / whole;
+}
+
 LevelTraits traits_at_skill(int skill) {
-    const int half = SKILL_MAX / 2;
-    const bool upper = skill > half;
-    const LevelTraits a = level_traits(upper ? Level::normal : Level::easy);
-    const LevelTraits b = level_traits(upper ? Level::hard : Level::normal);
-    const int s = (upper ? skill - half : skill) * 2;
-    return LevelTraits{between(a.reaction_ticks, b.reaction_ticks, s),
-                       between(a.aim_error_px, b.aim_error_px, s),
-                       between(a.misread_per_mille, b.misread_per_mille, s),
-                       between(a.chase_past_ticks, b.chase_past_ticks, s)};
+    skill = std::max(0, std::min(SKILL_MAX, skill));
+    const int i = std::min(ANCHORS - 2, skill / ANCHOR_STEP);
+    const LevelTraits a = anchor(i), b = anchor(i + 1);
+    const int part = skill - i * ANCHOR_STEP;
+    return LevelTraits{between(a.reaction_ticks, b.reaction_ticks, part, ANCHOR_STEP),
+                       between(a.aim_error_px, b.aim_error_px, part, ANCHOR_STEP),
+                       between(a.misread_per_mille, b.misread_per_mille, part, ANCHOR_STEP),
+                       between(a.chase_past_ticks, b.chase_past_ticks, part, ANCHOR_STEP)};
 }
 
-void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed) {
+AutoMemory checked_memory(int misses, int flights) {
+    if (flights < 0 || flights > AUTO_MEMORY_MAX_FLIGHTS || misses < 0 || misses > flights) {
+        return AutoMemory{};
+    }
+    return AutoMemory{misses, flights};
+}
+
+AutoMemory what_auto_learnt(const ComputerPlayer& cpu) {
+    long misses = cpu.learnt.misses + cpu.scores_seen[0];
+    long flights = cpu.learnt.flights + cpu.flights_sent;
+    misses = std::min(misses, flights); // a point is always a flight missed
+    // Halved while over the bound: the older matches count for less.
+    while (flights > AUTO_MEMORY_MAX_FLIGHTS) {
+        misses = (misses + 1) / 2;
+        flights = (flights + 1) / 2;
+    }
+    return AutoMemory{static_cast<int>(misses), static_cast<int>(flights)};
+}
+
+static int skill_missing_as_often(int misses_per_mille);
+static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead);
+
+void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, AutoMemory learnt) {
     cpu = ComputerPlayer{};
     cpu.side = side;
     cpu.adapts = level == Level::automatic;
-    cpu.skill = SKILL_MAX / 2;
-    cpu.traits = cpu.adapts ? traits_at_skill(cpu.skill) : level_traits(level);
+    if (cpu.adapts) {
+        cpu.learnt = checked_memory(learnt.misses, learnt.flights);
+        cpu.skill = skill_for(cpu.learnt, 0, 0, 0);
+        cpu.traits = traits_at_skill(cpu.skill);
+    } else {
+        cpu.skill = skill_of_level(level);
+        cpu.traits = level_traits(level);
+    }
     cpu.random = seed ? seed : 1; // xorshift has no way out of 0
 }
 
@@ -127,24 +196,30 @@ static int aim_for(const ComputerPlayer& cpu, int ball_y, const GameAssets& asse
 
 // The skill whose misses come as often as the person's. Every misread is a
 // miss and nothing else is (the aim errors stay within what the paddle
-// forgives), so a level misses as often as it misreads: the skill is where
-// the misreads, through the three levels in turn, meet the person's rate;
-// easy at easy's rate or above, hard at hard's or below.
+// forgives), so a skill misses as often as it misreads: the skill is where
+// the misreads, along the scale's anchors, meet the person's rate; the
+// floor at its rate or above, the ceiling at its or below.
 static int skill_missing_as_often(int misses_per_mille) {
-    const int easy = level_traits(Level::easy).misread_per_mille;
-    const int normal = level_traits(Level::normal).misread_per_mille;
-    const int hard = level_traits(Level::hard).misread_per_mille;
-    const int half = SKILL_MAX / 2;
-    if (misses_per_mille >= easy) {
-        return 0;
-    }
-    if (misses_per_mille >= normal) {
-        return half * (easy - misses_per_mille) / (easy - normal);
-    }
-    if (misses_per_mille > hard) {
-        return half + half * (normal - misses_per_mille) / (normal - hard);
+    for (int i = 0; i < ANCHORS - 1; ++i) {
+        const int worse = anchor(i).misread_per_mille;
+        const int better = anchor(i + 1).misread_per_mille;
+        if (misses_per_mille >= worse) {
+            return i * ANCHOR_STEP;
+        }
+        if (misses_per_mille > better) {
+            return i * ANCHOR_STEP + ANCHOR_STEP * (worse - misses_per_mille) / (worse - better);
+        }
     }
     return SKILL_MAX;
+}
+
+// The person's rate of misses so far, what was learnt before counted with
+// this match, and a prior for a person not yet seen; then a step better for
+// each point the person leads by.
+static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead) {
+    const int rate = 1000 * (2 * (learnt.misses + misses) + PRIOR_HALF_MISSES) /
+                     (2 * (learnt.flights + flights) + PRIOR_HALF_FLIGHTS);
+    return std::max(0, std::min(SKILL_MAX, skill_missing_as_often(rate) + LEAD_SKILL * lead));
 }
 
 // Automatic: it counts the flights it sends toward the person and the ones
@@ -173,10 +248,7 @@ static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
     }
     cpu.scores_seen[0] = mine;
     cpu.scores_seen[1] = theirs;
-    const int rate =
-        1000 * (2 * mine + PRIOR_HALF_MISSES) / (2 * cpu.flights_sent + PRIOR_HALF_FLIGHTS);
-    cpu.skill = std::max(
-        0, std::min(SKILL_MAX, skill_missing_as_often(rate) + LEAD_SKILL * (theirs - mine)));
+    cpu.skill = skill_for(cpu.learnt, mine, cpu.flights_sent, theirs - mine);
     cpu.traits = traits_at_skill(cpu.skill);
 }
 

@@ -9,8 +9,9 @@
 #include <cstdint>
 
 // automatic: the computer plays as well as the person it plays against,
-// adjusting between points within the range of the fixed levels.
-enum class Level { easy, normal, hard, automatic };
+// adjusting between points, from far below easy to far above master. The
+// numbers are the ones recordings hold: master came last.
+enum class Level { easy, normal, hard, automatic, master };
 
 // What makes one level play better than another. Its misses come from what
 // limits a person: a reaction time, a reach (the paddle's one speed), a
@@ -23,16 +24,32 @@ struct LevelTraits {
 };
 LevelTraits level_traits(Level level);
 
-// How an automatic computer's play is spread: 0 plays as easy, SKILL_MAX as
-// hard, and the traits in between lie between theirs.
+// How an automatic computer's play is spread: 0 misses most flights sent to
+// it (a child's match), SKILL_MAX plays as an expert does and still misses
+// now and then; the fixed levels lie in between, and the traits between two
+// of them between theirs.
 inline constexpr int SKILL_MAX = 1000;
 LevelTraits traits_at_skill(int skill);
+int skill_of_level(Level level); // where a fixed level lies on that scale
+
+// What auto has learnt of one person over the matches before this one: the
+// flights it sent toward them and how many of those they missed. Kept to
+// the last AUTO_MEMORY_MAX_FLIGHTS or so, so that it follows a player who
+// gets better.
+struct AutoMemory {
+    int misses = 0;
+    int flights = 0;
+};
+inline constexpr int AUTO_MEMORY_MAX_FLIGHTS = 400;
+// A memory as it may be read from anywhere: counts out of range make none.
+AutoMemory checked_memory(int misses, int flights);
 
 struct ComputerPlayer {
     int side = 2; // 1 plays the left paddle, 2 the right
     LevelTraits traits{};
     bool adapts = false;         // automatic: the skill follows how the points go
     int skill = 0;               // automatic only, 0 to SKILL_MAX
+    AutoMemory learnt{};         // automatic: what it started this match from
     int scores_seen[2] = {0, 0}; // automatic: its own and the other side's
     int flights_sent = 0;        // automatic: toward the other side, this match
     bool ball_was_on_my_side = false;
@@ -48,7 +65,14 @@ struct ComputerPlayer {
     int returns = 0;      // of this rally
 };
 
-void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed);
+// `learnt` is what an automatic computer knows of the person already (none
+// for a new one); the other levels take no notice of it.
+void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed,
+                   AutoMemory learnt = {});
+
+// What an automatic computer knows of the person after this match so far:
+// what it started from and this match's flights, within the bound.
+AutoMemory what_auto_learnt(const ComputerPlayer& cpu);
 
 // For a demo (the computer on both sides): rallies between two computers
 // that do not tire could go on for ever; with this each return of a rally

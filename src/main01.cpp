@@ -1,6 +1,7 @@
 // paddleball: the entry and the start-up, in their fixed order; the main
 // loop and the orderly shutdown are in main_loop.
 #include "assets.h"
+#include "auto_memory_file.h"
 #include "background.h"
 #include "clock.h"
 #include "controllers.h"
@@ -100,18 +101,22 @@ static int read_and_check_replay(const Options& options, Replay& replay) {
     return -1;
 }
 
-static ReplaySide side_of(bool computer, Level level, uint64_t seed) {
+static ReplaySide side_of(const ComputerPlayer* computer, Level level, uint64_t seed) {
     ReplaySide side;
     side.kind = computer ? SideKind::computer : SideKind::person;
     side.level = static_cast<uint8_t>(level);
     side.seed = computer ? seed : 0;
+    if (computer) {
+        side.learnt_misses = static_cast<uint16_t>(computer->learnt.misses);
+        side.learnt_flights = static_cast<uint16_t>(computer->learnt.flights);
+    }
     return side;
 }
 
 // --record: the file the player named or one in the data folder; one that
 // cannot be written is said, and the match is played all the same.
 static bool start_recording_if_asked(const Options& options, const GameAssets& assets,
-                                     uint64_t seed, Recorder& recorder) {
+                                     uint64_t seed, const LoopSetup& setup, Recorder& recorder) {
     if (!options.record) {
         return false;
     }
@@ -126,8 +131,8 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(assets);
-    header.sides[0] = side_of(options.computer_left, options.level, seed);
-    header.sides[1] = side_of(options.computer_right, options.level, seed + 1);
+    header.sides[0] = side_of(setup.p1, options.level, seed);
+    header.sides[1] = side_of(setup.p2, options.level, seed + 1);
     if (network_game(options)) {
         header.sides[options.host ? 1 : 0].kind = SideKind::remote; // the other's machine
     }
@@ -234,19 +239,33 @@ int main(int argc, char** argv) {
         setup.replay = &cursor;
         setup.replay_speed = options.replay_speed;
     }
+    // Auto against the person at this keyboard starts from what it learnt
+    // of them before and keeps what it learns; not in a demo, where nobody
+    // plays, nor in a network game, where the person is someone else's.
+    const bool learning = options.level == Level::automatic &&
+                          options.computer_left != options.computer_right && !link;
+    const int person_side = options.computer_left ? 2 : 1;
+    AutoMemory learnt{};
+    if (learning && !options.auto_new) {
+        learnt = load_auto_memories().by_person_side[person_side - 1];
+    }
     if (options.computer_left) {
-        init_computer(left, 1, options.level, seed);
+        init_computer(left, 1, options.level, seed, learnt);
         setup.p1 = &left;
     }
     if (options.computer_right) {
-        init_computer(right, 2, options.level, seed + 1);
+        init_computer(right, 2, options.level, seed + 1, learnt);
         setup.p2 = &right;
+    }
+    if (learning) {
+        setup.learns = options.computer_left ? &left : &right;
+        setup.person_side = person_side;
     }
     if (options.computer_left && options.computer_right) {
         let_computer_tire(left);
         let_computer_tire(right);
     }
-    if (start_recording_if_asked(options, assets, seed, recorder)) {
+    if (start_recording_if_asked(options, assets, seed, setup, recorder)) {
         setup.recorder = &recorder;
     }
     setup.save_power = options.save_power;

@@ -1,6 +1,7 @@
 // The main loop and the orderly shutdown that follows it.
 #include "main_loop.h"
 
+#include "auto_memory_file.h"
 #include "background.h"
 #include "clock.h"
 #include "controllers.h"
@@ -61,6 +62,16 @@ static TickInput decide(const LoopSetup& setup, const MatchState& state, const G
     return input;
 }
 
+// A file that cannot be written costs the next run what was learnt, not
+// this one anything: said in a line, and the game ends as it would.
+static void keep_what_auto_learnt(const LoopSetup& setup) {
+    std::string why;
+    if (setup.learns &&
+        !keep_auto_memory(setup.person_side, what_auto_learnt(*setup.learns), why)) {
+        say_line("nie mogę zapamiętać, jak grasz (" + why + ")");
+    }
+}
+
 static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
     PlayerInput c1{}, c2{}, seen[2]{}, pads[2]{};
     TickInput input = decide(setup, state, assets, c1, c2);
@@ -81,6 +92,7 @@ static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& set
         if (setup.recorder) {
             finish_recording(*setup.recorder, state, winner);
         }
+        keep_what_auto_learnt(setup);
         quit_with_message(winner_text(winner));
     }
 }
@@ -163,6 +175,7 @@ void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup
         }
         first = false;
     }
+    keep_what_auto_learnt(setup);
 }
 
 void shut_down(GameAssets& assets) {

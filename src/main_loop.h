@@ -16,6 +16,10 @@ struct LoopSetup {
     bool save_power = false;         // one frame after each tick that ran, then sleep
     bool follow_window_size = false; // full screen: the picture re-centred when its monitor changes
     bool controllers = false;        // game controllers, from the first frame on, beside the keys
+    // Auto against a person: what it learnt of them kept for the next run
+    // when the match ends (won, or left), under the side the person plays.
+    const ComputerPlayer* learns = nullptr;
+    int person_side = 0;
 };
 
 // One turn of the main loop: holds the game while the window is inactive,

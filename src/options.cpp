@@ -17,9 +17,14 @@ static const char* const USAGE =
     "  -c, --computer=SIDE  the computer plays SIDE: right (player 2, you play\n"
     "                       W, S and F), left (player 1, you play Up, Down and\n"
     "                       Space) or both (a match that plays itself)\n"
-    "  -l, --level=LEVEL    how well the computer plays: easy, normal (the\n"
-    "                       default), hard, or auto (as well as you: it adjusts\n"
-    "                       between points, so that every match stays close)\n"
+    "  -l, --level=LEVEL    how well the computer plays: easy (even for someone\n"
+    "                       who has never played), normal (the default, even\n"
+    "                       for a beginner), hard (even for a steady, practised\n"
+    "                       player), master (even for an expert), or auto (as\n"
+    "                       well as you, from a child's match to an expert's:\n"
+    "                       it adjusts between points and remembers you from\n"
+    "                       match to match, in ~/.local/state/paddleball/);\n"
+    "                       auto=new: auto for a new player, starting afresh\n"
     "  -s, --seed=N         the computer's random seed: the same N, the same play\n"
     "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
     "                       enlarged by whole pixels; auto: the largest that fits\n"
@@ -155,10 +160,17 @@ int parse_options(int argc, char** argv, Options& options) {
                 options.level = Level::normal;
             } else if (std::strcmp(optarg, "hard") == 0) {
                 options.level = Level::hard;
+            } else if (std::strcmp(optarg, "master") == 0) {
+                options.level = Level::master;
             } else if (std::strcmp(optarg, "auto") == 0) {
                 options.level = Level::automatic;
+                options.auto_new = false;
+            } else if (std::strcmp(optarg, "auto=new") == 0) {
+                options.level = Level::automatic;
+                options.auto_new = true;
             } else {
-                return bad("--level takes easy, normal, hard or auto, not", optarg);
+                return bad("--level takes easy, normal, hard, master, auto or auto=new, not",
+                           optarg);
             }
             chose_players = true;
             break;

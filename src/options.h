@@ -10,6 +10,7 @@ struct Options {
     bool computer_left = false;  // player 1 is the computer
     bool computer_right = false; // player 2 is the computer
     Level level = Level::normal;
+    bool auto_new = false; // auto=new: what auto learnt of earlier players not used
     bool seeded = false;
     uint64_t seed = 0;
     int scale = 1;           // every pixel of the picture an N x N block

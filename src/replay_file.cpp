@@ -78,6 +78,8 @@ void start_replay(ReplayWriter& writer, const ReplayHeader& header, std::vector<
         put_u8(out, static_cast<uint32_t>(side.kind));
         put_u8(out, side.level);
         put_le(out, side.seed, 8);
+        put_le(out, side.learnt_misses, 2);
+        put_le(out, side.learnt_flights, 2);
     }
     put_le(out, crc32_of(out.data() + start, out.size() - start), 4);
 }
@@ -196,6 +198,7 @@ static bool fail(std::string& why, const std::string& what) {
 
 static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
     const size_t start = r.at;
+    const uint8_t format = r.data[4];
     r.at += 5; // the magic and the format, looked at already
     const size_t length = static_cast<size_t>(r.le(1));
     if (!r.has(length) || length > MAX_VERSION_TEXT) {
@@ -220,8 +223,15 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
         const uint64_t kind = r.le(1);
         side.level = static_cast<uint8_t>(r.le(1));
         side.seed = r.le(8);
+        if (format >= 2) {
+            side.learnt_misses = static_cast<uint16_t>(r.le(2));
+            side.learnt_flights = static_cast<uint16_t>(r.le(2));
+        }
         if (r.ok && (kind > static_cast<uint64_t>(SideKind::remote) || side.level > MAX_LEVEL)) {
             return fail(why, "nieznany rodzaj gracza");
+        }
+        if (r.ok && side.learnt_misses > side.learnt_flights) {
+            return fail(why, "poziom auto zaczął od więcej pomyłek niż lotów");
         }
         side.kind = static_cast<SideKind>(kind);
     }

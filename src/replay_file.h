@@ -8,7 +8,10 @@
 //   header   "PBRP", format version (1 byte), the game's version (1 byte of
 //            length, then the text), the six image sizes the rules read
 //            (2 bytes each), for each side its kind, level and seed (1 + 1
-//            + 8 bytes), a CRC-32 of the header's bytes before it.
+//            + 8 bytes) and, from format 2 on, what an automatic computer
+//            started from (the misses and flights it knew of the person, 2
+//            bytes each; 0 and 0 for a new player or another level), a
+//            CRC-32 of the header's bytes before it.
 //   blocks   each: its type (1 byte), its length (a varint), its bytes and
 //            a CRC-32 of the type, length and bytes.
 //     segment  500 ticks: the changes of the controls within them and a
@@ -29,7 +32,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr uint8_t REPLAY_FORMAT = 1;
+inline constexpr uint8_t REPLAY_FORMAT = 2;      // 1, without what auto started from, is read too
 inline constexpr int REPLAY_SEGMENT_TICKS = 500; // 5 s: the state is checked this often
 inline constexpr size_t REPLAY_MAX_BYTES = 16 << 20;
 
@@ -39,6 +42,7 @@ struct ReplaySide {
     SideKind kind = SideKind::person;
     uint8_t level = 0; // the computer's, as the option names it (easy 0, normal 1, ...)
     uint64_t seed = 0;
+    uint16_t learnt_misses = 0, learnt_flights = 0; // what auto started from
 };
 
 struct ReplayHeader {

@@ -196,9 +196,9 @@ TEST(Computer, HardMissesByMisreadingNotByTiringAndADemoTires) {
     }
 }
 
-// Automatic: against a wall it ends as hard plays, against a player who
-// never moves as easy plays; it changes only as a point is scored, and a
-// seed gives the same play.
+// Automatic: against a wall it ends at the top of its scale, against a
+// player who never moves at the bottom, far past hard and easy; it changes
+// only as a point is scored, and a seed gives the same play.
 TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
     Fixture f;
     struct Row {
@@ -207,8 +207,8 @@ TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
         LevelTraits ends_as;
     };
     const Row rows[] = {
-        {"against a wall", true, level_traits(Level::hard)},
-        {"against a player who never moves", false, level_traits(Level::easy)},
+        {"against a wall", true, traits_at_skill(SKILL_MAX)},
+        {"against a player who never moves", false, traits_at_skill(0)},
     };
     for (const Row& row : rows) {
         std::vector<int> skills[2];
@@ -233,5 +233,124 @@ TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
             EXPECT_EQ(cpu.traits.reaction_ticks, row.ends_as.reaction_ticks) << row.name;
         }
         EXPECT_EQ(skills[0], skills[1]) << row.name << ": a seed gives the same play";
+    }
+}
+
+// The scale auto moves along passes through every fixed level where that
+// level lies, reaches far past easy (a computer that misses most flights)
+// and past master (an expert's reaction and aim, still misreading now and
+// then), and gets better all the way up.
+TEST(Computer, AutosScaleRunsFromMissingMostFlightsPastMasterThroughEveryLevel) {
+    for (Level level : {Level::easy, Level::normal, Level::hard, Level::master}) {
+        const LevelTraits a = traits_at_skill(skill_of_level(level)), b = level_traits(level);
+        EXPECT_EQ(a.reaction_ticks, b.reaction_ticks) << static_cast<int>(level);
+        EXPECT_EQ(a.aim_error_px, b.aim_error_px) << static_cast<int>(level);
+        EXPECT_EQ(a.misread_per_mille, b.misread_per_mille) << static_cast<int>(level);
+        EXPECT_EQ(a.chase_past_ticks, b.chase_past_ticks) << static_cast<int>(level);
+    }
+    EXPECT_GT(traits_at_skill(0).misread_per_mille, 500) << "misses most flights";
+    EXPECT_GT(traits_at_skill(SKILL_MAX).misread_per_mille, 0) << "a person can still score";
+    EXPECT_LT(traits_at_skill(SKILL_MAX).misread_per_mille,
+              level_traits(Level::master).misread_per_mille);
+    EXPECT_LT(traits_at_skill(SKILL_MAX).reaction_ticks,
+              level_traits(Level::master).reaction_ticks);
+    for (int skill = 1; skill <= SKILL_MAX; ++skill) {
+        const LevelTraits lower = traits_at_skill(skill - 1), t = traits_at_skill(skill);
+        ASSERT_LE(t.misread_per_mille, lower.misread_per_mille) << skill;
+        ASSERT_LE(t.reaction_ticks, lower.reaction_ticks) << skill;
+        ASSERT_LE(t.aim_error_px, lower.aim_error_px) << skill;
+        ASSERT_GE(t.chase_past_ticks, lower.chase_past_ticks) << skill;
+    }
+    // The order of strength: master above hard.
+    EXPECT_LT(level_traits(Level::master).misread_per_mille,
+              level_traits(Level::hard).misread_per_mille);
+}
+
+// What auto learnt in one match is where the next starts: after a match
+// against a player who only serves it starts far below a new player's
+// level, after one against a wall far above; a new player (nothing learnt,
+// or a memory that makes no sense) starts where it always has; and the same
+// seed with the same memory plays the same.
+TEST(Computer, AutoStartsTheNextMatchFromWhatItLearntOfThePerson) {
+    Fixture f;
+    ComputerPlayer fresh;
+    init_computer(fresh, 2, Level::automatic, 11);
+    struct Row {
+        const char* name;
+        bool wall;
+        bool starts_higher;
+    };
+    for (const Row& row :
+         {Row{"after a wall", true, true}, Row{"after a player who only serves", false, false}}) {
+        ComputerPlayer cpu, wall = a_wall(1);
+        init_computer(cpu, 2, Level::automatic, 11);
+        play_against(cpu, row.wall ? &wall : nullptr, 1, 400000, f, [](const MatchState&, int) {});
+        const AutoMemory learnt = what_auto_learnt(cpu);
+        EXPECT_GT(learnt.flights, 0) << row.name;
+        EXPECT_LE(learnt.flights, AUTO_MEMORY_MAX_FLIGHTS) << row.name;
+        EXPECT_LE(learnt.misses, learnt.flights) << row.name;
+        ComputerPlayer next;
+        init_computer(next, 2, Level::automatic, 12, learnt);
+        if (row.starts_higher) {
+            EXPECT_GT(next.skill, skill_of_level(Level::hard)) << row.name;
+        } else {
+            EXPECT_LT(next.skill, skill_of_level(Level::easy)) << row.name;
+        }
+        EXPECT_EQ(next.learnt.flights, learnt.flights) << row.name;
+
+        // The same seed and memory: the same skill at every tick.
+        std::vector<int> skills[2];
+        for (std::vector<int>& seen : skills) {
+            ComputerPlayer again, other = a_wall(1);
+            init_computer(again, 2, Level::automatic, 13, learnt);
+            play_against(again, row.wall ? &other : nullptr, 1, 100000, f,
+                         [&](const MatchState&, int) { seen.push_back(again.skill); });
+        }
+        EXPECT_EQ(skills[0], skills[1]) << row.name;
+    }
+    struct Bad {
+        const char* name;
+        AutoMemory memory;
+    };
+    const Bad bad[] = {{"more misses than flights", {5, 4}},
+                       {"past the bound", {1, AUTO_MEMORY_MAX_FLIGHTS + 1}},
+                       {"negative", {-1, 10}},
+                       {"negative flights", {0, -3}}};
+    for (const Bad& b : bad) {
+        ComputerPlayer cpu;
+        init_computer(cpu, 2, Level::automatic, 11, b.memory);
+        EXPECT_EQ(cpu.skill, fresh.skill) << b.name;
+        EXPECT_EQ(cpu.learnt.flights, 0) << b.name;
+    }
+    // The fixed levels take no notice of a memory.
+    ComputerPlayer hard;
+    init_computer(hard, 2, Level::hard, 11, AutoMemory{0, 300});
+    EXPECT_EQ(hard.traits.misread_per_mille, level_traits(Level::hard).misread_per_mille);
+}
+
+// The memory is kept within its bound by halving, so older matches count
+// for less and a player who gets better is followed.
+TEST(Computer, WhatAutoLearntStaysWithinItsBound) {
+    struct Row {
+        const char* name;
+        AutoMemory before;
+        int misses_now, flights_now;
+        AutoMemory after;
+    };
+    const Row rows[] = {
+        {"first match", {0, 0}, 9, 120, {9, 120}},
+        {"added up", {9, 120}, 10, 150, {19, 270}},
+        {"halved once", {19, 270}, 10, 150, {15, 210}},
+        {"a point is a flight missed", {0, 0}, 5, 3, {3, 3}},
+        {"halved twice", {200, 400}, 10, 900, {53, 325}},
+    };
+    for (const Row& r : rows) {
+        ComputerPlayer cpu;
+        init_computer(cpu, 2, Level::automatic, 1, r.before);
+        cpu.scores_seen[0] = r.misses_now;
+        cpu.flights_sent = r.flights_now;
+        const AutoMemory m = what_auto_learnt(cpu);
+        EXPECT_EQ(m.misses, r.after.misses) << r.name;
+        EXPECT_EQ(m.flights, r.after.flights) << r.name;
     }
 }

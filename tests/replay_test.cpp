@@ -261,7 +261,7 @@ TEST(Replay, EveryCutAndEveryBitFlipIsRefusedOrPlaysOnlyWholeSegments) {
 TEST(Replay, OtherFilesAreNamedForWhatTheyAre) {
     Fixture f;
     std::vector<uint8_t> later = sample_recording(f.assets, true);
-    later[4] = 2;
+    later[4] = REPLAY_FORMAT + 1;
     const std::vector<uint8_t> bmp = read_file(REPO_DIR "/sprites/ball.bmp");
     struct Row {
         const char* name;
@@ -281,6 +281,57 @@ TEST(Replay, OtherFilesAreNamedForWhatTheyAre) {
         std::string why;
         EXPECT_EQ(parse_replay(row.bytes, r, why), row.problem) << row.name;
     }
+}
+
+// What auto started from is kept in the header; a recording made before the
+// header held it (format 1, the same header less those bytes) still plays.
+TEST(Replay, TheHeaderSaysWhatAutoStartedFromAndAnOlderHeaderStillReads) {
+    Fixture f;
+    std::mt19937 random(3);
+    const Schedule schedule = random_schedule(random, 1200);
+    ReplayHeader h = header_for(f.assets);
+    h.sides[1] = ReplaySide{SideKind::computer, 3, 77, 12, 140};
+    std::vector<uint8_t> file;
+    ReplayWriter writer;
+    start_replay(writer, h, file);
+    const size_t v2_header = file.size();
+    const Played played = play_and_record(f.assets, schedule, true);
+    // The same header size whatever it holds: the match's blocks follow it.
+    file.insert(file.end(), played.file.begin() + static_cast<long>(v2_header), played.file.end());
+
+    Replay replay;
+    std::string why;
+    ASSERT_EQ(parse_replay(file, replay, why), ReplayProblem::none) << why;
+    EXPECT_EQ(replay.header.sides[1].learnt_misses, 12);
+    EXPECT_EQ(replay.header.sides[1].learnt_flights, 140);
+    EXPECT_EQ(replay.header.sides[1].seed, 77u);
+    EXPECT_EQ(replay.header.sides[0].learnt_flights, 0);
+
+    // Format 1: no learnt bytes after each side's seed.
+    std::vector<uint8_t> v1(file.begin(), file.begin() + static_cast<long>(v2_header) - 4);
+    const size_t sides_at = v2_header - 4 - 2 * 14;
+    v1.erase(v1.begin() + static_cast<long>(sides_at + 14 + 10),
+             v1.begin() + static_cast<long>(sides_at + 14 + 14));
+    v1.erase(v1.begin() + static_cast<long>(sides_at + 10),
+             v1.begin() + static_cast<long>(sides_at + 14));
+    v1[4] = 1;
+    const uint32_t crc = crc32_of(v1.data(), v1.size());
+    for (int i = 0; i < 4; ++i) {
+        v1.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    }
+    v1.insert(v1.end(), file.begin() + static_cast<long>(v2_header), file.end());
+    Replay old;
+    ASSERT_EQ(parse_replay(v1, old, why), ReplayProblem::none) << why;
+    EXPECT_EQ(old.header.sides[1].seed, 77u);
+    EXPECT_EQ(old.header.sides[1].learnt_flights, 0);
+    EXPECT_EQ(old.ticks, replay.ticks);
+    EXPECT_TRUE(play_back(f.assets, old).size() == played.states.size());
+
+    // More misses than flights is no header the game writes.
+    h.sides[1].learnt_misses = 141;
+    std::vector<uint8_t> wrong;
+    start_replay(writer, h, wrong);
+    EXPECT_EQ(parse_replay(wrong, old, why), ReplayProblem::damaged);
 }
 
 TEST(Replay, ARecordingOfOtherPicturesOrOtherRulesIsNotPlayed) {

@@ -1,5 +1,6 @@
-// The XDG data folder: $XDG_DATA_HOME when it is set to an absolute path
-// (the rules say a relative one is to be ignored), else ~/.local/share.
+// The XDG folders: $XDG_DATA_HOME (or $XDG_STATE_HOME) when it is set to an
+// absolute path (the rules say a relative one is to be ignored), else
+// ~/.local/share (or ~/.local/state).
 #include "data_folder.h"
 
 #include <cerrno>
@@ -10,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static std::string data_home() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+static std::string xdg_home(const char* variable, const char* under_home) {
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/') {
         return xdg;
     }
@@ -20,7 +21,7 @@ static std::string data_home() {
         const passwd* pw = getpwuid(getuid());
         home = pw ? pw->pw_dir : nullptr;
     }
-    return home && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
+    return home && home[0] == '/' ? std::string(home) + under_home : std::string();
 }
 
 // Each missing folder on the way, made as the rules ask: 0700.
@@ -38,7 +39,7 @@ static bool make_folders(const std::string& path, std::string& why) {
 }
 
 std::string new_replay_path(std::string& why) {
-    const std::string home = data_home();
+    const std::string home = xdg_home("XDG_DATA_HOME", "/.local/share");
     if (home.empty()) {
         why = "nie wiem, gdzie jest katalog domowy";
         return "";
@@ -58,4 +59,17 @@ std::string new_replay_path(std::string& why) {
         path = folder + "/" + stamp + "-" + std::to_string(n) + ".replay";
     }
     return path;
+}
+
+std::string game_state_folder(bool make, std::string& why) {
+    const std::string home = xdg_home("XDG_STATE_HOME", "/.local/state");
+    if (home.empty()) {
+        why = "nie wiem, gdzie jest katalog domowy";
+        return "";
+    }
+    const std::string folder = home + "/paddleball";
+    if (make && !make_folders(folder, why)) {
+        return "";
+    }
+    return folder;
 }

@@ -9,3 +9,8 @@
 // date and time, unused so far. Empty, with the reason, if there is no
 // such folder to be had.
 std::string new_replay_path(std::string& why);
+
+// The game's state folder, for what it learns as it is played:
+// $XDG_STATE_HOME/paddleball (by default ~/.local/state/paddleball), made
+// (0700 each) when `make` is set. Empty, with the reason, if there is none.
+std::string game_state_folder(bool make, std::string& why);

@@ -113,7 +113,7 @@ TEST(Alone, TheCommandLine) {
         {"--version", 0, "paddleball 1.0.0", ""},
         {"--list-controllers", 0, "Nie widzę żadnego kontrolera.\n", ""},
         {"--computer up", 2, "", "paddleball: --computer takes right, left or both, not: up\n"},
-        {"--level expert", 2, "", "--level takes easy, normal, hard or auto"},
+        {"--level expert", 2, "", "--level takes easy, normal, hard, master, auto or auto=new"},
         {"--seed many", 2, "", "--seed takes a whole number"},
         {"--frobnicate", 2, "", "paddleball: unknown option: --frobnicate\nUsage:"},
         {"--computer", 2, "", "needs a value"},

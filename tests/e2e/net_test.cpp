@@ -150,7 +150,8 @@ struct Pair {
 // A recording's bytes after its header, where the two sides' files differ
 // (each names its own side as played here and the other as remote).
 static std::vector<uint8_t> after_header(const std::vector<uint8_t>& file) {
-    const size_t header = 6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + 4;
+    const size_t learnt = file.size() > 4 && file[4] >= 2 ? 2 * 4 : 0; // format 2 on
+    const size_t header = 6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + learnt + 4;
     return file.size() > header ? std::vector<uint8_t>(file.begin() + header, file.end())
                                 : std::vector<uint8_t>();
 }

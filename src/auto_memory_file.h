@@ -1,0 +1,30 @@
+#pragma once
+
+// What the computer's auto level has learnt of the person at this keyboard,
+// kept from one run to the next: one estimate for each side a person plays,
+// in a small text file of the game's state folder
+// ($XDG_STATE_HOME/paddleball/auto-level.ini, by default
+// ~/.local/state/paddleball/). A file that cannot be read, or any part of it
+// that makes no sense, is taken as nothing learnt: the worst a damaged file
+// can do is make auto start afresh.
+#include "computer.h"
+
+#include <string>
+
+// By the side the person plays: [0] the left (player 1), [1] the right.
+struct AutoMemories {
+    AutoMemory by_person_side[2];
+};
+
+inline constexpr size_t AUTO_MEMORY_FILE_MAX_BYTES = 64 * 1024;
+
+// The file's text, and the text for a file. Reading takes what it can:
+// a `[left]` or `[right]` section with `flights = N` and `misses = N`, each
+// side checked whole; everything else is passed over.
+AutoMemories parse_auto_memories(const char* text, size_t size);
+std::string auto_memories_text(const AutoMemories& memories);
+
+// The file itself. Loading never fails (nothing learnt when it cannot be
+// read); keeping says why not in `why` when the file cannot be written.
+AutoMemories load_auto_memories();
+bool keep_auto_memory(int person_side, const AutoMemory& memory, std::string& why);
