@@ -5,9 +5,11 @@
 #include "xclient.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 static const char* GAME_TITLE = "paddleball";
@@ -150,4 +152,93 @@ TEST(Alone, TheCommandLine) {
         }
         EXPECT_TRUE(x.windows_named(GAME_TITLE, false).empty()) << "no window was opened";
     }
+}
+
+// The counts the state file keeps for the side the person plays, as the
+// game writes them: -1 when they are not there.
+struct Counts {
+    int misses = -1, flights = -1;
+};
+static Counts kept_for(const std::string& text, const std::string& side) {
+    Counts c;
+    const size_t at = text.find("[" + side + "]\nflights = ");
+    if (at != std::string::npos &&
+        std::sscanf(text.c_str() + at, ("[" + side + "]\nflights = %d\nmisses = %d").c_str(),
+                    &c.flights, &c.misses) != 2) {
+        c = Counts{};
+    }
+    return c;
+}
+
+// What a recording's header says auto started from, for side 0 or 1: the
+// two counts after each side's kind, level and seed (format 2).
+static Counts started_from(const std::vector<uint8_t>& file, int side) {
+    Counts c;
+    if (file.size() < 6 || file[4] < 2) {
+        return c;
+    }
+    const size_t at = 6 + file[5] + 12 + static_cast<size_t>(side) * 14 + 10;
+    if (file.size() >= at + 4) {
+        c.misses = file[at] | file[at + 1] << 8;
+        c.flights = file[at + 2] | file[at + 3] << 8;
+    }
+    return c;
+}
+
+// What auto learns of the person at this keyboard is kept when the match
+// ends (here by Escape) and is where the next run starts, as its recording
+// says; --level auto=new starts afresh.
+TEST(Alone, AutoRemembersThePersonFromOneRunToTheNext) {
+    MediaDir media;
+    put_fixture_media(media);
+    const std::string state = media.path + "/state";
+    const std::map<std::string, std::string> env = {{"XDG_STATE_HOME", state}};
+    const std::string file = state + "/paddleball/auto-level.ini";
+    XClient x;
+    {
+        // The person serves whenever they hold the ball and never moves:
+        // a few points, most of them the person's misses.
+        GameProcess game(
+            media.path, env,
+            {env_or_die("E2E_GAME"), "--computer", "right", "--level", "auto", "--seed", "3"});
+        const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+        ASSERT_NE(win, 0u);
+        x.focus(win);
+        x.key("f", true);
+        sleep_ms(8000);
+        x.key("f", false);
+        x.tap("Escape");
+        ASSERT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
+    }
+    const std::string text = slurp(file);
+    const Counts learnt = kept_for(text, "left");
+    EXPECT_GT(learnt.flights, 0) << text;
+    EXPECT_GE(learnt.misses, 1) << text;
+    EXPECT_EQ(kept_for(text, "right").flights, 0) << "only the side the person played";
+
+    // The recording of a run says what auto started from.
+    auto record = [&](const char* level, const char* side) {
+        const std::string path = media.path + "/" + level + "-" + side + ".replay";
+        GameProcess game(
+            media.path, env,
+            {env_or_die("E2E_GAME"), "--computer", side, "--level", level, "--record", path});
+        const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+        EXPECT_NE(win, 0u);
+        sleep_ms(300);
+        x.focus(win);
+        x.tap("Escape");
+        EXPECT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
+        const std::string bytes = slurp(path);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    const std::vector<uint8_t> again = record("auto", "right");
+    EXPECT_EQ(started_from(again, 1).flights, learnt.flights);
+    EXPECT_EQ(started_from(again, 1).misses, learnt.misses);
+    EXPECT_EQ(started_from(again, 0).flights, 0) << "the person's side";
+    // Playing the other side, auto knows nothing of that yet.
+    EXPECT_EQ(started_from(record("auto", "left"), 0).flights, 0);
+    EXPECT_EQ(kept_for(slurp(file), "left").flights, learnt.flights) << "the left side kept";
+    // A new player: afresh, and what is kept from then on is theirs.
+    EXPECT_EQ(started_from(record("auto=new", "right"), 1).flights, 0);
+    EXPECT_EQ(kept_for(slurp(file), "left").flights, 0);
 }
