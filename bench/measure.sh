@@ -332,5 +332,17 @@ if [ "$mode" != smoke ]; then
         echo "models are in \`bench/modelled_person.cpp\`):"
         echo
         echo "$levels"
+        echo
+        cat <<'TEXT'
+The longest matches: the rules fix the ball's speed and its angle (a hit only turns
+it), so a match lasts as long as both sides keep missing rarely. Two sides that each
+miss about one flight in twenty (the practised and expert models against hard, master
+or auto) take 5 to 7 minutes on average, and the longest of 300 such matches 10 to 15;
+every match of the lower five rungs, and every demo, ends within 7.3 minutes. Tried
+and left out: a computer that misreads more as a rally grows long (past 12 returns,
+1 % more a return) brought the longest down to 10.4 minutes, but auto then stopped
+matching the person (the expert won 77 % against auto after a match), since it cannot
+make up for misses its own count does not know of.
+TEXT
     } >"$repo/docs/PERFORMANCE.md"
 fi

@@ -113,10 +113,10 @@ TEST(AutoMemoryFile, AnythingButASmallFileIsNothingLearnt) {
     for (const Row& r : rows) {
         std::system(("rm -rf '" + file + "'").c_str());
         ASSERT_EQ(std::system(r.make.c_str()), 0) << r.name;
-        const bool root_reads_anyway = geteuid() == 0 && std::string(r.name) == "unreadable";
-        if (!root_reads_anyway) {
-            EXPECT_EQ(load_auto_memories().by_person_side[0].flights, 0) << r.name;
-        }
+        alarm(10); // a read that waits (on the FIFO) ends the test, not the run
+        const int flights = load_auto_memories().by_person_side[0].flights;
+        alarm(0);
+        EXPECT_EQ(flights, 0) << r.name;
     }
     // A folder where the file should be cannot be replaced: said, not crashed.
     std::system(("rm -rf '" + file + "' && mkdir '" + file + "'").c_str());

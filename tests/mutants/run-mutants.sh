@@ -45,7 +45,11 @@ run_suite() { # suite -> prints the killing test, or nothing
     unit)
         local out
         for t in unit_tests library_calls_test pulse_client_test; do
-            out=$("$build/tests/$t" 2>&1 | first_failure)
+            timeout 600 "$build/tests/$t" >"$work/unit.log" 2>&1
+            local status=$?
+            out=$(first_failure <"$work/unit.log")
+            # A test that hangs (a timeout, or its own alarm) or crashes.
+            [ $status -ge 124 ] && [ -z "$out" ] && out="$t ended by a hang or a crash (status $status)"
             [ -n "$out" ] && { echo "$out"; return; }
         done
         ;;
