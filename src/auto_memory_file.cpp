@@ -3,46 +3,9 @@
 
 #include "atomic_file.h"
 #include "data_folder.h"
-
-#include <cstring>
+#include "ini_text.h"
 
 static const char* const FILE_NAME = "auto-level.ini";
-static const int MAX_DIGITS = 6; // the counts stay far below a million
-
-static bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-// One line without its newline, spaces around it dropped.
-static void trim(const char*& begin, const char*& end) {
-    while (begin < end && is_space(*begin)) {
-        ++begin;
-    }
-    while (end > begin && is_space(end[-1])) {
-        --end;
-    }
-}
-
-static bool same_text(const char* begin, const char* end, const char* word) {
-    const size_t n = std::strlen(word);
-    return static_cast<size_t>(end - begin) == n && std::memcmp(begin, word, n) == 0;
-}
-
-// A count in plain decimal, no sign, at most MAX_DIGITS digits.
-static bool count_of(const char* begin, const char* end, int& out) {
-    if (begin == end || end - begin > MAX_DIGITS) {
-        return false;
-    }
-    int n = 0;
-    for (const char* c = begin; c < end; ++c) {
-        if (*c < '0' || *c > '9') {
-            return false;
-        }
-        n = n * 10 + (*c - '0');
-    }
-    out = n;
-    return true;
-}
 
 AutoMemories parse_auto_memories(const char* text, size_t size) {
     AutoMemories out{};
@@ -50,42 +13,19 @@ AutoMemories parse_auto_memories(const char* text, size_t size) {
         return out;
     }
     int flights[2] = {-1, -1}, misses[2] = {-1, -1};
-    int section = -1; // 0 left, 1 right, -1 none of ours
-    const char* const stop = text + size;
-    for (const char* line = text; line < stop;) {
-        const char* eol = static_cast<const char*>(std::memchr(line, '\n', stop - line));
-        const char* end = eol ? eol : stop;
-        const char* begin = line;
-        line = eol ? eol + 1 : stop;
-        trim(begin, end);
-        if (begin == end || *begin == '#' || *begin == ';') {
-            continue;
-        }
-        if (*begin == '[') {
-            section = same_text(begin, end, "[left]")    ? 0
-                      : same_text(begin, end, "[right]") ? 1
-                                                         : -1;
-            continue;
-        }
-        const char* eq = static_cast<const char*>(std::memchr(begin, '=', end - begin));
-        if (section < 0 || !eq) {
-            continue;
-        }
-        const char* name_end = eq;
-        const char* value = eq + 1;
-        const char* name = begin;
-        trim(name, name_end);
-        trim(value, end);
-        int n = 0;
-        if (!count_of(value, end, n)) {
-            continue;
-        }
-        if (same_text(name, name_end, "flights")) {
-            flights[section] = n;
-        } else if (same_text(name, name_end, "misses")) {
-            misses[section] = n;
-        }
-    }
+    each_ini_value(text, size,
+                   [&](std::string_view section, std::string_view name, std::string_view value) {
+                       const int side = section == "left" ? 0 : section == "right" ? 1 : -1;
+                       int n = 0;
+                       if (side < 0 || !ini_count(value, 0, AUTO_MEMORY_MAX_FLIGHTS, n)) {
+                           return;
+                       }
+                       if (name == "flights") {
+                           flights[side] = n;
+                       } else if (name == "misses") {
+                           misses[side] = n;
+                       }
+                   });
     for (int side = 0; side < 2; ++side) {
         if (flights[side] >= 0 && misses[side] >= 0) {
             out.by_person_side[side] = checked_memory(misses[side], flights[side]);

@@ -10,3 +10,7 @@ void play_music_cue(const GameAssets& assets); // looped, once before the main l
 void play_point_cue(const GameAssets& assets); // the ball left the field
 void play_hit_cue(const GameAssets& assets);   // the ball met a paddle in play
 void pause_after_point();                      // the 50 ms breath after a point
+
+// The front end's volumes, 0 to 10 tenths of the game's own mix for the
+// music and for the cues; the music playing changes at once.
+void set_cue_volumes(const GameAssets& assets, int music, int effects);

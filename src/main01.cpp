@@ -8,7 +8,9 @@
 #include "cues.h"
 #include "data_folder.h"
 #include "ending_signals.h"
+#include "front_end.h"
 #include "game.h"
+#include "game_window.h"
 #include "main_loop.h"
 #include "match.h"
 #include "net_game.h"
@@ -30,35 +32,7 @@
 #include <vector>
 
 static const int COLOUR_DEPTH = 16;
-static const int WINDOW_W = 640;
-static const int WINDOW_H = 480;
 static const int FULL_VOLUME = 255;
-
-// The window and the picture's enlargement. Without options, 640x480,
-// placed by the window manager. Full screen and --scale auto take the
-// monitor the game starts on (under the pointer), not the whole X screen,
-// which may span several: full screen covers that monitor, auto is the
-// largest that fits its free area, centred in it.
-struct WindowSize {
-    int w, h, scale;
-    bool placed; // at (x, y) of the X screen
-    int x, y;
-};
-
-static WindowSize window_size(const Options& options) {
-    if (!options.fullscreen && !options.scale_auto) {
-        return WindowSize{
-            WINDOW_W * options.scale, WINDOW_H * options.scale, options.scale, false, 0, 0};
-    }
-    int x = 0, y = 0, w = WINDOW_W, h = WINDOW_H;
-    choose_monitor(x, y, w, h, !options.fullscreen);
-    const int fits = std::max(1, std::min({w / WINDOW_W, h / WINDOW_H, MAX_SCALE}));
-    if (options.fullscreen) {
-        return WindowSize{std::max(w, WINDOW_W), std::max(h, WINDOW_H), fits, true, x, y};
-    }
-    const int ww = WINDOW_W * fits, hh = WINDOW_H * fits;
-    return WindowSize{ww, hh, fits, true, x + (w - ww) / 2, y + (h - hh) / 2};
-}
 
 static const int EXIT_REPLAY = 3; // a recording that cannot be played
 
@@ -202,16 +176,17 @@ int main(int argc, char** argv) {
     install_keyboard();
     set_color_depth(COLOUR_DEPTH);
     name_window_for_desktop();
-    const WindowSize size = window_size(options);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, size.w, size.h, 0, 0) != 0) {
+    // The front end's window is the one its settings ask for.
+    FrontEndStart front;
+    if (options.menu) {
+        prepare_front_end(options, front);
+    }
+    const WindowSize size =
+        options.menu ? front.window
+                     : window_size_for(options.scale, options.scale_auto, options.fullscreen);
+    if (!open_game_window(size, options.menu ? front.fullscreen : options.fullscreen)) {
         quit_with_message("Nie mogę otworzyć okna gry 640x480 !");
     }
-    if (size.placed) {
-        place_window_on_monitor(size.x, size.y, options.fullscreen);
-    }
-    describe_window_to_desktop(size.w, size.h, options.fullscreen);
-    place_frame(size.scale, (size.w - WINDOW_W * size.scale) / 2,
-                (size.h - WINDOW_H * size.scale) / 2);
     // A machine without a sound device gets the silent driver: samples still
     // load and playing them does nothing.
     prepare_sound();
@@ -219,7 +194,7 @@ int main(int argc, char** argv) {
     say_if_silent();
     set_volume(FULL_VOLUME, FULL_VOLUME);
     install_timer();
-    wake_the_loop_on_ticks(options.save_power);
+    wake_the_loop_on_ticks(options.save_power || options.menu);
     start_clock();
 
     GameAssets assets{};
@@ -228,6 +203,15 @@ int main(int argc, char** argv) {
     init_match(state);
     play_music_cue(assets);
     watch_window_focus();
+
+    if (options.menu) {
+        run_front_end(assets, options, front);
+        shut_down(assets);
+        if (const int sig = ending_signal()) {
+            end_by_signal(sig);
+        }
+        return 0;
+    }
 
     const uint64_t seed = options.seeded ? options.seed : seed_from_clock();
     ComputerPlayer left, right;

@@ -36,20 +36,24 @@ static void hold_while_inactive() {
 }
 
 // The computer decides from the state as it stands before the tick, as a
-// person reacts to the frame on screen. A recording gives both sides.
-static TickInput decide(const LoopSetup& setup, const MatchState& state, const GameAssets& assets,
-                        PlayerInput& c1, PlayerInput& c2) {
-    TickInput input;
+// person reacts to the frame on screen. A recording gives both sides; false
+// when it has no more.
+static bool decide(const LoopSetup& setup, const MatchState& state, const GameAssets& assets,
+                   PlayerInput& c1, PlayerInput& c2, TickInput& input) {
     if (setup.replay) {
         PlayerInput recorded[2];
         if (!next_replay_tick(*setup.replay, recorded)) {
+            if (setup.end) {
+                setup.end->replay_over = true;
+                return false;
+            }
             quit_with_message(unfinished_replay_text(state).c_str());
         }
         c1 = recorded[0];
         c2 = recorded[1];
         input.p1 = &c1;
         input.p2 = &c2;
-        return input;
+        return true;
     }
     if (setup.p1) {
         c1 = computer_decide(*setup.p1, state, assets);
@@ -59,7 +63,11 @@ static TickInput decide(const LoopSetup& setup, const MatchState& state, const G
         c2 = computer_decide(*setup.p2, state, assets);
         input.p2 = &c2;
     }
-    return input;
+    if (setup.keys) {
+        input.keys1 = &setup.keys[0];
+        input.keys2 = &setup.keys[1];
+    }
+    return true;
 }
 
 // A file that cannot be written costs the next run what was learnt, not
@@ -72,9 +80,13 @@ static void keep_what_auto_learnt(const LoopSetup& setup) {
     }
 }
 
-static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
+// False once the match is over in the window (setup.end).
+static bool run_tick(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
     PlayerInput c1{}, c2{}, seen[2]{}, pads[2]{};
-    TickInput input = decide(setup, state, assets, c1, c2);
+    TickInput input;
+    if (!decide(setup, state, assets, c1, c2, input)) {
+        return false;
+    }
     if (setup.controllers) {
         bool held[2];
         read_controllers(pads, held);
@@ -93,8 +105,13 @@ static void run_tick(MatchState& state, GameAssets& assets, const LoopSetup& set
             finish_recording(*setup.recorder, state, winner);
         }
         keep_what_auto_learnt(setup);
+        if (setup.end) {
+            setup.end->winner = winner;
+            return false;
+        }
         quit_with_message(winner_text(winner));
     }
+    return true;
 }
 
 // A full-screen window covers its monitor, and the manager resizes it when
@@ -133,7 +150,7 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup
         hold_while_inactive();
     }
     read_window_input_now();
-    if (key[KEY_ESC] || ending_signal() != 0) {
+    if ((setup.leave ? *setup.leave : key[KEY_ESC] != 0) || ending_signal() != 0) {
         return false;
     }
     if (setup.follow_window_size) {
@@ -142,7 +159,9 @@ bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup
     bool ran = false;
     while (speed > 0) {
         for (int i = 0; i < setup.replay_speed; ++i) {
-            run_tick(state, assets, setup);
+            if (!run_tick(state, assets, setup)) {
+                return false;
+            }
         }
         speed.fetch_sub(1);
         ran = true;

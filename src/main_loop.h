@@ -4,6 +4,12 @@
 #include "game.h"
 #include "replay.h"
 
+// How a match played from the front end ended, in the window.
+struct LoopEnd {
+    int winner = 0;           // 1 or 2: the match was won
+    bool replay_over = false; // a recording played to its end, unfinished
+};
+
 // Who gives each side its controls, who writes them down, and how the loop
 // paces itself. The default, all null, is two people at the keyboard and a
 // loop that draws as often as it can.
@@ -20,13 +26,21 @@ struct LoopSetup {
     // when the match ends (won, or left), under the side the person plays.
     const ComputerPlayer* learns = nullptr;
     int person_side = 0;
+    // The front end's: the keys the player chose ([0] left, [1] right; null,
+    // the usual); a match that ends in the window instead of the box (won,
+    // or a recording played to its end), noted in `end`; and what leaves the
+    // loop in place of Escape, which the front end reads itself.
+    const KeyBinding* keys = nullptr;
+    LoopEnd* end = nullptr;
+    const bool* leave = nullptr;
 };
 
 // One turn of the main loop: holds the game while the window is inactive,
 // looks at Escape (and an ending signal) once, runs every tick that is due
 // and draws one frame. False, with nothing run, once Escape or a signal has
 // been seen. A tick that returns a winner ends the game from here, and so
-// does the end of a recording played.
+// does the end of a recording played; with setup.end they end the turn
+// instead (false, the end noted, no frame drawn after it).
 bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup = {});
 
 // Turns until Escape or an ending signal.

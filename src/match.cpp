@@ -100,8 +100,6 @@ static void bounce_off_paddle(MatchState& state, const GameAssets& assets, TickE
 
 // Each player's keys: up, down, serve.
 enum Control { UP, DOWN, SERVE };
-static const int P1_KEYS[] = {KEY_W, KEY_S, KEY_F};
-static const int P2_KEYS[] = {KEY_UP, KEY_DOWN, KEY_SPACE};
 
 static bool control_of(const PlayerInput& in, Control c) {
     return c == UP ? in.up : c == DOWN ? in.down : in.serve;
@@ -111,13 +109,14 @@ static bool control_of(const PlayerInput& in, Control c) {
 // keyboard: a serve key pressed during the pause after a point counts; the
 // same control held on their game controller counts as well. Each control
 // is read once a tick; what was read is noted where asked.
-static bool is_down(const PlayerInput* decided, const PlayerInput* pad, const int* keys, Control c,
-                    PlayerInput* seen) {
+static bool is_down(const PlayerInput* decided, const PlayerInput* pad, const KeyBinding& keys,
+                    Control c, PlayerInput* seen) {
     bool down;
     if (decided) {
         down = control_of(*decided, c);
     } else {
-        down = key[keys[c]] != 0 || (pad && control_of(*pad, c));
+        const int scancode = c == UP ? keys.up : c == DOWN ? keys.down : keys.serve;
+        down = key[scancode] != 0 || (pad && control_of(*pad, c));
     }
     if (seen) {
         (c == UP ? seen->up : c == DOWN ? seen->down : seen->serve) = down;
@@ -128,6 +127,8 @@ static bool is_down(const PlayerInput* decided, const PlayerInput* pad, const in
 int play_tick(MatchState& state, const GameAssets& assets, const TickInput& input) {
     PlayerInput* seen1 = input.seen ? &input.seen[0] : nullptr;
     PlayerInput* seen2 = input.seen ? &input.seen[1] : nullptr;
+    const KeyBinding& keys1 = input.keys1 ? *input.keys1 : USUAL_KEYS[0];
+    const KeyBinding& keys2 = input.keys2 ? *input.keys2 : USUAL_KEYS[1];
 
     // 1. Ball movement.
     state.ball.x += state.ball.dx;
@@ -142,9 +143,9 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
 
     // 3-4. Held ball and serves: each serve sends the ball toward the
     // server's own paddle first, and always downward.
-    const bool f = is_down(input.p1, input.pad1, P1_KEYS, SERVE, seen1);
+    const bool f = is_down(input.p1, input.pad1, keys1, SERVE, seen1);
     hold_ball(state, state.p1, assets.paddle1, state.p1_serving, f, -SERVE_SPEED);
-    const bool space = is_down(input.p2, input.pad2, P2_KEYS, SERVE, seen2);
+    const bool space = is_down(input.p2, input.pad2, keys2, SERVE, seen2);
     hold_ball(state, state.p2, assets.paddle2, state.p2_serving, space, SERVE_SPEED);
 
     // 5. Top and bottom walls, tested after the move: the ball turns once it
@@ -157,11 +158,11 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
 
     // 6. Paddles.
     // Up is read before down, as the paddle tests look at them.
-    const bool w = is_down(input.p1, input.pad1, P1_KEYS, UP, seen1);
-    const bool s = is_down(input.p1, input.pad1, P1_KEYS, DOWN, seen1);
+    const bool w = is_down(input.p1, input.pad1, keys1, UP, seen1);
+    const bool s = is_down(input.p1, input.pad1, keys1, DOWN, seen1);
     move_paddle(state.p1, assets.paddle1, w, s);
-    const bool up = is_down(input.p2, input.pad2, P2_KEYS, UP, seen2);
-    const bool down = is_down(input.p2, input.pad2, P2_KEYS, DOWN, seen2);
+    const bool up = is_down(input.p2, input.pad2, keys2, UP, seen2);
+    const bool down = is_down(input.p2, input.pad2, keys2, DOWN, seen2);
     move_paddle(state.p2, assets.paddle2, up, down);
 
     // 7. Paddle hits, player 1 first.

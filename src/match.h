@@ -19,6 +19,13 @@ struct PlayerInput {
     bool up, down, serve;
 };
 
+// A person's three keys, as scancodes of key[]: the two-person game's are
+// W, S, F for player 1 and Up, Down, Space for player 2.
+struct KeyBinding {
+    int up, down, serve;
+};
+inline constexpr KeyBinding USUAL_KEYS[2] = {{KEY_W, KEY_S, KEY_F}, {KEY_UP, KEY_DOWN, KEY_SPACE}};
+
 // What a tick did that reaches the speakers and the clock, for a caller that
 // runs the rules silently: a check of a recording, ticks run again.
 struct TickEvents {
@@ -43,6 +50,10 @@ struct TickInput {
     // Null, only the keys.
     const PlayerInput* pad1 = nullptr;
     const PlayerInput* pad2 = nullptr;
+    // A person's keys when they are not the usual ones (the player chose
+    // others), read as the usual ones are. Null, the usual.
+    const KeyBinding* keys1 = nullptr;
+    const KeyBinding* keys2 = nullptr;
 };
 
 // One tick (1/100 s) of the rules. Reads the controls and the image sizes,

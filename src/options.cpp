@@ -50,6 +50,10 @@ static const char* const USAGE =
     "                       corrections of the other player's moves on a poor link\n"
     "      --list-controllers  print the game controllers the game sees and the\n"
     "                       side each would play, and exit\n"
+    "      --menu           open on the title menu: every way to play, settings\n"
+    "                       kept in ~/.config/paddleball/settings.ini, a pause\n"
+    "                       menu and a rematch (beside it: --scale, --fullscreen,\n"
+    "                       --save-power, --seed, --port, --input-delay)\n"
     "  -h, --help           show this and exit\n"
     "  -V, --version        show the name and version and exit\n"
     "\n"
@@ -83,7 +87,7 @@ static bool whole_number(const char* text, long low, long high, int& out) {
 static int network_options_fit(const Options& options) {
     const bool network = network_game(options);
     if (!network) {
-        if (options.port != 0 || options.input_delay >= 0) {
+        if ((options.port != 0 || options.input_delay >= 0) && !options.menu) {
             return bad("--port and --input-delay go with --host or --join", nullptr);
         }
         return -1;
@@ -114,7 +118,8 @@ int parse_options(int argc, char** argv, Options& options) {
         HOST,
         JOIN,
         PORT,
-        INPUT_DELAY
+        INPUT_DELAY,
+        FRONT_END
     };
     static const option LONG_OPTIONS[] = {
         {"computer", required_argument, nullptr, 'c'},
@@ -134,9 +139,11 @@ int parse_options(int argc, char** argv, Options& options) {
         {"join", required_argument, nullptr, JOIN},
         {"port", required_argument, nullptr, PORT},
         {"input-delay", required_argument, nullptr, INPUT_DELAY},
+        {"menu", no_argument, nullptr, FRONT_END},
         {nullptr, 0, nullptr, 0}};
-    bool chose_players = false; // --computer, --level or --seed
-    opterr = 0;                 // the game says what was wrong in its own words
+    bool chose_players = false;  // --computer, --level or --seed
+    bool chose_computer = false; // --computer or --level
+    opterr = 0;                  // the game says what was wrong in its own words
     optind = 1;
     int c;
     while ((c = getopt_long(argc, argv, ":c:l:s:z:fhV", LONG_OPTIONS, nullptr)) != -1) {
@@ -151,7 +158,7 @@ int parse_options(int argc, char** argv, Options& options) {
             } else {
                 return bad("--computer takes right, left or both, not", optarg);
             }
-            chose_players = true;
+            chose_players = chose_computer = true;
             break;
         case 'l':
             if (std::strcmp(optarg, "easy") == 0) {
@@ -172,7 +179,7 @@ int parse_options(int argc, char** argv, Options& options) {
                 return bad("--level takes easy, normal, hard, master, auto or auto=new, not",
                            optarg);
             }
-            chose_players = true;
+            chose_players = chose_computer = true;
             break;
         case 's': {
             char* end = nullptr;
@@ -257,6 +264,9 @@ int parse_options(int argc, char** argv, Options& options) {
                 return bad("--input-delay takes a whole number from 0 to 10, not", optarg);
             }
             break;
+        case FRONT_END:
+            options.menu = true;
+            break;
         case 'h':
             std::fputs(USAGE, stdout);
             return 0;
@@ -273,6 +283,17 @@ int parse_options(int argc, char** argv, Options& options) {
         return bad("unexpected argument", argv[optind]);
     }
     const bool replaying = !options.replay_path.empty();
+    if (options.menu) {
+        // The menu chooses what to play; the window's options and the
+        // network's port hold for this run over the settings.
+        if (chose_computer || replaying || options.record || options.check ||
+            network_game(options) || options.list_controllers || options.replay_speed != 1) {
+            return bad("--menu takes only --scale, --fullscreen, --save-power, --seed, --port "
+                       "and --input-delay",
+                       nullptr);
+        }
+        return -1;
+    }
     if (!replaying && (options.replay_speed != 1 || options.check)) {
         return bad("--speed and --check go with --replay", nullptr);
     }

@@ -27,6 +27,7 @@ struct Options {
     std::string join;              // a network game: the host to join, playing player 2
     int port = 0;                  // the network game's UDP port; 0 the default
     int input_delay = -1;          // ticks this side's input waits; -1 the default
+    bool menu = false;             // the front end: a title menu, settings kept
 };
 
 inline bool network_game(const Options& options) {

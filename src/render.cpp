@@ -58,6 +58,11 @@ static void show_changed_areas(const MatchState& state, const GameAssets& assets
     shown_once = true;
 }
 
+void window_to_picture(int wx, int wy, int& x, int& y) {
+    x = (wx - frame_x) / frame_scale;
+    y = (wy - frame_y) / frame_scale;
+}
+
 void place_frame(int scale, int x, int y) {
     frame_scale = scale;
     frame_x = x;
@@ -94,7 +99,7 @@ static void draw_note(BITMAP* buffer, const char* note) {
                       TRANSPARENT_TEXT_BG);
 }
 
-void draw_frame(const MatchState& state, const GameAssets& assets, const char* note) {
+void compose_frame(const MatchState& state, const GameAssets& assets, const char* note) {
     BITMAP* buffer = assets.buffer;
     clear_to_color(buffer, makecol(150, 150, 150));
     draw_sprite_at(buffer, assets.background, 0, 0);
@@ -114,12 +119,23 @@ void draw_frame(const MatchState& state, const GameAssets& assets, const char* n
     if (note) {
         draw_note(buffer, note);
     }
+}
+
+void draw_frame(const MatchState& state, const GameAssets& assets, const char* note) {
+    compose_frame(state, assets, note);
     // A note that comes or goes changes more than the moving images.
     if (note != last_note) {
         shown_once = false;
         last_note = note;
     }
     copy_to_window(state, assets);
+}
+
+void show_whole_picture(const GameAssets& assets) {
+    shown_once = false;
+    MatchState none{};
+    copy_to_window(none, assets);
+    shown_once = false; // the match's next frame is sent whole
 }
 
 void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines) {

@@ -12,10 +12,19 @@
 void draw_frame(const MatchState& state, const GameAssets& assets, const char* note = nullptr);
 
 // A screen of text lines on the grey of the field, centred: the network
-// host's wait. The library's font has no Polish letters.
+// host's wait. The library's font holds the Polish letters (Latin
+// Extended-A).
 void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines);
 
 // Where the 640x480 picture goes in the window: at (x, y), every pixel an
 // N x N block. The default, 1 at (0, 0), is a plain copy; enlarged on X11,
 // the picture is written straight into the window's image.
 void place_frame(int scale, int x, int y);
+// A point of the window (the mouse's) as a point of the 640x480 picture.
+void window_to_picture(int wx, int wy, int& x, int& y);
+
+// The front end's screens: the frame composed in the back buffer without
+// being shown (a field paused behind a menu), and the whole back buffer
+// shown, enlarged as the field is.
+void compose_frame(const MatchState& state, const GameAssets& assets, const char* note = nullptr);
+void show_whole_picture(const GameAssets& assets);

@@ -249,3 +249,38 @@ std::vector<std::string> describe_controllers() {
     }
     return lines;
 }
+
+MenuButtons menu_buttons_of(bool dpad_up, bool dpad_down, bool dpad_left, bool dpad_right,
+                            int stick_x, int stick_y, bool south, bool east) {
+    return MenuButtons{dpad_up || stick_y < -STICK_DEAD_ZONE,
+                       dpad_down || stick_y > STICK_DEAD_ZONE,
+                       dpad_left || stick_x < -STICK_DEAD_ZONE,
+                       dpad_right || stick_x > STICK_DEAD_ZONE,
+                       south,
+                       east};
+}
+
+MenuButtons read_menu_buttons() {
+    MenuButtons all{false, false, false, false, false, false};
+    PlayerInput pads[2];
+    bool held[2] = {false, false};
+    read_controllers(pads, held); // takes controllers plugged in meanwhile
+    for (int i = 0; i < 2; ++i) {
+        SDL_GameController* pad = sides[i].pad;
+        if (!started || !held[i] || !pad) {
+            continue;
+        }
+        auto button = [&](SDL_GameControllerButton b) {
+            return sdl.SDL_GameControllerGetButton(pad, b) != 0;
+        };
+        const MenuButtons b = menu_buttons_of(
+            button(SDL_CONTROLLER_BUTTON_DPAD_UP), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
+            button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
+            sdl.SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX),
+            sdl.SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY),
+            button(SDL_CONTROLLER_BUTTON_A), button(SDL_CONTROLLER_BUTTON_B));
+        all = MenuButtons{all.up || b.up,       all.down || b.down,     all.left || b.left,
+                          all.right || b.right, all.choose || b.choose, all.back || b.back};
+    }
+    return all;
+}

@@ -42,3 +42,14 @@ std::vector<std::string> describe_controllers();
 // A controller's state as the game reads it: the d-pad or the left stick
 // (beyond the dead zone) moves, the south face button (A / Cross) serves.
 PlayerInput controls_of(bool dpad_up, bool dpad_down, int stick_y, bool south);
+
+// A menu's buttons on any controller: the d-pad or the left stick (beyond
+// the dead zone) moves, the south face button (A / Cross) chooses, the east
+// one (B / Circle) goes back.
+struct MenuButtons {
+    bool up, down, left, right, choose, back;
+};
+MenuButtons menu_buttons_of(bool dpad_up, bool dpad_down, bool dpad_left, bool dpad_right,
+                            int stick_x, int stick_y, bool south, bool east);
+// Every controller's, together; all released when none is there.
+MenuButtons read_menu_buttons();

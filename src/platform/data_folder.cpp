@@ -38,14 +38,18 @@ static bool make_folders(const std::string& path, std::string& why) {
     }
 }
 
-std::string new_replay_path(std::string& why) {
+std::string replay_folder(std::string& why) {
     const std::string home = xdg_home("XDG_DATA_HOME", "/.local/share");
     if (home.empty()) {
         why = "nie wiem, gdzie jest katalog domowy";
         return "";
     }
-    const std::string folder = home + "/paddleball/replays";
-    if (!make_folders(folder, why)) {
+    return home + "/paddleball/replays";
+}
+
+std::string new_replay_path(std::string& why) {
+    const std::string folder = replay_folder(why);
+    if (folder.empty() || !make_folders(folder, why)) {
         return "";
     }
     const std::time_t now = std::time(nullptr);
@@ -61,8 +65,9 @@ std::string new_replay_path(std::string& why) {
     return path;
 }
 
-std::string game_state_folder(bool make, std::string& why) {
-    const std::string home = xdg_home("XDG_STATE_HOME", "/.local/state");
+static std::string game_folder(const char* variable, const char* under_home, bool make,
+                               std::string& why) {
+    const std::string home = xdg_home(variable, under_home);
     if (home.empty()) {
         why = "nie wiem, gdzie jest katalog domowy";
         return "";
@@ -72,4 +77,12 @@ std::string game_state_folder(bool make, std::string& why) {
         return "";
     }
     return folder;
+}
+
+std::string game_state_folder(bool make, std::string& why) {
+    return game_folder("XDG_STATE_HOME", "/.local/state", make, why);
+}
+
+std::string game_config_folder(bool make, std::string& why) {
+    return game_folder("XDG_CONFIG_HOME", "/.config", make, why);
 }

@@ -14,3 +14,13 @@ std::string new_replay_path(std::string& why);
 // $XDG_STATE_HOME/paddleball (by default ~/.local/state/paddleball), made
 // (0700 each) when `make` is set. Empty, with the reason, if there is none.
 std::string game_state_folder(bool make, std::string& why);
+
+// The game's configuration folder, for the player's settings:
+// $XDG_CONFIG_HOME/paddleball (by default ~/.config/paddleball), made as the
+// state folder is.
+std::string game_config_folder(bool make, std::string& why);
+
+// Where recordings are kept: $XDG_DATA_HOME/paddleball/replays (by default
+// ~/.local/share/paddleball/replays). Empty, with the reason, when there is
+// no home to have it in; not made here.
+std::string replay_folder(std::string& why);

@@ -3,6 +3,8 @@
 // library's background thread.
 #include "x11_window.h"
 
+#include <sys/select.h>
+
 #include "monitors.h"
 
 #include <allegro.h>
@@ -210,6 +212,23 @@ void read_window_input_now() {
         // library's X lock itself.
         _xwin_handle_input();
     }
+}
+
+void wait_for_window_input(int at_most_ms, int also_fd) {
+    // The connection's socket turns readable when the server sends an
+    // event; the library's thread may read it first, which is what also_fd
+    // (written by a callback of that reading) is for.
+    const int fd = window_open() ? ConnectionNumber(_xwin.display) : -1;
+    fd_set readable;
+    FD_ZERO(&readable);
+    if (fd >= 0) {
+        FD_SET(fd, &readable);
+    }
+    if (also_fd >= 0) {
+        FD_SET(also_fd, &readable);
+    }
+    timeval timeout{at_most_ms / 1000, (at_most_ms % 1000) * 1000};
+    select(std::max(fd, also_fd) + 1, &readable, nullptr, nullptr, &timeout);
 }
 
 void show_frame_now() {

@@ -34,6 +34,9 @@ bool window_size_now(int& w, int& h);
 // key press and another 10 ms to every frame. These do both at once.
 void read_window_input_now(); // key[] up to date with every event the server has sent
 void show_frame_now();        // the frame just copied to screen goes to the server
+// A menu's wait: until the X server sends something, also_fd (when not -1)
+// turns readable, or at_most_ms pass.
+void wait_for_window_input(int at_most_ms, int also_fd);
 
 // Where the X server has the keyboard focus now: true when it is on the game
 // window (or inside it), and when nobody has set it (it follows the pointer,

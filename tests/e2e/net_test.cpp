@@ -31,8 +31,8 @@
 using Clock = std::chrono::steady_clock;
 
 static const char* GAME_TITLE = "paddleball";
-static const char* LEFT_TEXT = "Drugi gracz wyszedl z gry.";
-static const char* LOST_TEXT = "Polaczenie z drugim graczem zostalo zerwane.";
+static const char* LEFT_TEXT = "Drugi gracz wyszedł z gry.";
+static const char* LOST_TEXT = "Połączenie z drugim graczem zostało zerwane.";
 
 static void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -401,7 +401,7 @@ TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
     Machine third;
     third.start({"--join", "127.0.0.1", "--port", std::to_string(pair.host_port)});
     EXPECT_EQ(third.game->wait_exit(10000), 4);
-    EXPECT_NE(third.stderr_text().find("Ta gra ma juz drugiego gracza."), std::string::npos)
+    EXPECT_NE(third.stderr_text().find("Ta gra ma już drugiego gracza."), std::string::npos)
         << third.stderr_text();
     EXPECT_EQ(third.x_client().windows_named(GAME_TITLE).size(), 0u);
     EXPECT_EQ(pair.host.box(500), "") << "the match goes on";

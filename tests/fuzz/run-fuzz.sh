@@ -3,8 +3,8 @@
 # loaders behind them (then the corpus replayed under valgrind, which also
 # sees the library's own reads and writes), and the reader of recordings
 # with the rules behind it for half the time, the network messages with the
-# match they feed for a quarter, and the file of what auto learnt for an
-# eighth.
+# match they feed for a quarter, and the file of what auto learnt and the
+# player's settings for an eighth each.
 #   run-fuzz.sh [SECONDS]   (default 60)
 set -u
 seconds=${1:-60}
@@ -48,4 +48,5 @@ mkdir -p "$build/net-seeds"
 "$build/make_net_seeds" "$build/net-seeds" || { echo "Could not write the datagrams the network fuzzer starts from." >&2; exit 1; }
 fuzz net_fuzzer $((seconds / 4)) "$build/net-corpus" "$build/net-seeds"
 fuzz auto_memory_fuzzer $((seconds / 8)) "$build/auto-memory-corpus" "$repo/tests/fuzz/auto-memory-seeds"
+fuzz settings_fuzzer $((seconds / 8)) "$build/settings-corpus" "$repo/tests/fuzz/settings-seeds"
 echo "Fuzzing found nothing."

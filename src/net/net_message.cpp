@@ -174,7 +174,7 @@ std::string hello_difference(const NetHello& mine, const NetHello& theirs) {
         return "Inne wersje gry: ta " + mine.game_version + ", druga " + theirs.game_version + ".";
     }
     if (!(mine.sizes == theirs.sizes)) {
-        return "Inne obrazki, inne reguly: tu " + sizes_text(mine.sizes) + "; u drugiego gracza " +
+        return "Inne obrazki, inne reguły: tu " + sizes_text(mine.sizes) + "; u drugiego gracza " +
                sizes_text(theirs.sizes) + ".";
     }
     return "";

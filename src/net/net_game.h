@@ -10,7 +10,15 @@
 #include "net_link.h"
 #include "replay.h"
 
+#include <functional>
 #include <string>
+
+// How a network match played from the front end ended: the line said (the
+// winner's, or why it ended), and the winner when it was won.
+struct NetEnd {
+    std::string text;
+    int winner = 0;
+};
 
 struct NetSetup {
     bool hosting = true;                // player 1 (left); else player 2
@@ -18,6 +26,14 @@ struct NetSetup {
     ComputerPlayer* computer = nullptr; // the computer plays this side
     Recorder* recorder = nullptr;       // the confirmed match, to a file
     bool controllers = false;           // a game controller beside the keys
+    // The front end's: every end noted in `end` instead of the box; Escape
+    // read through escape_pressed (each look: pressed since the last), and
+    // then both sides held while `pause` asks the player, calling back
+    // what looks after the link (false once the match ended meanwhile);
+    // pause returns true to play on, false to leave.
+    NetEnd* end = nullptr;
+    std::function<bool()> escape_pressed;
+    std::function<bool(const std::function<bool()>& look_after_link)> pause;
 };
 
 inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks
@@ -25,9 +41,11 @@ inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or no
 
 // Before the window. A host: its port taken. A joining game: connected,
 // greeted, and the host's rules the same as these, within JOIN_TIMEOUT_MS
-// plus a moment; else one line on standard error. Returns the link, or null
-// after saying why.
-NetLink* open_network_before_window(bool hosting, const std::string& host, int port);
+// plus a moment; else one line on standard error (and in `said`, when
+// given). Returns the link, or null after saying why. The front end calls
+// it with its window open.
+NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
+                                    std::string* said = nullptr);
 
 // After the window, the clock and the media: the host's wait, then the
 // match. Returns when this side leaves (Escape, an ending signal), having

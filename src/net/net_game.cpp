@@ -36,8 +36,8 @@ static const int FIGURES_EVERY_MS = 1000; // the clock's sample for the figures 
 // is kept longer as the second line).
 static const int SILENCE_MS = 1500;
 
-static const char* const LEFT_TEXT = "Drugi gracz wyszedl z gry.";
-static const char* const LOST_TEXT = "Polaczenie z drugim graczem zostalo zerwane.";
+static const char* const LEFT_TEXT = "Drugi gracz wyszedł z gry.";
+static const char* const LOST_TEXT = "Połączenie z drugim graczem zostało zerwane.";
 
 static NetHello my_hello(const RuleSizes& sizes) {
     NetHello hello;
@@ -52,35 +52,42 @@ static const char* reason_text(EndReason reason) {
     case EndReason::over:
         return LEFT_TEXT;
     case EndReason::busy:
-        return "Ta gra ma juz drugiego gracza.";
+        return "Ta gra ma już drugiego gracza.";
     case EndReason::different:
-        return "Druga gra ma inne reguly: mecz sie nie zacznie.";
+        return "Druga gra ma inne reguły: mecz się nie zacznie.";
     case EndReason::mismatch:
-        return "Druga gra widzi inny mecz niz ta: mecz przerwany.";
+        return "Druga gra widzi inny mecz niż ta: mecz przerwany.";
     case EndReason::lost:
         break;
     }
     return LOST_TEXT;
 }
 
-NetLink* open_network_before_window(bool hosting, const std::string& host, int port) {
+NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
+                                    std::string* said) {
+    auto tell = [said](const std::string& line) {
+        say_line(line);
+        if (said) {
+            *said = line;
+        }
+    };
     std::string why;
     if (hosting) {
         NetLink* link = open_host(port, why);
         if (!link) {
-            say_line(why);
+            tell(why);
         }
         return link;
     }
     NetLink* link = open_join(host.c_str(), port, why);
     if (!link) {
-        say_line(why);
+        tell(why);
         return nullptr;
     }
     RuleSizes sizes{};
     if (!installed_rule_sizes(sizes)) {
         close_link(link, EndReason::left, 0);
-        say_line("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
+        tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
         return nullptr;
     }
     const NetHello mine = my_hello(sizes);
@@ -97,7 +104,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
             if (news.reason == EndReason::lost) {
                 break;
             }
-            say_line(std::string(host) + ": " + reason_text(news.reason));
+            tell(std::string(host) + ": " + reason_text(news.reason));
             close_link(link, EndReason::left, 0);
             return nullptr;
         } else {
@@ -107,15 +114,15 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
             }
             const std::string difference = hello_difference(mine, theirs);
             if (!difference.empty()) {
-                say_line(difference);
+                tell(difference);
                 close_link(link, EndReason::different, CLOSE_LINGER_MS);
                 return nullptr;
             }
             return link;
         }
     }
-    say_line("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
-             " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    tell("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
+         " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
     close_link(link, EndReason::left, 0);
     return nullptr;
 }
@@ -186,6 +193,8 @@ struct NetRun {
     bool remote_held = false;
     bool local_held = false;
     int stalled_ticks = 0;
+    NetEnd* end = nullptr; // the front end's: the end said in the window
+    bool ended = false;    // closed: nothing more to do with the link
 };
 
 // Finishing a finished recording (the match won) does nothing.
@@ -204,17 +213,25 @@ static void close_run(NetRun& run, EndReason tell) {
     run.link = nullptr;
 }
 
-// The end the other side or the link brought: a line and the box.
-[[noreturn]] static void end_with(NetRun& run, EndReason tell, const std::string& text) {
+// The end the other side or the link brought: a line and the box, or (the
+// front end) the line and the end noted for the window. Returns true.
+static bool end_with(NetRun& run, EndReason tell, const std::string& text, int winner = 0) {
     close_run(run, tell);
     say_line(text);
-    quit_with_message(text.c_str());
+    if (!run.end) {
+        quit_with_message(text.c_str());
+    }
+    run.end->text = text;
+    run.end->winner = winner;
+    run.ended = true;
+    return true;
 }
 
 // The host's wait: its window says so, with what the other player needs to
 // join; Escape or a signal leaves. True once the other game has greeted
 // with the same rules and opened its window.
-static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets) {
+static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets,
+                            const NetSetup& setup) {
     const NetHello mine = my_hello(rule_sizes(assets));
     std::vector<std::string> lines = {"Czekam na drugiego gracza...", "",
                                       "Port: " + std::to_string(port)};
@@ -227,11 +244,12 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets) {
     lines.push_back("");
     lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" +
                     (port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port)));
-    lines.push_back("Escape konczy.");
+    lines.push_back("Escape kończy.");
     bool greeted = false;
     for (;;) {
         read_window_input_now();
-        if (key[KEY_ESC] || ending_signal() != 0) {
+        const bool escape = setup.escape_pressed ? setup.escape_pressed() : key[KEY_ESC] != 0;
+        if (escape || ending_signal() != 0) {
             return false;
         }
         draw_lines(assets, lines);
@@ -249,10 +267,14 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets) {
                     if (!difference.empty()) {
                         close_link(link, EndReason::different, CLOSE_LINGER_MS);
                         say_line(difference);
-                        quit_with_message(difference.c_str());
+                        if (!setup.end) {
+                            quit_with_message(difference.c_str());
+                        }
+                        setup.end->text = difference;
+                        return false;
                     }
                     greeted = true;
-                    lines[0] = "Drugi gracz sie laczy...";
+                    lines[0] = "Drugi gracz się łączy...";
                 } else if (greeted && decode_start(news.data.data(), news.data.size())) {
                     return true;
                 }
@@ -307,8 +329,9 @@ static void send_inputs(NetRun& run, bool now, bool reliable = false) {
     }
 }
 
-// Everything the link brought since the last look.
-static void take_news(NetRun& run, const GameAssets& assets) {
+// Everything the link brought since the last look. True when it ended the
+// match.
+static bool take_news(NetRun& run, const GameAssets& assets) {
     LinkNews news;
     while (next_news(run.link, news, 0)) {
         if (news.kind == LinkNewsKind::ended) {
@@ -316,9 +339,9 @@ static void take_news(NetRun& run, const GameAssets& assets) {
             TickCues late;
             correct(run.rb, assets, late);
             if (const int winner = confirmed_winner(run.rb)) {
-                end_with(run, EndReason::over, winner_text(winner));
+                return end_with(run, EndReason::over, winner_text(winner), winner);
             }
-            end_with(run, EndReason::lost, reason_text(news.reason));
+            return end_with(run, EndReason::lost, reason_text(news.reason));
         }
         if (news.kind != LinkNewsKind::message) {
             continue;
@@ -335,6 +358,7 @@ static void take_news(NetRun& run, const GameAssets& assets) {
             run.remote_held = held;
         }
     }
+    return false;
 }
 
 // The confirmed ticks, to the recording, as they are confirmed.
@@ -354,36 +378,67 @@ static void record_confirmed(NetRun& run) {
     }
 }
 
-static void check_silence(NetRun& run) {
+// True when the silence ended the match.
+static bool check_silence(NetRun& run) {
     if (Clock::now() - run.last_heard > std::chrono::milliseconds(SILENCE_MS)) {
-        end_with(run, EndReason::lost, LOST_TEXT);
+        return end_with(run, EndReason::lost, LOST_TEXT);
     }
+    return false;
 }
 
-// An inactive window holds the match on both sides: the other is told, and
-// the link is looked after while this side waits.
-static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
+// What the link needs while this side is held: the news, the silence, the
+// inputs that keep it alive. False when the match ended meanwhile.
+static bool look_after_link(NetRun& run, const GameAssets& assets) {
+    if (take_news(run, assets) || check_silence(run)) {
+        return false;
+    }
+    send_inputs(run, false);
+    return true;
+}
+
+static void hold_both(NetRun& run) {
     run.local_held = true;
     send_message(run.link, encode_hold(true), true);
     stop_clock();
     if (!run.remote_held) {
         hold_sounds();
     }
-    while (!window_is_active()) {
-        if (ending_signal() != 0) {
-            return false;
-        }
-        take_news(run, assets);
-        check_silence(run);
-        send_inputs(run, false);
-        rest(WAIT_LOOK_MS);
-    }
+}
+
+static void release_both(NetRun& run) {
     send_message(run.link, encode_hold(false), true);
     if (!run.remote_held) {
         release_held_sounds();
     }
     run.local_held = false;
     start_clock();
+}
+
+// An inactive window holds the match on both sides: the other is told, and
+// the link is looked after while this side waits.
+static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
+    hold_both(run);
+    while (!window_is_active()) {
+        if (ending_signal() != 0 || !look_after_link(run, assets)) {
+            return false;
+        }
+        rest(WAIT_LOOK_MS);
+    }
+    release_both(run);
+    return true;
+}
+
+// Escape in the front end: both sides held as for an inactive window while
+// the player answers the pause menu. False to leave (or the match ended
+// meanwhile).
+static bool hold_for_pause(NetRun& run, const GameAssets& assets, const NetSetup& setup) {
+    hold_both(run);
+    const bool go_on = setup.pause([&] { return look_after_link(run, assets); });
+    if (!go_on || run.ended) {
+        return false;
+    }
+    release_both(run);
+    speed = 0;
     return true;
 }
 
@@ -415,8 +470,10 @@ static void run_due_ticks(NetRun& run, const GameAssets& assets, const NetSetup&
 
 void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& assets,
                       const NetSetup& setup) {
-    if (setup.hosting && !wait_for_joiner(link, port, assets)) {
-        close_link(link, EndReason::left, CLOSE_LINGER_MS);
+    if (setup.hosting && !wait_for_joiner(link, port, assets, setup)) {
+        if (!setup.end || setup.end->text.empty()) {
+            close_link(link, EndReason::left, CLOSE_LINGER_MS);
+        }
         return;
     }
     if (!setup.hosting) {
@@ -429,6 +486,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     NetRun run;
     run.link = link;
     run.recorder = setup.recorder;
+    run.end = setup.end;
     init_rollback(run.rb, setup.hosting ? 1 : 2, setup.input_delay, state);
     bool controllers_started = false;
     speed = 0; // the match starts now, not when the clock did
@@ -437,29 +495,38 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
             break;
         }
         read_window_input_now();
-        if (key[KEY_ESC] || ending_signal() != 0) {
+        if (setup.escape_pressed && setup.escape_pressed() && !ending_signal()) {
+            if (!hold_for_pause(run, assets, setup)) {
+                break;
+            }
+            continue;
+        }
+        if ((!setup.escape_pressed && key[KEY_ESC]) || ending_signal() != 0) {
             break;
         }
-        take_news(run, assets);
-        check_silence(run);
+        if (take_news(run, assets) || check_silence(run)) {
+            return;
+        }
         TickCues late;
         correct(run.rb, assets, late);
         play_cues(assets, late, false);
         if (run.rb.mismatch) {
             end_with(run, EndReason::mismatch,
-                     "Gry rozeszly sie po " + std::to_string(run.rb.mismatch_tick) +
+                     "Gry rozeszły się po " + std::to_string(run.rb.mismatch_tick) +
                          " tickach: mecz przerwany.");
+            return;
         }
         record_confirmed(run);
         if (const int winner = confirmed_winner(run.rb)) {
             send_inputs(run, true, true); // the other may still lack the last of them
-            end_with(run, EndReason::over, winner_text(winner));
+            end_with(run, EndReason::over, winner_text(winner), winner);
+            return;
         }
         run_due_ticks(run, assets, setup);
         send_inputs(run, false);
         note_clock(run.log, run.rb);
         state = current_state(run.rb);
-        const char* note = run.remote_held ? "Drugi gracz wstrzymal gre - czekam"
+        const char* note = run.remote_held ? "Drugi gracz wstrzymał grę - czekam"
                            : run.stalled_ticks >= WAIT_NOTE_TICKS ? "Czekam na drugiego gracza..."
                                                                   : nullptr;
         draw_frame(state, assets, note);
@@ -470,5 +537,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         }
     }
     state = confirmed_state(run.rb);
-    close_run(run, EndReason::left);
+    if (!run.ended) {
+        close_run(run, EndReason::left);
+    }
 }

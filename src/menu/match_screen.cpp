@@ -1,0 +1,284 @@
+// A match and a recording played from the front end: the same loop the
+// command line's game turns, with the player's keys and volumes, Escape
+// opening a pause menu over the field, and the end shown in the window.
+#include "auto_memory_file.h"
+#include "clock.h"
+#include "computer.h"
+#include "data_folder.h"
+#include "ending_signals.h"
+#include "front_end_parts.h"
+#include "main_loop.h"
+#include "match.h"
+#include "quit.h"
+#include "replay.h"
+#include "sound_setup.h"
+
+#include <allegro.h>
+#include <ctime>
+#include <unistd.h>
+
+static const int SPEEDS[] = {1, 2, 4, 8};
+
+static uint64_t fresh_seed(const FrontEnd& fe) {
+    if (fe.options.seeded) {
+        return fe.options.seed;
+    }
+    return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
+           static_cast<uint64_t>(getpid());
+}
+
+// The clock runs only while a match does; each begins with no tick due.
+static void start_playing() {
+    speed = 0;
+    start_clock();
+}
+
+// The pause: the clock and the sounds held, a menu over the field. True to
+// go on playing; else `next` says where to.
+enum class PauseAnswer { resume, again, menu };
+static PauseAnswer pause_menu(FrontEnd& fe, const MatchState& state, bool can_restart) {
+    stop_clock();
+    hold_sounds();
+    enum { RESUME = 1, AGAIN, TO_MENU };
+    Menu menu;
+    menu.title = "Pauza";
+    menu.over_field = true;
+    menu.items.push_back({"Wznów", "", RESUME});
+    if (can_restart) {
+        menu.items.push_back({"Od nowa", "", AGAIN});
+    }
+    menu.items.push_back({"Menu", "", TO_MENU});
+    for (;;) {
+        const MenuAnswer a = ask(fe, menu, &state);
+        if (fe.leaving || (a.kind == MenuAnswerKind::chose && a.action == TO_MENU)) {
+            release_held_sounds();
+            return PauseAnswer::menu;
+        }
+        if (a.kind == MenuAnswerKind::chose && a.action == AGAIN) {
+            release_held_sounds();
+            return PauseAnswer::again;
+        }
+        if (a.kind == MenuAnswerKind::back ||
+            (a.kind == MenuAnswerKind::chose && a.action == RESUME)) {
+            release_held_sounds();
+            forget_menu_events();
+            start_playing();
+            return PauseAnswer::resume;
+        }
+    }
+}
+
+// The end of a match in the window: the winner's text as the game has
+// always said it, the final score, and what next.
+static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char* title,
+                              bool can_rematch) {
+    enum { REMATCH = 1, TO_MENU };
+    Menu menu;
+    menu.title = title;
+    menu.lines = {"Wynik: " + std::to_string(state.p1.score) + " : " +
+                  std::to_string(state.p2.score)};
+    if (can_rematch) {
+        menu.items.push_back({"Rewanż", "", REMATCH});
+    }
+    menu.items.push_back({"Menu", "", TO_MENU});
+    forget_menu_events();
+    for (;;) {
+        const MenuAnswer a = ask(fe, menu);
+        if (fe.leaving || a.kind == MenuAnswerKind::back) {
+            return AfterMatch::menu;
+        }
+        if (a.kind == MenuAnswerKind::chose) {
+            return a.action == REMATCH ? AfterMatch::rematch : AfterMatch::menu;
+        }
+    }
+}
+
+static ReplaySide side_of(const ComputerPlayer* cpu, Level level, uint64_t seed) {
+    ReplaySide side;
+    side.kind = cpu ? SideKind::computer : SideKind::person;
+    side.level = static_cast<uint8_t>(level);
+    side.seed = cpu ? seed : 0;
+    if (cpu) {
+        side.learnt_misses = static_cast<uint16_t>(cpu->learnt.misses);
+        side.learnt_flights = static_cast<uint16_t>(cpu->learnt.flights);
+    }
+    return side;
+}
+
+// "Nagrywaj każdy mecz": into the data folder, as --record without a name.
+static bool start_recording_if_kept(FrontEnd& fe, const LoopSetup& setup, Level level,
+                                    uint64_t seed, Recorder& recorder) {
+    if (!fe.settings.record_matches) {
+        return false;
+    }
+    std::string why;
+    const std::string path = new_replay_path(why);
+    if (path.empty()) {
+        say_line("nie mogę nagrywać (" + why + "); gram bez nagrywania.");
+        return false;
+    }
+    ReplayHeader header;
+    header.game_version = PADDLEBALL_VERSION;
+    header.sizes = rule_sizes(*fe.assets);
+    header.sides[0] = side_of(setup.p1, level, seed);
+    header.sides[1] = side_of(setup.p2, level, seed + 1);
+    return start_recording(recorder, path, header);
+}
+
+// Escape from the events of this look, and nothing else of them.
+static bool escape_pressed() {
+    std::vector<MenuEvent> events;
+    take_menu_events(events, false);
+    for (const MenuEvent& e : events) {
+        if (e.kind == MenuEventKind::press && e.scancode == KEY_ESC && !e.pad) {
+            return true;
+        }
+    }
+    return false;
+}
+
+AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
+    GameAssets& assets = *fe.assets;
+    MatchState state{};
+    init_match(state);
+    const uint64_t seed = fresh_seed(fe);
+    ComputerPlayer left, right;
+    LoopSetup setup;
+    LoopEnd end;
+    bool leave = false;
+    const bool demo = kind.computer_left && kind.computer_right;
+    const bool learning =
+        kind.level == Level::automatic && !demo && (kind.computer_left || kind.computer_right);
+    const AutoMemory start_from = kind.auto_new ? AutoMemory{} : learnt;
+    if (kind.computer_left) {
+        init_computer(left, 1, kind.level, seed, start_from);
+        setup.p1 = &left;
+    }
+    if (kind.computer_right) {
+        init_computer(right, 2, kind.level, seed + 1, start_from);
+        setup.p2 = &right;
+    }
+    if (demo) {
+        let_computer_tire(left);
+        let_computer_tire(right);
+    }
+    if (learning) {
+        setup.learns = kind.computer_left ? &left : &right;
+        setup.person_side = kind.computer_left ? 2 : 1;
+    }
+    setup.keys = fe.settings.keys;
+    setup.end = &end;
+    setup.leave = &leave;
+    setup.save_power = fe.options.save_power || fe.settings.save_power;
+    setup.follow_window_size =
+        fe.options.fullscreen || fe.settings.window == WindowChoice::fullscreen;
+    setup.controllers = fe.controllers && !demo;
+    Recorder recorder;
+    if (start_recording_if_kept(fe, setup, kind.level, seed, recorder)) {
+        setup.recorder = &recorder;
+    }
+    auto keep_learnt = [&] {
+        if (!learning) {
+            return;
+        }
+        learnt = what_auto_learnt(*setup.learns);
+        std::string why;
+        if (!keep_auto_memory(setup.person_side, learnt, why)) {
+            say_line("nie mogę zapamiętać, jak grasz (" + why + ")");
+        }
+    };
+    forget_menu_events();
+    start_playing();
+    for (;;) {
+        leave = escape_pressed();
+        if (run_loop_turn(state, assets, setup)) {
+            continue;
+        }
+        if (end.winner != 0) {
+            stop_clock(); // the recording and what auto learnt were kept as it was won
+            learnt = learning ? what_auto_learnt(*setup.learns) : learnt;
+            return result_menu(fe, state, winner_text(end.winner), true);
+        }
+        const bool signalled = ending_signal() != 0;
+        const PauseAnswer p = signalled ? PauseAnswer::menu : pause_menu(fe, state, true);
+        if (p == PauseAnswer::resume) {
+            continue;
+        }
+        fe.leaving = fe.leaving || signalled;
+        stop_clock();
+        if (setup.recorder) {
+            finish_recording(recorder, state, 0);
+        }
+        keep_learnt();
+        return p == PauseAnswer::again ? AfterMatch::rematch : AfterMatch::menu;
+    }
+}
+
+static int speed_index(int speed_now) {
+    for (int i = 0; i < 4; ++i) {
+        if (SPEEDS[i] == speed_now) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void watch_replay(FrontEnd& fe, const Replay& replay) {
+    GameAssets& assets = *fe.assets;
+    MatchState state{};
+    init_match(state);
+    ReplayCursor cursor;
+    start_cursor(cursor, replay);
+    LoopSetup setup;
+    LoopEnd end;
+    bool leave = false;
+    setup.replay = &cursor;
+    setup.replay_speed = SPEEDS[speed_index(fe.settings.replay_speed)];
+    setup.end = &end;
+    setup.leave = &leave;
+    setup.save_power = fe.options.save_power || fe.settings.save_power;
+    forget_menu_events();
+    start_playing();
+    for (;;) {
+        // 1, 2, 4, 8 or Left and Right change the speed as it plays.
+        std::vector<MenuEvent> events;
+        take_menu_events(events, false);
+        leave = false;
+        for (const MenuEvent& e : events) {
+            if (e.kind != MenuEventKind::press) {
+                continue;
+            }
+            int i = speed_index(setup.replay_speed);
+            if (e.scancode == KEY_ESC && !e.pad) {
+                leave = true;
+            } else if (e.scancode == KEY_LEFT || e.scancode == KEY_RIGHT) {
+                i = std::max(0, std::min(3, i + (e.scancode == KEY_LEFT ? -1 : 1)));
+            } else if (e.scancode == KEY_1 || e.scancode == KEY_2 || e.scancode == KEY_4 ||
+                       e.scancode == KEY_8) {
+                i = e.scancode == KEY_1 ? 0 : e.scancode == KEY_2 ? 1 : e.scancode == KEY_4 ? 2 : 3;
+            }
+            if (SPEEDS[i] != setup.replay_speed) {
+                setup.replay_speed = SPEEDS[i];
+                fe.settings.replay_speed = SPEEDS[i];
+                settings_were_changed(fe);
+            }
+        }
+        if (run_loop_turn(state, assets, setup)) {
+            continue;
+        }
+        if (end.winner != 0 || end.replay_over) {
+            stop_clock();
+            result_menu(fe, state, end.winner ? winner_text(end.winner) : "Koniec nagrania", false);
+            return;
+        }
+        if (ending_signal() != 0) {
+            fe.leaving = true;
+            stop_clock();
+            return;
+        }
+        if (pause_menu(fe, state, false) != PauseAnswer::resume) {
+            stop_clock();
+            return;
+        }
+    }
+}

@@ -1,0 +1,166 @@
+// "Przez sieć": waiting for the other player, or joining a game by its
+// address (the last ones used offered first). The match is the network
+// game the command line plays, its end shown in the window; Escape holds
+// both sides while its pause menu is open.
+#include "clock.h"
+#include "ending_signals.h"
+#include "front_end_parts.h"
+#include "match.h"
+#include "net_game.h"
+#include "render.h"
+#include "x11_window.h"
+
+#include <allegro.h>
+
+static bool escape_pressed() {
+    std::vector<MenuEvent> events;
+    take_menu_events(events, false);
+    for (const MenuEvent& e : events) {
+        if (e.kind == MenuEventKind::press && e.scancode == KEY_ESC && !e.pad) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pause of a network match: "Wznów" or "Menu", the link looked after
+// while the player chooses.
+static bool network_pause(FrontEnd& fe, const MatchState& state,
+                          const std::function<bool()>& look_after_link) {
+    enum { RESUME = 1, TO_MENU };
+    Menu menu;
+    menu.title = "Pauza";
+    menu.lines = {"Drugi gracz czeka."};
+    menu.over_field = true;
+    menu.items = {{"Wznów", "", RESUME}, {"Menu", "", TO_MENU}};
+    const MenuAnswer a = ask(fe, menu, &state, &look_after_link);
+    forget_menu_events();
+    return !fe.leaving && (a.kind == MenuAnswerKind::back ||
+                           (a.kind == MenuAnswerKind::chose && a.action == RESUME));
+}
+
+static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port) {
+    MatchState state{};
+    init_match(state);
+    NetEnd end;
+    NetSetup net;
+    net.hosting = hosting;
+    net.input_delay =
+        fe.options.input_delay >= 0 ? fe.options.input_delay : NET_DEFAULT_INPUT_DELAY;
+    net.controllers = false; // the front end has them started already
+    net.end = &end;
+    net.escape_pressed = escape_pressed;
+    net.pause = [&](const std::function<bool()>& look) { return network_pause(fe, state, look); };
+    forget_menu_events();
+    speed = 0;
+    start_clock();
+    run_network_game(link, port, state, *fe.assets, net);
+    stop_clock();
+    if (fe.leaving || ending_signal() != 0) {
+        fe.leaving = true;
+        return;
+    }
+    if (end.text.empty()) {
+        return; // this side left
+    }
+    Menu result;
+    result.title = end.winner ? end.text : "Koniec gry";
+    if (end.winner) {
+        result.lines = {"Wynik: " + std::to_string(state.p1.score) + " : " +
+                        std::to_string(state.p2.score)};
+    } else {
+        result.lines = {end.text};
+    }
+    result.items = {{"Menu", "", 1}};
+    forget_menu_events();
+    ask(fe, result);
+}
+
+static void show_line(FrontEnd& fe, const std::string& title, const std::string& line) {
+    Menu wait;
+    wait.title = title;
+    wait.lines = {line};
+    draw_menu(*fe.assets, wait);
+    show_frame_now();
+}
+
+static void join_menu(FrontEnd& fe, int port) {
+    enum { TYPED = 1000, BACK };
+    Menu menu;
+    menu.title = "Dołącz do gry";
+    std::string typed;
+    for (;;) {
+        menu.items.clear();
+        menu.items.push_back({"Adres", typed, TYPED});
+        for (int i = 0; i < REMEMBERED_ADDRESSES; ++i) {
+            if (!fe.settings.addresses[i].empty()) {
+                menu.items.push_back({fe.settings.addresses[i], "", i});
+            }
+        }
+        menu.items.push_back({"Wróć", "", BACK});
+        menu.lines = {"Wpisz nazwę albo adres IPv4 gry, która czeka, i naciśnij Enter,",
+                      "albo wybierz jeden z ostatnich."};
+        menu.typing_item = 0;
+        menu.typed = &typed;
+        menu.typed_max = ADDRESS_MAX_BYTES;
+        menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
+        const MenuAnswer a = ask(fe, menu);
+        if (fe.leaving || a.kind == MenuAnswerKind::back ||
+            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+            return;
+        }
+        if (a.kind != MenuAnswerKind::chose) {
+            continue;
+        }
+        const std::string host =
+            a.action == TYPED ? typed : fe.settings.addresses[static_cast<size_t>(a.action)];
+        if (host.empty()) {
+            menu.note = "Najpierw wpisz adres.";
+            continue;
+        }
+        show_line(fe, "Dołącz do gry", "Łączę się z " + host + "...");
+        std::string said;
+        NetLink* link = open_network_before_window(false, host, port, &said);
+        if (!link) {
+            menu.note = said;
+            continue;
+        }
+        remember_address(fe.settings, host);
+        settings_were_changed(fe);
+        play_network(fe, link, false, port);
+        return;
+    }
+}
+
+void network_menu(FrontEnd& fe) {
+    enum { HOST = 1, JOIN, BACK };
+    const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
+    Menu menu;
+    menu.title = "Przez sieć";
+    menu.lines = {"Każdy gra na swojej klawiaturze; port UDP " + std::to_string(port) + "."};
+    menu.items = {
+        {"Czekaj na drugiego gracza", "", HOST}, {"Dołącz do gry", "", JOIN}, {"Wróć", "", BACK}};
+    for (;;) {
+        const MenuAnswer a = ask(fe, menu);
+        menu.note.clear();
+        if (fe.leaving || a.kind == MenuAnswerKind::back ||
+            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+            return;
+        }
+        if (a.kind != MenuAnswerKind::chose) {
+            continue;
+        }
+        if (a.action == JOIN) {
+            join_menu(fe, port);
+            return;
+        }
+        std::string said;
+        NetLink* link = open_network_before_window(true, "", port, &said);
+        if (!link) {
+            menu.note = said;
+            continue;
+        }
+        play_network(fe, link, true, port);
+        return;
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The player's settings: one plain record with a default for every field,
+// what the player last chose remembered beside what they set. Kept as a
+// plain INI file a person can read and edit; reading only ever fills the
+// record field by field, each value checked, and a value that cannot be
+// read keeps its default.
+#include "computer.h"
+#include "match.h"
+
+#include <string>
+
+enum class WindowChoice { x1, x2, x3, largest, fullscreen };
+
+inline constexpr int VOLUME_STEPS = 10; // 0 silent to 10 as loud as the game mixes it
+inline constexpr int REMEMBERED_ADDRESSES = 5;
+inline constexpr int ADDRESS_MAX_BYTES = 253; // a host name's longest
+inline constexpr size_t SETTINGS_MAX_BYTES = 64 * 1024;
+
+struct Settings {
+    KeyBinding keys[2] = {USUAL_KEYS[0], USUAL_KEYS[1]};
+    int music_volume = VOLUME_STEPS;
+    int effects_volume = VOLUME_STEPS;
+    WindowChoice window = WindowChoice::x1;
+    bool save_power = false;
+    bool record_matches = false;
+    // What the player last chose.
+    int person_side = 1; // against the computer: 1 plays the left, 2 the right
+    Level level = Level::normal;
+    int replay_speed = 1;                        // 1, 2, 4 or 8
+    std::string addresses[REMEMBERED_ADDRESSES]; // joined, the newest first
+};
+
+// The key's name in the file (the library's own name for the scancode,
+// "W", "UP", "SPACE"), or null for a scancode that has none or cannot be
+// bound (Escape, which pauses).
+const char* key_file_name(int scancode);
+int key_from_file_name(const std::string& name); // 0 when there is none
+
+// Whether every one of the six controls has a key of its own.
+bool keys_all_differ(const Settings& settings);
+
+// Reads the file's text into settings (which the caller starts at the
+// defaults). Never fails: what cannot be read is left as it was.
+void parse_settings(const char* text, size_t size, Settings& settings);
+std::string settings_text(const Settings& settings);
+
+// The newest address first, once, the oldest dropped.
+void remember_address(Settings& settings, const std::string& address);

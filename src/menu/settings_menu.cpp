@@ -1,0 +1,122 @@
+// "Ustawienia": each player's keys, the two volumes, the window, saving
+// power and recording every match, each applied at once and kept.
+#include "ending_signals.h"
+#include "front_end_parts.h"
+
+#include <algorithm>
+#include <allegro.h>
+
+static const char* const CONTROL_TEXTS[3] = {"w górę", "w dół", "serwis"};
+static const char* const WINDOW_TEXTS[] = {"1x", "2x", "3x", "jak największe", "pełny ekran"};
+
+static int& control_key(Settings& s, int player, int control) {
+    KeyBinding& k = s.keys[player];
+    return control == 0 ? k.up : control == 1 ? k.down : k.serve;
+}
+
+// Where a key is bound already, in words; empty when nowhere.
+static std::string bound_where(Settings& s, int scancode, int player, int control) {
+    for (int p = 0; p < 2; ++p) {
+        for (int c = 0; c < 3; ++c) {
+            if ((p != player || c != control) && control_key(s, p, c) == scancode) {
+                return "gracz " + std::to_string(p + 1) + ", " + CONTROL_TEXTS[c];
+            }
+        }
+    }
+    return "";
+}
+
+// The next key pressed on the keyboard becomes the control's; Escape
+// keeps the old one, since it pauses and cannot be bound. A key that is
+// already another control's is refused, naming which.
+static std::string take_new_key(FrontEnd& fe, int player, int control) {
+    Menu wait;
+    wait.title = "Nowy klawisz";
+    wait.lines = {"Gracz " + std::to_string(player + 1) + ", " + CONTROL_TEXTS[control] + ": " +
+                      "naciśnij nowy klawisz.",
+                  "Escape zostawia " + key_name(control_key(fe.settings, player, control)) + "."};
+    draw_menu(*fe.assets, wait);
+    forget_menu_events();
+    std::vector<MenuEvent> events;
+    for (;;) {
+        if (ending_signal() != 0) {
+            fe.leaving = true;
+            return "";
+        }
+        events.clear();
+        take_menu_events(events, false);
+        for (const MenuEvent& e : events) {
+            if (e.kind != MenuEventKind::press || e.pad) {
+                continue;
+            }
+            if (e.scancode == KEY_ESC) {
+                return "";
+            }
+            const std::string where = bound_where(fe.settings, e.scancode, player, control);
+            if (!where.empty()) {
+                return "Klawisz " + key_name(e.scancode) + " ma już " + where + ".";
+            }
+            control_key(fe.settings, player, control) = e.scancode;
+            settings_were_changed(fe);
+            return "";
+        }
+        wait_for_menu_input(250);
+    }
+}
+
+void settings_menu(FrontEnd& fe) {
+    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, BACK };
+    Menu menu;
+    menu.title = "Ustawienia";
+    for (;;) {
+        Settings& s = fe.settings;
+        menu.items.clear();
+        for (int p = 0; p < 2; ++p) {
+            for (int c = 0; c < 3; ++c) {
+                menu.items.push_back({"Gracz " + std::to_string(p + 1) + ", " + CONTROL_TEXTS[c],
+                                      key_name(control_key(s, p, c)), p * 3 + c});
+            }
+        }
+        menu.items.push_back({"Zwykłe klawisze", "", USUAL});
+        menu.items.push_back({"Muzyka", std::to_string(s.music_volume), MUSIC});
+        menu.items.push_back({"Efekty", std::to_string(s.effects_volume), EFFECTS});
+        menu.items.push_back({"Okno", WINDOW_TEXTS[static_cast<int>(s.window)], WINDOW});
+        menu.items.push_back({"Oszczędzanie energii", s.save_power ? "tak" : "nie", POWER});
+        menu.items.push_back({"Nagrywaj każdy mecz", s.record_matches ? "tak" : "nie", RECORD});
+        menu.items.push_back({"Wróć", "", BACK});
+        const MenuAnswer a = ask(fe, menu);
+        menu.note.clear();
+        if (fe.leaving || a.kind == MenuAnswerKind::back ||
+            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+            return;
+        }
+        const int step = a.kind == MenuAnswerKind::left ? -1 : 1;
+        if (a.action >= 0 && a.action < 6) {
+            if (a.kind == MenuAnswerKind::chose) {
+                menu.note = take_new_key(fe, a.action / 3, a.action % 3);
+                forget_menu_events();
+            }
+        } else if (a.action == USUAL && a.kind == MenuAnswerKind::chose) {
+            s.keys[0] = USUAL_KEYS[0];
+            s.keys[1] = USUAL_KEYS[1];
+            settings_were_changed(fe);
+        } else if (a.action == MUSIC || a.action == EFFECTS) {
+            int& volume = a.action == MUSIC ? s.music_volume : s.effects_volume;
+            const int next =
+                a.kind == MenuAnswerKind::chose ? (volume + 1) % (VOLUME_STEPS + 1) : volume + step;
+            volume = std::max(0, std::min(VOLUME_STEPS, next));
+            apply_volumes(fe); // heard at once
+            settings_were_changed(fe);
+        } else if (a.action == WINDOW) {
+            s.window = static_cast<WindowChoice>((static_cast<int>(s.window) + 5 + step) % 5);
+            apply_window(fe);
+            settings_were_changed(fe);
+        } else if (a.action == POWER) {
+            s.save_power = !s.save_power;
+            settings_were_changed(fe);
+        } else if (a.action == RECORD) {
+            s.record_matches = !s.record_matches;
+            settings_were_changed(fe);
+        }
+    }
+}
