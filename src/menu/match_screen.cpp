@@ -62,6 +62,7 @@ static PauseAnswer pause_menu(FrontEnd& fe, const MatchState& state, bool can_re
             (a.kind == MenuAnswerKind::chose && a.action == RESUME)) {
             release_held_sounds();
             forget_menu_events();
+            write_screen_text_file("match\n");
             start_playing();
             return PauseAnswer::resume;
         }
@@ -188,6 +189,7 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
         }
     };
     forget_menu_events();
+    write_screen_text_file(std::string(demo ? "match demo" : "match") + " 0:0\n");
     start_playing();
     for (;;) {
         leave = escape_pressed();
@@ -238,6 +240,7 @@ void watch_replay(FrontEnd& fe, const Replay& replay) {
     setup.leave = &leave;
     setup.save_power = fe.options.save_power || fe.settings.save_power;
     forget_menu_events();
+    write_screen_text_file("replay speed " + std::to_string(setup.replay_speed) + "\n");
     start_playing();
     for (;;) {
         // 1, 2, 4, 8 or Left and Right change the speed as it plays.
@@ -258,6 +261,7 @@ void watch_replay(FrontEnd& fe, const Replay& replay) {
                 i = e.scancode == KEY_1 ? 0 : e.scancode == KEY_2 ? 1 : e.scancode == KEY_4 ? 2 : 3;
             }
             if (SPEEDS[i] != setup.replay_speed) {
+                write_screen_text_file("replay speed " + std::to_string(SPEEDS[i]) + "\n");
                 setup.replay_speed = SPEEDS[i];
                 fe.settings.replay_speed = SPEEDS[i];
                 settings_were_changed(fe);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
 
 static const int PICTURE_W = 640;
 static const int TITLE_Y = 56;
@@ -143,7 +145,45 @@ static void draw_item(BITMAP* b, const MenuItem& item, int y, int h, bool lit, i
     draw_large_text(b, text, PICTURE_W / 2, y + (h - 8 * times) / 2, times, makecol(0, 0, 0));
 }
 
+// PADDLEBALL_SCREEN_TEXT=FILE: the text of every screen as it is shown,
+// written to FILE (the lit item marked with "> "), so that a test or a
+// screen reader can follow the menus.
+static void write_screen_text(const Menu& menu) {
+    static const char* path = std::getenv("PADDLEBALL_SCREEN_TEXT"); // looked up once
+    if (!path || !*path) {
+        return;
+    }
+    std::string text = "title " + menu.title + "\n";
+    for (const std::string& line : menu.lines) {
+        text += "line " + line + "\n";
+    }
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& item = menu.items[i];
+        text += std::string(static_cast<int>(i) == menu.chosen ? "> " : "  ") + item.text +
+                (item.value.empty() ? "" : ": " + item.value) + "\n";
+    }
+    if (!menu.note.empty()) {
+        text += "note " + menu.note + "\n";
+    }
+    write_screen_text_file(text);
+}
+
+void write_screen_text_file(const std::string& text) {
+    static const char* path = std::getenv("PADDLEBALL_SCREEN_TEXT");
+    if (!path || !*path) {
+        return;
+    }
+    // Whole or not at all, for a reader that looks at any moment.
+    const std::string part = std::string(path) + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename(part.c_str(), path);
+    }
+}
+
 void draw_menu(const GameAssets& assets, const Menu& menu, const MatchState* field) {
+    write_screen_text(menu);
     BITMAP* b = assets.buffer;
     const int black = makecol(0, 0, 0);
     if (menu.over_field && field) {

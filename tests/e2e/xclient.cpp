@@ -132,6 +132,19 @@ void XClient::tap(const char* keysym_name) {
     key(keysym_name, false);
 }
 
+void XClient::point_at(Window w, int x, int y) {
+    XWarpPointer(dpy, None, w, 0, 0, 0, 0, x, y);
+    XFlush(dpy);
+}
+
+void XClient::click() {
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XFlush(dpy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+}
+
 void XClient::focus(Window w) {
     XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);

@@ -40,6 +40,9 @@ struct XClient {
     Image capture(Window w);
     void key(const char* keysym_name, bool down);
     void tap(const char* keysym_name);
+    // The pointer moved to (x, y) of window w, and a click of its first button.
+    void point_at(Window w, int x, int y);
+    void click();
     void focus(Window w);
     void click_button(Window w); // xmessage's button
     void send_close_request(Window w);

@@ -1,0 +1,358 @@
+// The front end (--menu) in a real X server with real key events and the
+// mouse: every screen reached and read back (its text, written by the game
+// as it draws, and its pixels), matches started from it, the pause, the
+// rematch, the settings and what becomes of a damaged settings file.
+#include <gtest/gtest.h> // before Xlib, whose macros clash with it
+
+#include "game_process.h"
+#include "xclient.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <thread>
+
+static const char* GAME_TITLE = "paddleball";
+using Clock = std::chrono::steady_clock;
+
+static void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+static std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The game with the menu, its folders its own, the screen's text in a file.
+struct MenuGame {
+    MediaDir media;
+    std::string text_path;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<GameProcess> game;
+    XClient x;
+    Window win = 0;
+
+    explicit MenuGame(const std::string& settings = "", bool put_settings = false) {
+        put_fixture_media(media);
+        text_path = media.path + "/screen.txt";
+        env = {{"XDG_CONFIG_HOME", media.path + "/config"},
+               {"XDG_STATE_HOME", media.path + "/state"},
+               {"XDG_DATA_HOME", media.path + "/data"},
+               {"PADDLEBALL_SCREEN_TEXT", text_path}};
+        if (put_settings) {
+            put_settings_file(settings);
+        }
+    }
+    void put_settings_file(const std::string& bytes) {
+        std::system(("mkdir -p '" + media.path + "/config/paddleball'").c_str());
+        std::ofstream(settings_path(), std::ios::binary) << bytes;
+    }
+    std::string settings_path() const { return media.path + "/config/paddleball/settings.ini"; }
+    void start(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> cmd = {env_or_die("E2E_GAME"), "--menu", "--seed", "5"};
+        cmd.insert(cmd.end(), extra.begin(), extra.end());
+        game = std::make_unique<GameProcess>(media.path, env, cmd);
+        win = wait_for_window_of_class("Paddleball");
+        if (win) {
+            x.focus(win);
+        }
+    }
+    // The game's window at whatever size it opens.
+    Window wait_for_window_of_class(const std::string& wm_class) {
+        return x.wait_for_window(GAME_TITLE, wm_class, 10000);
+    }
+    std::string text() const { return slurp(text_path); }
+    // Waits until the screen's text holds `part`; false after timeout_ms.
+    bool shows(const std::string& part, int timeout_ms = 5000) const {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < until) {
+            if (text().find(part) != std::string::npos) {
+                return true;
+            }
+            sleep_ms(10);
+        }
+        return false;
+    }
+    void tap(const char* key) {
+        x.tap(key);
+        sleep_ms(60);
+    }
+    // Lights the item whose text begins so, by Down presses, and chooses it.
+    bool choose(const std::string& item) {
+        for (int i = 0; i < 20; ++i) {
+            if (shows("> " + item, 300)) {
+                tap("Return");
+                return true;
+            }
+            tap("Down");
+        }
+        return false;
+    }
+    int leave_through_title() {
+        for (int i = 0; i < 6 && !shows("title paddleball", 500); ++i) {
+            tap("Escape");
+        }
+        choose("Wyjście");
+        return game->wait_exit(5000);
+    }
+};
+
+// The title's seven items in their order, each screen reached and left, an
+// item lit by the mouse and chosen by a click.
+TEST(Menu, EveryScreenIsReachedByKeysAndByTheMouse) {
+    MenuGame g;
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball")) << g.text();
+    const std::string title = g.text();
+    const char* items[] = {"Dwóch graczy", "Z komputerem", "Pokaz",  "Przez sieć",
+                           "Powtórki",     "Ustawienia",   "Wyjście"};
+    size_t at = 0;
+    for (const char* item : items) {
+        const size_t found = title.find(item, at);
+        EXPECT_NE(found, std::string::npos) << item << " in order:\n" << title;
+        at = found == std::string::npos ? at : found;
+    }
+    struct Sub {
+        const char* item;
+        const char* title;
+    };
+    for (const Sub& s :
+         {Sub{"Z komputerem", "title Z komputerem"}, Sub{"Przez sieć", "title Przez sieć"},
+          Sub{"Powtórki", "title Powtórki"}, Sub{"Ustawienia", "title Ustawienia"}}) {
+        ASSERT_TRUE(g.choose(s.item)) << s.item << "\n" << g.text();
+        EXPECT_TRUE(g.shows(s.title)) << g.text();
+        g.tap("Escape");
+        EXPECT_TRUE(g.shows("title paddleball")) << s.item << ": Escape goes back";
+    }
+    // The pointer over the third item lights it; a click chooses it. The
+    // title's items are 40 pixels high from y 133 of the picture, the third
+    // from 213 to 253.
+    const int third_y = 233;
+    g.x.point_at(g.win, 320, third_y);
+    EXPECT_TRUE(g.shows("> Pokaz")) << g.text();
+    // The lit item's band: pale yellow across 560 pixels.
+    const Image lit = g.x.capture(g.win);
+    int yellow = 0;
+    for (int x = 0; x < lit.w; ++x) {
+        const Rgb& p = lit.at(x, third_y - 12);
+        yellow += p.r > 240 && p.g > 240 && p.b > 120 && p.b < 200;
+    }
+    EXPECT_GT(yellow, 500) << "the band under the pointer";
+    g.x.click();
+    EXPECT_TRUE(g.shows("match demo")) << g.text();
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza")) << g.text();
+    ASSERT_TRUE(g.choose("Menu"));
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
+
+static bool same_picture(const Image& a, const Image& b) {
+    if (a.w != b.w || a.h != b.h) {
+        return false;
+    }
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        if (!same_rgb(a.pixels[i], b.pixels[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The top of the left (red) paddle, or -1.
+static int top_of_red(const Image& img) {
+    for (int y = 0; y < img.h; ++y) {
+        const Rgb& p = img.at(20, y);
+        if (p.r > 200 && p.g < 40 && p.b < 40) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+// A match against the computer, started from the menu, played to its end
+// in the window; "Rewanż" starts the same kind of match at 0:0, and the
+// pause menu's "Menu" goes back to the title.
+TEST(Menu, AComputerMatchEndsInTheWindowAndARematchStartsAtNil) {
+    MenuGame g("[play]\nlevel = hard\nside = left\n", true);
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball")) << g.text();
+    ASSERT_TRUE(g.choose("Z komputerem"));
+    ASSERT_TRUE(g.shows("Poziom: trudny")) << g.text();
+    ASSERT_TRUE(g.choose("Graj"));
+    ASSERT_TRUE(g.shows("match 0:0")) << g.text();
+    g.x.key("f", true); // the person serves whenever they hold the ball, and never moves
+    const bool ended = g.shows("title Wygral gracz 2!", 150000);
+    g.x.key("f", false);
+    ASSERT_TRUE(ended) << g.text();
+    EXPECT_TRUE(g.shows(": 10\n", 100)) << "the final score: " << g.text();
+    EXPECT_TRUE(g.x.wait_for_window(GAME_TITLE, "Xmessage", 1) == 0) << "no box";
+    ASSERT_TRUE(g.choose("Rewanż"));
+    EXPECT_TRUE(g.shows("match 0:0")) << g.text();
+    sleep_ms(300);
+    const Spot ball = find_ball(g.x.capture(g.win));
+    EXPECT_EQ(ball.x, 30) << "player 1 holds the ball at the start of the new match";
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza")) << g.text();
+    ASSERT_TRUE(g.choose("Menu"));
+    EXPECT_TRUE(g.shows("title paddleball")) << g.text();
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
+
+// Escape holds the match (the ball stands still, behind the pause menu);
+// "Wznów" goes on from the same state.
+TEST(Menu, EscapeHoldsTheMatchAndResumeGoesOnFromTheSameState) {
+    MenuGame g;
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Pokaz"));
+    ASSERT_TRUE(g.shows("match demo"));
+    // Until the ball is in play, away from the panel's edge.
+    Spot ball{-1, -1};
+    for (int i = 0; i < 400; ++i) {
+        ball = find_ball(g.x.capture(g.win));
+        if (ball.x > 200 && ball.x < 440) {
+            break;
+        }
+        sleep_ms(10);
+    }
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza")) << g.text();
+    // The field behind the panel: the paddles, where they stood, stand.
+    const Image a = g.x.capture(g.win);
+    sleep_ms(500);
+    const Image b = g.x.capture(g.win);
+    EXPECT_EQ(top_of_red(a), top_of_red(b)) << "held";
+    EXPECT_TRUE(same_picture(a, b)) << "nothing moves while the pause menu is open";
+    ASSERT_TRUE(g.choose("Wznów"));
+    ASSERT_TRUE(g.shows("match\n")) << g.text();
+    // Play goes on: the picture changes again, from where it stood.
+    bool moved = false;
+    for (int i = 0; i < 100 && !moved; ++i) {
+        sleep_ms(10);
+        moved = !same_picture(g.x.capture(g.win), b);
+    }
+    EXPECT_TRUE(moved) << "the match goes on";
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza"));
+    ASSERT_TRUE(g.choose("Menu"));
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
+
+// A key rebound in the settings moves the paddle in the next match, and
+// the old key no longer does; one already used elsewhere is refused,
+// naming where.
+TEST(Menu, AReboundKeyMovesThePaddleAndTheOldOneNoLonger) {
+    MenuGame g;
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Ustawienia"));
+    ASSERT_TRUE(g.choose("Gracz 1, w górę"));
+    ASSERT_TRUE(g.shows("naciśnij nowy klawisz")) << g.text();
+    g.tap("Down"); // player 2's
+    EXPECT_TRUE(g.shows("note Klawisz Down ma już gracz 2, w dół.")) << g.text();
+    ASSERT_TRUE(g.choose("Gracz 1, w górę"));
+    ASSERT_TRUE(g.shows("naciśnij nowy klawisz"));
+    g.tap("q");
+    ASSERT_TRUE(g.shows("> Gracz 1, w górę: Q")) << g.text();
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Dwóch graczy"));
+    ASSERT_TRUE(g.shows("match 0:0"));
+    sleep_ms(200);
+    const int start = top_of_red(g.x.capture(g.win));
+    g.x.key("w", true);
+    sleep_ms(300);
+    g.x.key("w", false);
+    sleep_ms(100);
+    EXPECT_EQ(top_of_red(g.x.capture(g.win)), start) << "W no longer moves player 1";
+    g.x.key("q", true);
+    sleep_ms(300);
+    g.x.key("q", false);
+    sleep_ms(100);
+    EXPECT_LT(top_of_red(g.x.capture(g.win)), start - 40) << "Q moves player 1 up";
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza"));
+    ASSERT_TRUE(g.choose("Menu"));
+    EXPECT_EQ(g.leave_through_title(), 0);
+    EXPECT_NE(slurp(g.settings_path()).find("player1_up = Q"), std::string::npos)
+        << slurp(g.settings_path());
+}
+
+// A setting changed in the menu is there when the game starts again.
+TEST(Menu, ASettingChangedIsThereTheNextTime) {
+    MenuGame g;
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Ustawienia"));
+    for (int i = 0; i < 20 && !g.shows("> Muzyka", 200); ++i) {
+        g.tap("Down");
+    }
+    g.tap("Left");
+    g.tap("Left");
+    ASSERT_TRUE(g.shows("> Muzyka: 8")) << g.text();
+    EXPECT_EQ(g.leave_through_title(), 0);
+    EXPECT_NE(slurp(g.settings_path()).find("music = 8"), std::string::npos);
+    g.start();
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Ustawienia"));
+    EXPECT_TRUE(g.shows("Muzyka: 8")) << g.text();
+    EXPECT_EQ(g.leave_through_title(), 0);
+}
+
+// Whatever the settings file holds, the menu opens with the defaults for
+// what cannot be read and says in one line when the file was set aside.
+TEST(Menu, ADamagedSettingsFileGivesTheDefaultsAndOneLine) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool folder;
+        bool set_aside;
+        const char* shows; // in the settings screen
+    };
+    std::string garbage;
+    for (int i = 0; i < 4000; ++i) {
+        garbage += static_cast<char>((i * 7919 + 13) % 256);
+    }
+    const Row rows[] = {
+        {"empty", "", false, false, "Muzyka: 10"},
+        {"cut", "[sound]\nmusic = 4\neff", false, false, "Muzyka: 4"},
+        {"binary garbage", garbage, false, true, "Muzyka: 10"},
+        {"huge", std::string(70000, '#'), false, true, "Muzyka: 10"},
+        {"a folder", "", true, true, "Muzyka: 10"},
+        {"out of range, wrong kind", "[sound]\nmusic = 99\neffects = loud\n", false, false,
+         "Efekty: 10"},
+        {"a key bound twice", "[keys]\nplayer1_up = DOWN\n", false, false, "Gracz 1, w górę: W"},
+        {"a line of 50,000 characters", "[sound]\nmusic = 6\n" + std::string(50000, 'x') + "\n",
+         false, false, "Muzyka: 6"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MenuGame g;
+        if (r.folder) {
+            std::system(("mkdir -p '" + g.settings_path() + "'").c_str());
+        } else {
+            g.put_settings_file(r.bytes);
+        }
+        g.start();
+        ASSERT_NE(g.win, 0u) << g.game->stderr_text();
+        ASSERT_TRUE(g.shows("title paddleball")) << g.text();
+        EXPECT_EQ(g.text().find("note Plik ustawień był nieczytelny") != std::string::npos,
+                  r.set_aside)
+            << g.text();
+        ASSERT_TRUE(g.choose("Ustawienia"));
+        EXPECT_TRUE(g.shows(r.shows)) << g.text();
+        g.tap("Escape");
+        EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+    }
+}
