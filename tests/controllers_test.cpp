@@ -218,3 +218,72 @@ TEST(Controllers, TheRulesReadAControllerAsThePlayersKeys) {
     }
     EXPECT_NE(by_pad.ball.dx, 0) << "the pad's A served";
 }
+
+// In the menus any controller moves the lit item with its d-pad or stick
+// (beyond the dead zone, all four ways), A chooses and B goes back.
+TEST(Controllers, AnyControllerPlaysTheMenus) {
+    struct Row {
+        const char* name;
+        SDL_GameControllerButton button; // SDL_CONTROLLER_BUTTON_INVALID: the stick
+        int stick_x, stick_y;
+        MenuButtons expected;
+    };
+    const Row rows[] = {
+        {"d-pad up",
+         SDL_CONTROLLER_BUTTON_DPAD_UP,
+         0,
+         0,
+         {true, false, false, false, false, false}},
+        {"d-pad left",
+         SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+         0,
+         0,
+         {false, false, true, false, false, false}},
+        {"d-pad right",
+         SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+         0,
+         0,
+         {false, false, false, true, false, false}},
+        {"A chooses", SDL_CONTROLLER_BUTTON_A, 0, 0, {false, false, false, false, true, false}},
+        {"B goes back", SDL_CONTROLLER_BUTTON_B, 0, 0, {false, false, false, false, false, true}},
+        {"the stick down",
+         SDL_CONTROLLER_BUTTON_INVALID,
+         0,
+         20000,
+         {false, true, false, false, false, false}},
+        {"the stick left",
+         SDL_CONTROLLER_BUTTON_INVALID,
+         -20000,
+         0,
+         {false, false, true, false, false, false}},
+        {"a stick that drifts",
+         SDL_CONTROLLER_BUTTON_INVALID,
+         7000,
+         -7000,
+         {false, false, false, false, false, false}},
+    };
+    Controllers on(true, true);
+    VirtualPad pad;
+    for (const Row& r : rows) {
+        if (r.button != SDL_CONTROLLER_BUTTON_INVALID) {
+            SDL_JoystickSetVirtualButton(pad.joystick, r.button, 1);
+        }
+        SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_LEFTX,
+                                   static_cast<Sint16>(r.stick_x));
+        SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_LEFTY,
+                                   static_cast<Sint16>(r.stick_y));
+        const MenuButtons b = read_menu_buttons();
+        EXPECT_EQ(b.up, r.expected.up) << r.name;
+        EXPECT_EQ(b.down, r.expected.down) << r.name;
+        EXPECT_EQ(b.left, r.expected.left) << r.name;
+        EXPECT_EQ(b.right, r.expected.right) << r.name;
+        EXPECT_EQ(b.choose, r.expected.choose) << r.name;
+        EXPECT_EQ(b.back, r.expected.back) << r.name;
+        if (r.button != SDL_CONTROLLER_BUTTON_INVALID) {
+            SDL_JoystickSetVirtualButton(pad.joystick, r.button, 0);
+        }
+    }
+    pad.unplug();
+    const MenuButtons none = read_menu_buttons();
+    EXPECT_FALSE(none.up || none.down || none.choose || none.back) << "none plugged in";
+}

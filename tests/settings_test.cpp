@@ -4,10 +4,13 @@
 #include "settings.h"
 #include "settings_file.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static Settings read_text(const std::string& text) {
@@ -205,4 +208,42 @@ TEST(Settings, AreWrittenAMomentAfterTheLastChange) {
     EXPECT_TRUE(keep_settings_if_due(file, s, false, why));
     SettingsFile again;
     EXPECT_EQ(load_settings(again, said).music_volume, 10);
+}
+
+// Killed at any moment while the settings are written, the file is always
+// a whole one.
+TEST(Settings, AKillWhileWritingLeavesAWholeFile) {
+    ConfigFolder config;
+    SettingsFile file;
+    std::string said, why;
+    Settings s = load_settings(file, said);
+    s.music_volume = 0; // every file written holds volumes that add up to 10
+    settings_changed(file);
+    ASSERT_TRUE(keep_settings_if_due(file, s, true, why)) << why;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; n = (n + 1) % (VOLUME_STEPS + 1)) {
+                s.music_volume = n;
+                s.effects_volume = VOLUME_STEPS - n;
+                settings_changed(file);
+                std::string ignored;
+                keep_settings_if_due(file, s, true, ignored);
+            }
+        }
+        usleep(static_cast<useconds_t>(1000 + (round * 7919) % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string text = [&] {
+            std::ifstream in(config.file());
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        Settings read;
+        parse_settings(text.data(), text.size(), read);
+        EXPECT_EQ(read.music_volume + read.effects_volume, VOLUME_STEPS) << round << ": " << text;
+        EXPECT_EQ(text, settings_text(read)) << round << ": the whole file";
+    }
+    std::system(("rm -f '" + config.path + "/paddleball/'*.tmp-*").c_str());
 }

@@ -356,3 +356,42 @@ TEST(Menu, ADamagedSettingsFileGivesTheDefaultsAndOneLine) {
         EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
     }
 }
+
+// The two volumes apart, as the sound server hears them: the music at 0 is
+// silent while the cues sound, and the cues at 0 silent under the music.
+TEST(Menu, MusicAndEffectsVolumesAreHeardApart) {
+    const ToneFrequencies tones;
+    const double music_level = 0.05, cue_level = 0.02; // as the fixture's tones play: 0.12, 0.25
+    struct Row {
+        const char* name;
+        const char* settings;
+        bool music, hit;
+    };
+    const Row rows[] = {
+        {"music 0", "[sound]\nmusic = 0\neffects = 10\n", false, true},
+        {"effects 0", "[sound]\nmusic = 10\neffects = 0\n", true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MenuGame g(r.settings, true);
+        g.start();
+        ASSERT_NE(g.win, 0u);
+        ASSERT_TRUE(g.shows("title paddleball"));
+        ASSERT_TRUE(g.choose("Dwóch graczy"));
+        ASSERT_TRUE(g.shows("match 0:0"));
+        SoundRecorder rec;
+        sleep_ms(700);
+        g.x.key("f", true); // the serve turns at player 1's paddle at once: the hit cue
+        sleep_ms(100);
+        g.x.key("f", false);
+        sleep_ms(900);
+        const std::vector<float> pcm = rec.stop();
+        EXPECT_EQ(tone_level(pcm, tones.music, 0.1, 0.6) > music_level, r.music)
+            << tone_level(pcm, tones.music, 0.1, 0.6);
+        EXPECT_EQ(!tone_onsets(pcm, tones.hit, cue_level, 0.2).empty(), r.hit);
+        g.tap("Escape");
+        ASSERT_TRUE(g.shows("title Pauza"));
+        ASSERT_TRUE(g.choose("Menu"));
+        EXPECT_EQ(g.leave_through_title(), 0);
+    }
+}
