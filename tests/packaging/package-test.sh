@@ -42,7 +42,8 @@ echo "$lint" | grep -q "^E:" && fail "lintian reports errors"
 
 entry=$(mktemp --suffix=.desktop)
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/paddleball.desktop >"$entry"
-grep -qx "Exec=/usr/games/paddleball" "$entry" || fail "the menu entry does not start /usr/games/paddleball"
+grep -qx "Exec=/usr/games/paddleball --menu" "$entry" ||
+    fail "the menu entry does not start /usr/games/paddleball on its menu"
 desktop-file-validate "$entry" || fail "the menu entry does not validate"
 rm -f "$entry"
 appstreamcli validate --no-net "$src/packaging/paddleball.metainfo.xml" >/dev/null ||
