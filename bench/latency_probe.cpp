@@ -1,7 +1,9 @@
 // Measures, on the real X server, the time from a key press sent through
 // XTest to the first picture of the window that shows the paddle moved.
-//   latency_probe TITLE PRESSES [SCALE|full [WATCH_DISPLAY]]
+//   latency_probe TITLE PRESSES [SCALE|full|menu [WATCH_DISPLAY]]
 // prints: median_ms p99_ms max_ms presses
+// With menu, the game started with --menu: Down and Up move the lit item,
+// and the column through the middle of the picture shows its band move.
 // With SCALE, the window of the game started with --scale SCALE; with full,
 // the one started with --fullscreen, the picture enlarged and centred in it.
 // With WATCH_DISPLAY, the keys go to the game on this display and the
@@ -24,12 +26,13 @@ using Clock = std::chrono::steady_clock;
 
 static int scale = 1;
 static int left = 0, top = 0; // of the picture in the window
+static int watched_x = 15;    // player 1's paddle, or a menu's middle
 
-// Column 15 of the picture, which crosses player 1's paddle.
+// Column watched_x of the picture.
 static std::vector<unsigned long> column(Display* d, Window w) {
     const int h = 480 * scale;
-    XImage* img =
-        XGetImage(d, w, left + 15 * scale, top, 1, static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* img = XGetImage(d, w, left + watched_x * scale, top, 1, static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
     std::vector<unsigned long> out(static_cast<size_t>(h), 0);
     if (img) {
         for (int y = 0; y < h; ++y) {
@@ -59,12 +62,17 @@ static Window find_window(XClient& x, const char* title, bool full) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: latency_probe TITLE PRESSES [SCALE|full [WATCH_DISPLAY]]\n");
+        std::fprintf(stderr,
+                     "usage: latency_probe TITLE PRESSES [SCALE|full|menu [WATCH_DISPLAY]]\n");
         return 2;
     }
     const int presses = std::atoi(argv[2]);
     const bool full = argc >= 4 && std::string(argv[3]) == "full";
-    scale = argc >= 4 && !full ? std::atoi(argv[3]) : 1;
+    const bool menu = argc >= 4 && std::string(argv[3]) == "menu";
+    scale = argc >= 4 && !full && !menu ? std::atoi(argv[3]) : 1;
+    if (menu) {
+        watched_x = 320 - 270; // inside the lit band, outside every item's text
+    }
     XClient x;
     Window win = find_window(x, argv[1], full);
     std::unique_ptr<XClient> other = argc == 5 ? std::make_unique<XClient>(argv[4]) : nullptr;
@@ -94,7 +102,7 @@ int main(int argc, char** argv) {
         if (i % 25 == 0) {
             down = !down;
         }
-        const char* key = down ? "s" : "w";
+        const char* key = menu ? (down ? "Down" : "Up") : down ? "s" : "w";
         const std::vector<unsigned long> before = column(wd, watched);
         seed = seed * 1103515245 + 12345;
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + (seed >> 8) % 20000));

@@ -86,9 +86,14 @@ version_command_ms=$(awk '/--version: median/ {print $(NF-1)}' "$E2E_WORK/replay
 echo "measuring: start-up, memory and CPU" >&2
 : >"$E2E_WORK/game.txt"
 : >"$E2E_WORK/minimal.txt"
+: >"$E2E_WORK/menu.txt"
+# The menu's settings and recordings in folders of the bench's own.
+menu_env=(XDG_CONFIG_HOME="$E2E_WORK/menu-config" XDG_STATE_HOME="$E2E_WORK/menu-state"
+    XDG_DATA_HOME="$E2E_WORK/menu-data")
 for _ in $(seq $runs); do
     "$bench/startup_probe" "$media" "$game" >>"$E2E_WORK/game.txt"
     "$bench/startup_probe" "$media" "$bench/minimal_window" >>"$E2E_WORK/minimal.txt"
+    env "${menu_env[@]}" "$bench/startup_probe" "$media" "$game" --menu >>"$E2E_WORK/menu.txt"
 done
 : >"$E2E_WORK/save_power.txt"
 for _ in $(seq $runs); do
@@ -104,9 +109,14 @@ game_rss=$(col game 2) min_rss=$(col minimal 2)
 cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
 # The minimal program waits with rest(10): the bare library's idle cost.
 min_inactive=$(col minimal 4)
+menu_start=$(col menu 1) cpu_menu=$(col menu 3)
+read -r settings_us settings_largest_us < <("$bench/settings_bench")
 
 echo "measuring: key press to screen" >&2
 read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
+game_args=(--menu)
+read -r mkey_med mkey_p99 mkey_max mkey_n < <(export "${menu_env[@]}"; with_game "$bench/latency_probe" paddleball "$presses" menu)
+game_args=()
 
 echo "measuring: key press to screen with --save-power" >&2
 game_args=(--save-power)
@@ -281,6 +291,10 @@ table=$(cat <<TABLE
 | music dropouts heard, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
 | underflows the server reported, and the buffer settled on, the other core loaded (ms) | ${bdrops_under:-?}, ${bdrops_buffer:-?} ms | 0, 17.4 ms (where it starts) | | (reported) |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
+| the menu: exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.1 x |
+| the menu: key press to the menu's change on screen, median / p99 / max (ms, ${mkey_n:-0} presses) | ${mkey_med:-?} / ${mkey_p99:-?} / ${mkey_max:-?} | 11 | $(ratio "${mkey_p99:-0}" 11) | p99 at most 11 ms |
+| the menu: CPU while it is open, nothing pressed (% of a core) | $cpu_menu | 2 | $(ratio "$cpu_menu" 2) | at most 2 % |
+| the menu: the settings file read and checked, typical / 64 kB (µs) | $settings_us / $settings_largest_us | 1000 | $(ratio "$settings_largest_us" 1000) | under 1 ms |
 | the controller support, no controller (ms; SDL's subsystem started and read once in a fresh process, which the game does after its first frame) | $controllers_ms | 5 | $(ratio "$controllers_ms" 5) | at most 5 ms |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |

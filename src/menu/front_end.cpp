@@ -3,6 +3,7 @@
 #include "front_end.h"
 
 #include "auto_memory_file.h"
+#include "background.h"
 #include "clock.h"
 #include "cues.h"
 #include "ending_signals.h"
@@ -32,8 +33,16 @@ std::string key_name(int scancode) {
     return text;
 }
 
+// While a menu waits the library's background thread runs rarely: the
+// menu reads the X server's events itself as they come.
+struct QuietBackground {
+    QuietBackground() { slow_background_while_held(true); }
+    ~QuietBackground() { slow_background_while_held(false); }
+};
+
 MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
                const std::function<bool()>* between) {
+    const QuietBackground quiet;
     bool changed = true;
     std::vector<MenuEvent> events;
     for (;;) {

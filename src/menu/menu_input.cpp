@@ -12,7 +12,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-static const int PAD_LOOK_MS = 20;
+static const int PAD_LOOK_MS = 30;
 
 // The keyboard callback runs where the library handles X input (its own
 // thread, or ours in read_window_input_now), so what it gathers is handed
