@@ -4,6 +4,9 @@
 
 #include "enlarged_frame.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 static const int VISIBLE_W = 640;
 static const int VISIBLE_H = 480;
 static const int TEXT_Y = 20;
@@ -139,6 +142,11 @@ void show_whole_picture(const GameAssets& assets) {
 }
 
 void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "line " + line + "\n";
+    }
+    write_screen_text_file(text);
     BITMAP* buffer = assets.buffer;
     clear_to_color(buffer, makecol(150, 150, 150));
     const int top = VISIBLE_H / 2 - static_cast<int>(lines.size()) * LINE_H / 2;
@@ -151,4 +159,18 @@ void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines)
     MatchState none{};
     copy_to_window(none, assets);
     shown_once = false; // the match's first frame is sent whole
+}
+
+void write_screen_text_file(const std::string& text) {
+    static const char* path = std::getenv("PADDLEBALL_SCREEN_TEXT");
+    if (!path || !*path) {
+        return;
+    }
+    // Whole or not at all, for a reader that looks at any moment.
+    const std::string part = std::string(path) + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename(part.c_str(), path);
+    }
 }

@@ -28,3 +28,8 @@ void window_to_picture(int wx, int wy, int& x, int& y);
 // shown, enlarged as the field is.
 void compose_frame(const MatchState& state, const GameAssets& assets, const char* note = nullptr);
 void show_whole_picture(const GameAssets& assets);
+
+// PADDLEBALL_SCREEN_TEXT=FILE: what the screen shows, as text, for tests
+// and screen readers (the front end's menus, a match begun, the host's
+// wait); nothing without it.
+void write_screen_text_file(const std::string& text);

@@ -10,6 +10,7 @@
 #include "main_loop.h"
 #include "match.h"
 #include "quit.h"
+#include "render.h"
 #include "replay.h"
 #include "sound_setup.h"
 

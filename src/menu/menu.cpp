@@ -168,20 +168,6 @@ static void write_screen_text(const Menu& menu) {
     write_screen_text_file(text);
 }
 
-void write_screen_text_file(const std::string& text) {
-    static const char* path = std::getenv("PADDLEBALL_SCREEN_TEXT");
-    if (!path || !*path) {
-        return;
-    }
-    // Whole or not at all, for a reader that looks at any moment.
-    const std::string part = std::string(path) + ".part";
-    if (FILE* f = std::fopen(part.c_str(), "w")) {
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        std::rename(part.c_str(), path);
-    }
-}
-
 void draw_menu(const GameAssets& assets, const Menu& menu, const MatchState* field) {
     write_screen_text(menu);
     BITMAP* b = assets.buffer;

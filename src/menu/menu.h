@@ -52,9 +52,5 @@ int menu_item_at(const Menu& menu, int x, int y);
 // over_field) and shows it, enlarged as the field is.
 void draw_menu(const GameAssets& assets, const Menu& menu, const MatchState* field = nullptr);
 
-// PADDLEBALL_SCREEN_TEXT=FILE: what the screen shows, as text, for tests
-// and screen readers; draw_menu writes each menu's, a match its own line.
-void write_screen_text_file(const std::string& text);
-
 // Text twice or three times the font's size, centred on cx: for titles.
 void draw_large_text(BITMAP* target, const std::string& text, int cx, int y, int times, int colour);

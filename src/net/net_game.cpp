@@ -35,6 +35,7 @@ static const int FIGURES_EVERY_MS = 1000; // the clock's sample for the figures 
 // or twenty never come near it; ENet's own timeout, per reliable message,
 // is kept longer as the second line).
 static const int SILENCE_MS = 1500;
+static const int KEEP_ALIVE_MS = 250; // a held side with nothing else to send
 
 static const char* const LEFT_TEXT = "Drugi gracz wyszedł z gry.";
 static const char* const LOST_TEXT = "Połączenie z drugim graczem zostało zerwane.";
@@ -324,6 +325,14 @@ static void send_inputs(NetRun& run, bool now, bool reliable = false) {
     NetInputs out;
     if (inputs_to_send(run.rb, out)) {
         send_message(run.link, encode_inputs(out), reliable);
+        flush_link(run.link);
+        run.last_send = t;
+    } else if (t - run.last_send > std::chrono::milliseconds(KEEP_ALIVE_MS)) {
+        // Before its first tick (a window inactive as the match began, or
+        // the other's) a side has no input to send, and its silence would
+        // read as a cut: whether it holds, again, on the reliable channel,
+        // where it cannot pass a later change.
+        send_message(run.link, encode_hold(run.local_held), true);
         flush_link(run.link);
         run.last_send = t;
     }

@@ -395,3 +395,58 @@ TEST(Menu, MusicAndEffectsVolumesAreHeardApart) {
         EXPECT_EQ(g.leave_through_title(), 0);
     }
 }
+
+// A network match from the menu: the host waits in its menu's window; the
+// other game joins (its window takes the focus, so the host's is inactive
+// from the first tick: both held, the link alive); Escape on the host holds
+// both behind the pause menu, and "Menu" leaves, the other side told.
+TEST(Menu, ANetworkMatchFromTheMenuHoldsAndLeavesAsTheCommandLineDoes) {
+    MenuGame g;
+    g.start({"--port", "24261"});
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Przez sieć"));
+    ASSERT_TRUE(g.shows("port UDP 24261")) << g.text();
+    ASSERT_TRUE(g.choose("Czekaj na drugiego gracza"));
+    ASSERT_TRUE(g.shows("Escape kończy.")) << g.text();
+    MediaDir other_media;
+    put_fixture_media(other_media);
+    forget_boxes();
+    GameProcess other(other_media.path, {},
+                      {env_or_die("E2E_GAME"), "--join", "127.0.0.1", "--port", "24261"});
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    Window other_win = 0;
+    while (!other_win && Clock::now() < until) {
+        for (const XClient::Found& f : g.x.windows_named(GAME_TITLE)) {
+            if (f.id != g.win && f.wm_class == "Paddleball") {
+                other_win = f.id;
+            }
+        }
+        sleep_ms(20);
+    }
+    ASSERT_NE(other_win, 0u) << other.stderr_text();
+    g.x.focus(other_win);
+    sleep_ms(3000); // twice the silence that would end a match
+    EXPECT_TRUE(other.running()) << other.stderr_text();
+    EXPECT_TRUE(g.game->running()) << g.game->stderr_text();
+    EXPECT_EQ(g.game->stderr_text().find("zerwane"), std::string::npos) << g.game->stderr_text();
+    g.x.focus(g.win);
+    sleep_ms(300);
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza")) << g.text();
+    EXPECT_TRUE(g.shows("line Drugi gracz czeka.")) << g.text();
+    sleep_ms(2000); // the link looked after behind the menu
+    EXPECT_TRUE(other.running()) << other.stderr_text();
+    ASSERT_TRUE(g.choose("Menu"));
+    ASSERT_TRUE(g.shows("title paddleball")) << g.text();
+    const Window box = g.x.wait_for_window(GAME_TITLE, "Xmessage", 5000);
+    EXPECT_NE(box, 0u) << "the other side says why it ended";
+    const std::vector<BoxRecord> boxes = boxes_shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Drugi gracz wyszedł z gry.");
+    g.x.focus(box);
+    g.tap("Return");
+    EXPECT_EQ(other.wait_exit(5000), 0);
+    g.x.focus(g.win);
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
