@@ -75,18 +75,6 @@ static int read_and_check_replay(const Options& options, Replay& replay) {
     return -1;
 }
 
-static ReplaySide side_of(const ComputerPlayer* computer, Level level, uint64_t seed) {
-    ReplaySide side;
-    side.kind = computer ? SideKind::computer : SideKind::person;
-    side.level = static_cast<uint8_t>(level);
-    side.seed = computer ? seed : 0;
-    if (computer) {
-        side.learnt_misses = static_cast<uint16_t>(computer->learnt.misses);
-        side.learnt_flights = static_cast<uint16_t>(computer->learnt.flights);
-    }
-    return side;
-}
-
 // --record: the file the player named or one in the data folder; one that
 // cannot be written is said, and the match is played all the same.
 static bool start_recording_if_asked(const Options& options, const GameAssets& assets,
@@ -105,8 +93,8 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(assets);
-    header.sides[0] = side_of(setup.p1, options.level, seed);
-    header.sides[1] = side_of(setup.p2, options.level, seed + 1);
+    header.sides[0] = replay_side_of(setup.p1, options.level, seed);
+    header.sides[1] = replay_side_of(setup.p2, options.level, seed + 1);
     if (network_game(options)) {
         header.sides[options.host ? 1 : 0].kind = SideKind::remote; // the other's machine
     }

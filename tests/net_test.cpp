@@ -52,7 +52,11 @@ TEST(NetMessage, EveryMessageReadsBackAsWritten) {
     EXPECT_TRUE(held);
     const std::vector<uint8_t> start = encode_start();
     EXPECT_TRUE(decode_start(start.data(), start.size()));
-    for (const std::vector<uint8_t>& m : {h, hold, start}) {
+    const std::vector<uint8_t> rematch = encode_rematch(true);
+    bool wanted = false;
+    ASSERT_TRUE(decode_rematch(rematch.data(), rematch.size(), wanted));
+    EXPECT_TRUE(wanted);
+    for (const std::vector<uint8_t>& m : {h, hold, start, rematch}) {
         EXPECT_EQ(message_kind(m.data(), m.size()), m[0]);
     }
 }
@@ -105,6 +109,9 @@ TEST(NetMessage, AnythingButAWholeValidMessageIsRefused) {
     rows.push_back({"a version that is not text", control});
     rows.push_back({"a hold of 2", {3, 2}});
     rows.push_back({"a start with more", {4, 0}});
+    rows.push_back({"a rematch of 2", {5, 2}});
+    rows.push_back({"a rematch cut", {5}});
+    rows.push_back({"a kind past the last", {6, 0}});
     for (const Row& r : rows) {
         EXPECT_EQ(message_kind(r.bytes.data(), r.bytes.size()), 0) << r.name;
     }

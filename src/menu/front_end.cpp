@@ -81,6 +81,11 @@ MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
     }
 }
 
+bool goes_back(const FrontEnd& fe, const MenuAnswer& answer, int back_action) {
+    return fe.leaving || answer.kind == MenuAnswerKind::back ||
+           (answer.kind == MenuAnswerKind::chose && answer.action == back_action);
+}
+
 void settings_were_changed(FrontEnd& fe) {
     settings_changed(fe.file);
 }

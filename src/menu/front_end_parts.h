@@ -30,6 +30,10 @@ struct FrontEnd {
 MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field = nullptr,
                const std::function<bool()>* between = nullptr);
 
+// Whether the answer leaves the screen: an ending signal, Escape, or the
+// item of the action that goes back.
+bool goes_back(const FrontEnd& fe, const MenuAnswer& answer, int back_action);
+
 // A line under a menu shown once and taken away by the next answer.
 void settings_were_changed(FrontEnd& fe);
 

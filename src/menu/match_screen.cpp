@@ -95,18 +95,6 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
     }
 }
 
-static ReplaySide side_of(const ComputerPlayer* cpu, Level level, uint64_t seed) {
-    ReplaySide side;
-    side.kind = cpu ? SideKind::computer : SideKind::person;
-    side.level = static_cast<uint8_t>(level);
-    side.seed = cpu ? seed : 0;
-    if (cpu) {
-        side.learnt_misses = static_cast<uint16_t>(cpu->learnt.misses);
-        side.learnt_flights = static_cast<uint16_t>(cpu->learnt.flights);
-    }
-    return side;
-}
-
 // "Nagrywaj każdy mecz": into the data folder, as --record without a name.
 static bool start_recording_if_kept(FrontEnd& fe, const LoopSetup& setup, Level level,
                                     uint64_t seed, Recorder& recorder) {
@@ -122,21 +110,9 @@ static bool start_recording_if_kept(FrontEnd& fe, const LoopSetup& setup, Level 
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(*fe.assets);
-    header.sides[0] = side_of(setup.p1, level, seed);
-    header.sides[1] = side_of(setup.p2, level, seed + 1);
+    header.sides[0] = replay_side_of(setup.p1, level, seed);
+    header.sides[1] = replay_side_of(setup.p2, level, seed + 1);
     return start_recording(recorder, path, header);
-}
-
-// Escape from the events of this look, and nothing else of them.
-static bool escape_pressed() {
-    std::vector<MenuEvent> events;
-    take_menu_events(events, false);
-    for (const MenuEvent& e : events) {
-        if (e.kind == MenuEventKind::press && e.scancode == KEY_ESC && !e.pad) {
-            return true;
-        }
-    }
-    return false;
 }
 
 AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
@@ -193,7 +169,7 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     write_screen_text_file(std::string(demo ? "match demo" : "match") + " 0:0\n");
     start_playing();
     for (;;) {
-        leave = escape_pressed();
+        leave = escape_was_pressed();
         if (run_loop_turn(state, assets, setup)) {
             continue;
         }

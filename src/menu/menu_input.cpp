@@ -61,6 +61,17 @@ bool start_menu_input() {
     return pads_on;
 }
 
+bool escape_was_pressed() {
+    std::vector<MenuEvent> events;
+    take_menu_events(events, false);
+    for (const MenuEvent& e : events) {
+        if (e.kind == MenuEventKind::press && e.scancode == KEY_ESC && !e.pad) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void forget_menu_events() {
     std::vector<MenuEvent> ignored;
     take_menu_events(ignored, false);

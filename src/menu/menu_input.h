@@ -27,6 +27,10 @@ bool start_menu_input();
 // field takes them (typing), and thrown away otherwise.
 void take_menu_events(std::vector<MenuEvent>& out, bool typing);
 
+// During a match: whether Escape was pressed on the keyboard since the last
+// look; everything else that came is dropped.
+bool escape_was_pressed();
+
 // Drops what came so far (a key still held from a screen before).
 void forget_menu_events();
 

@@ -12,17 +12,6 @@
 
 #include <allegro.h>
 
-static bool escape_pressed() {
-    std::vector<MenuEvent> events;
-    take_menu_events(events, false);
-    for (const MenuEvent& e : events) {
-        if (e.kind == MenuEventKind::press && e.scancode == KEY_ESC && !e.pad) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The pause of a network match: "Wznów" or "Menu", the link looked after
 // while the player chooses.
 static bool network_pause(FrontEnd& fe, const MatchState& state,
@@ -39,41 +28,116 @@ static bool network_pause(FrontEnd& fe, const MatchState& state,
                            (a.kind == MenuAnswerKind::chose && a.action == RESUME));
 }
 
-static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port) {
-    MatchState state{};
-    init_match(state);
-    NetEnd end;
-    NetSetup net;
-    net.hosting = hosting;
-    net.input_delay =
-        fe.options.input_delay >= 0 ? fe.options.input_delay : NET_DEFAULT_INPUT_DELAY;
-    net.controllers = false; // the front end has them started already
-    net.end = &end;
-    net.escape_pressed = escape_pressed;
-    net.pause = [&](const std::function<bool()>& look) { return network_pause(fe, state, look); };
+// The result of a won network match, the link kept: "Rewanż" starts a new
+// match once both players have chosen it (the one who waits is shown so),
+// "Menu" leaves and the other is told. True for the rematch.
+static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const MatchState& state,
+                           const NetEnd& end) {
+    enum { REMATCH = 1, TO_MENU };
+    Menu menu;
+    menu.title = end.text;
+    const std::string score =
+        "Wynik: " + std::to_string(state.p1.score) + " : " + std::to_string(state.p2.score);
+    menu.items = {{"Rewanż", "", REMATCH}, {"Menu", "", TO_MENU}};
+    RematchWait wait;
+    bool agreed = false, anew = false; // anew: the menu ended by news, to be shown again
+    const std::function<bool()> look = [&] {
+        const bool theirs = wait.theirs;
+        if (!look_at_rematch(link, wait) || wait.theirs != theirs) {
+            anew = true;
+            return false;
+        }
+        agreed = rematch_agreed(wait, hosting);
+        anew = agreed;
+        return !agreed;
+    };
     forget_menu_events();
-    speed = 0;
-    start_clock();
-    run_network_game(link, port, state, *fe.assets, net);
-    stop_clock();
-    if (fe.leaving || ending_signal() != 0) {
-        fe.leaving = true;
+    for (;;) {
+        menu.lines = {score};
+        if (wait.ended) {
+            menu.lines.push_back(wait.text);
+            menu.items = {{"Menu", "", TO_MENU}};
+            menu.chosen = 0;
+        } else if (wait.mine) {
+            menu.lines.push_back("Czekam, aż drugi gracz wybierze Rewanż...");
+        } else if (wait.theirs) {
+            menu.lines.push_back("Drugi gracz chce rewanżu.");
+        }
+        anew = false;
+        const MenuAnswer a = ask(fe, menu, nullptr, wait.ended ? nullptr : &look);
+        if (agreed) {
+            return true;
+        }
+        if (anew && !fe.leaving) {
+            continue;
+        }
+        if (goes_back(fe, a, TO_MENU)) {
+            if (!wait.ended) {
+                leave_kept_link(link);
+            }
+            return false;
+        }
+        if (a.kind == MenuAnswerKind::chose && a.action == REMATCH && !wait.ended) {
+            wait.mine = true;
+            menu.items = {{"Menu", "", TO_MENU}};
+            menu.chosen = 0;
+            look_at_rematch(link, wait); // the choice goes at once
+            agreed = rematch_agreed(wait, hosting);
+            if (agreed) {
+                return true;
+            }
+        }
+    }
+}
+
+static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port) {
+    for (bool rematch = false;; rematch = true) {
+        MatchState state{};
+        init_match(state);
+        NetEnd end;
+        NetSetup net;
+        net.hosting = hosting;
+        net.input_delay =
+            fe.options.input_delay >= 0 ? fe.options.input_delay : NET_DEFAULT_INPUT_DELAY;
+        net.controllers = false; // the front end has them started already
+        net.end = &end;
+        net.keep_link = true;
+        net.rematch = rematch;
+        net.escape_pressed = escape_was_pressed;
+        net.pause = [&](const std::function<bool()>& look) {
+            return network_pause(fe, state, look);
+        };
+        forget_menu_events();
+        speed = 0;
+        start_clock();
+        run_network_game(link, port, state, *fe.assets, net);
+        stop_clock();
+        if (fe.leaving || ending_signal() != 0) {
+            fe.leaving = true;
+            if (end.link_kept) {
+                leave_kept_link(link);
+            }
+            return;
+        }
+        if (end.text.empty()) {
+            return; // this side left
+        }
+        if (end.link_kept) {
+            if (!network_result(fe, link, hosting, state, end)) {
+                return;
+            }
+            continue;
+        }
+        Menu result;
+        result.title = end.winner ? end.text : "Koniec gry";
+        result.lines = {end.winner ? "Wynik: " + std::to_string(state.p1.score) + " : " +
+                                         std::to_string(state.p2.score)
+                                   : end.text};
+        result.items = {{"Menu", "", 1}};
+        forget_menu_events();
+        ask(fe, result);
         return;
     }
-    if (end.text.empty()) {
-        return; // this side left
-    }
-    Menu result;
-    result.title = end.winner ? end.text : "Koniec gry";
-    if (end.winner) {
-        result.lines = {"Wynik: " + std::to_string(state.p1.score) + " : " +
-                        std::to_string(state.p2.score)};
-    } else {
-        result.lines = {end.text};
-    }
-    result.items = {{"Menu", "", 1}};
-    forget_menu_events();
-    ask(fe, result);
 }
 
 static void show_line(FrontEnd& fe, const std::string& title, const std::string& line) {
@@ -105,8 +169,7 @@ static void join_menu(FrontEnd& fe, int port) {
         menu.typed_max = ADDRESS_MAX_BYTES;
         menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
         const MenuAnswer a = ask(fe, menu);
-        if (fe.leaving || a.kind == MenuAnswerKind::back ||
-            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+        if (goes_back(fe, a, BACK)) {
             return;
         }
         if (a.kind != MenuAnswerKind::chose) {
@@ -143,8 +206,7 @@ void network_menu(FrontEnd& fe) {
     for (;;) {
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
-        if (fe.leaving || a.kind == MenuAnswerKind::back ||
-            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+        if (goes_back(fe, a, BACK)) {
             return;
         }
         if (a.kind != MenuAnswerKind::chose) {

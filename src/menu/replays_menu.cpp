@@ -43,9 +43,11 @@ static std::string describe(const std::string& path, time_t when) {
     if (!read_replay_file(path, replay, why)) {
         return std::string(date) + "  uszkodzone";
     }
-    const std::string score =
-        replay.finished ? std::to_string(replay.score1) + ":" + std::to_string(replay.score2)
-                        : "niedokończone";
+    // Won, left during the match (its end block says so), or cut short.
+    const std::string score = !replay.finished ? "niedokończone"
+                                               : std::to_string(replay.score1) + ":" +
+                                                     std::to_string(replay.score2) +
+                                                     (replay.winner ? "" : ", przerwany");
     return std::string(date) + "  " + kind_of(replay.header) + "  " + score;
 }
 
@@ -103,8 +105,7 @@ static void recording_menu(FrontEnd& fe, const Listed& listed) {
     menu.items = {{"Oglądaj", "", WATCH}, {"Usuń", "", DELETE}, {"Wróć", "", BACK}};
     for (;;) {
         const MenuAnswer a = ask(fe, menu);
-        if (fe.leaving || a.kind == MenuAnswerKind::back ||
-            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+        if (goes_back(fe, a, BACK)) {
             return;
         }
         if (a.kind != MenuAnswerKind::chose) {
@@ -151,8 +152,7 @@ void replays_menu(FrontEnd& fe) {
                                     "zmieniają szybkość."};
         menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
         const MenuAnswer a = ask(fe, menu);
-        if (fe.leaving || a.kind == MenuAnswerKind::back ||
-            (a.kind == MenuAnswerKind::chose && a.action < 0)) {
+        if (goes_back(fe, a, -1)) {
             return;
         }
         if (a.kind == MenuAnswerKind::chose) {

@@ -86,8 +86,7 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({"Wróć", "", BACK});
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
-        if (fe.leaving || a.kind == MenuAnswerKind::back ||
-            (a.kind == MenuAnswerKind::chose && a.action == BACK)) {
+        if (goes_back(fe, a, BACK)) {
             return;
         }
         const int step = a.kind == MenuAnswerKind::left ? -1 : 1;

@@ -206,10 +206,14 @@ static void finish_record(NetRun& run) {
 }
 
 // Every end: the recording finished, the figures written, the other told.
-static void close_run(NetRun& run, EndReason tell) {
+static void finish_run(NetRun& run) {
     finish_record(run);
     write_figures(run.log, run.rb, run.link,
                   std::chrono::duration<double>(Clock::now() - run.started).count());
+}
+
+static void close_run(NetRun& run, EndReason tell) {
+    finish_run(run);
     close_link(run.link, tell, CLOSE_LINGER_MS);
     run.link = nullptr;
 }
@@ -479,7 +483,7 @@ static void run_due_ticks(NetRun& run, const GameAssets& assets, const NetSetup&
 
 void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& assets,
                       const NetSetup& setup) {
-    if (setup.hosting && !wait_for_joiner(link, port, assets, setup)) {
+    if (setup.hosting && !setup.rematch && !wait_for_joiner(link, port, assets, setup)) {
         if (!setup.end || setup.end->text.empty()) {
             close_link(link, EndReason::left, CLOSE_LINGER_MS);
         }
@@ -492,6 +496,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         flush_link(link);
         rest(static_cast<unsigned>(link_round_trip_ms(link) / 2));
     }
+    write_screen_text_file("match 0:0\n");
     NetRun run;
     run.link = link;
     run.recorder = setup.recorder;
@@ -528,6 +533,16 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         record_confirmed(run);
         if (const int winner = confirmed_winner(run.rb)) {
             send_inputs(run, true, true); // the other may still lack the last of them
+            if (run.end && setup.keep_link) {
+                // The front end's result screen keeps the link for a rematch.
+                finish_run(run);
+                say_line(winner_text(winner));
+                run.end->text = winner_text(winner);
+                run.end->winner = winner;
+                run.end->link_kept = true;
+                state = confirmed_state(run.rb);
+                return;
+            }
             end_with(run, EndReason::over, winner_text(winner), winner);
             return;
         }
@@ -549,4 +564,55 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     if (!run.ended) {
         close_run(run, EndReason::left);
     }
+}
+
+bool look_at_rematch(NetLink* link, RematchWait& wait) {
+    if (wait.ended) {
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now - wait.last_sent > std::chrono::milliseconds(KEEP_ALIVE_MS) ||
+        wait.mine != wait.sent_mine) {
+        send_message(link, encode_rematch(wait.mine), true);
+        flush_link(link);
+        wait.last_sent = now;
+        wait.sent_mine = wait.mine;
+    }
+    LinkNews news;
+    while (next_news(link, news, 0)) {
+        if (news.kind == LinkNewsKind::ended) {
+            wait.ended = true;
+            wait.text = reason_text(news.reason);
+            close_link(link, EndReason::left, 0);
+            return false;
+        }
+        if (news.kind != LinkNewsKind::message) {
+            continue;
+        }
+        wait.last_heard = now;
+        bool wanted = false;
+        if (decode_rematch(news.data.data(), news.data.size(), wanted)) {
+            wait.theirs = wanted;
+        } else if (decode_start(news.data.data(), news.data.size())) {
+            wait.start_heard = true;
+        }
+    }
+    if (now - wait.last_heard > std::chrono::milliseconds(SILENCE_MS)) {
+        wait.ended = true;
+        wait.text = LOST_TEXT;
+        close_link(link, EndReason::lost, 0);
+        return false;
+    }
+    return true;
+}
+
+bool rematch_agreed(const RematchWait& wait, bool hosting) {
+    // The joining side starts it (its word, as for the first match) once
+    // both have chosen it; the host once that word has come, which the
+    // joining side sends only then.
+    return !wait.ended && wait.mine && (hosting ? wait.start_heard : wait.theirs);
+}
+
+void leave_kept_link(NetLink* link) {
+    close_link(link, EndReason::left, CLOSE_LINGER_MS);
 }

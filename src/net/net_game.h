@@ -10,6 +10,7 @@
 #include "net_link.h"
 #include "replay.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 struct NetEnd {
     std::string text;
     int winner = 0;
+    bool link_kept = false; // won, and the link left open for a rematch (keep_link)
 };
 
 struct NetSetup {
@@ -32,6 +34,8 @@ struct NetSetup {
     // what looks after the link (false once the match ended meanwhile);
     // pause returns true to play on, false to leave.
     NetEnd* end = nullptr;
+    bool keep_link = false; // a won match leaves the link open (end.link_kept)
+    bool rematch = false;   // the link kept from a won match: no wait, the start word
     std::function<bool()> escape_pressed;
     std::function<bool(const std::function<bool()>& look_after_link)> pause;
 };
@@ -54,3 +58,21 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
 // and ends the game there.
 void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& assets,
                       const NetSetup& setup);
+
+// After a won match with the link kept (the front end's result screen):
+// each side sends whether it has chosen "Rewanż" every moment (so that its
+// silence is not a cut) and reads the other's. The joining side starts the
+// rematch once both have chosen it, the host once its word has come; then
+// run_network_game again with `rematch`.
+struct RematchWait {
+    bool mine = false, sent_mine = false, theirs = false, start_heard = false;
+    bool ended = false; // the other left or the link was lost: `text` says which
+    std::string text;
+    std::chrono::steady_clock::time_point last_sent{};
+    std::chrono::steady_clock::time_point last_heard = std::chrono::steady_clock::now();
+};
+// One look; false once the link has ended (and is closed).
+bool look_at_rematch(NetLink* link, RematchWait& wait);
+bool rematch_agreed(const RematchWait& wait, bool hosting);
+// "Menu" on the result screen: the other is told this side left.
+void leave_kept_link(NetLink* link);

@@ -148,12 +148,25 @@ bool decode_start(const uint8_t* data, size_t size) {
     return size == 1 && data[0] == static_cast<uint8_t>(NetKind::start);
 }
 
+std::vector<uint8_t> encode_rematch(bool wanted) {
+    return {static_cast<uint8_t>(NetKind::rematch), static_cast<uint8_t>(wanted ? 1 : 0)};
+}
+
+bool decode_rematch(const uint8_t* data, size_t size, bool& wanted) {
+    if (size != 2 || data[0] != static_cast<uint8_t>(NetKind::rematch) || data[1] > 1) {
+        return false;
+    }
+    wanted = data[1] == 1;
+    return true;
+}
+
 uint8_t message_kind(const uint8_t* data, size_t size) {
     NetHello hello;
     NetInputs inputs;
     bool held;
     if (decode_hello(data, size, hello) || decode_inputs(data, size, inputs) ||
-        decode_hold(data, size, held) || decode_start(data, size)) {
+        decode_hold(data, size, held) || decode_start(data, size) ||
+        decode_rematch(data, size, held)) {
         return data[0];
     }
     return 0;

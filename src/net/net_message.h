@@ -19,7 +19,10 @@
 //   hold    1 when the sender's window is inactive and the match held, 0
 //           when it plays again.
 //   start   nothing more: the joining game's window is open, its first
-//           tick runs now.
+//           tick runs now (or, after a won match, the rematch's).
+//   rematch after a won match, on the result screen of the front end: 1
+//           when the sender has chosen a rematch, 0 while it has not (sent
+//           again every moment, so that its silence is not a cut).
 #include "match.h"
 
 #include <cstddef>
@@ -32,7 +35,7 @@ inline constexpr int NET_MAX_INPUTS = 64;
 inline constexpr size_t NET_MAX_VERSION = 32;
 inline constexpr size_t NET_MAX_MESSAGE = 64; // no message is longer
 
-enum class NetKind : uint8_t { hello = 1, inputs = 2, hold = 3, start = 4 };
+enum class NetKind : uint8_t { hello = 1, inputs = 2, hold = 3, start = 4, rematch = 5 };
 
 struct NetHello {
     uint16_t protocol = NET_PROTOCOL;
@@ -59,6 +62,7 @@ std::vector<uint8_t> encode_hello(const NetHello& hello);
 std::vector<uint8_t> encode_inputs(const NetInputs& inputs);
 std::vector<uint8_t> encode_hold(bool held);
 std::vector<uint8_t> encode_start();
+std::vector<uint8_t> encode_rematch(bool wanted);
 
 // The message's kind, or 0 for bytes that are not a whole, valid message.
 // Each decoder is true only for a message of its kind, valid in every byte.
@@ -67,6 +71,7 @@ bool decode_hello(const uint8_t* data, size_t size, NetHello& hello);
 bool decode_inputs(const uint8_t* data, size_t size, NetInputs& inputs);
 bool decode_hold(const uint8_t* data, size_t size, bool& held);
 bool decode_start(const uint8_t* data, size_t size);
+bool decode_rematch(const uint8_t* data, size_t size, bool& wanted);
 
 // What differs between two games' greetings, in words for the players
 // (without Polish letters: the library's font shows them on the screen), or

@@ -192,3 +192,15 @@ std::string unfinished_replay_text(const MatchState& last) {
     return "Koniec nagrania: mecz przerwano przy wyniku " +
            score_text(last.p1.score, last.p2.score) + ".";
 }
+
+ReplaySide replay_side_of(const ComputerPlayer* computer, Level level, uint64_t seed) {
+    ReplaySide side;
+    side.kind = computer ? SideKind::computer : SideKind::person;
+    side.level = static_cast<uint8_t>(level);
+    side.seed = computer ? seed : 0;
+    if (computer) {
+        side.learnt_misses = static_cast<uint16_t>(computer->learnt.misses);
+        side.learnt_flights = static_cast<uint16_t>(computer->learnt.flights);
+    }
+    return side;
+}

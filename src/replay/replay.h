@@ -3,6 +3,7 @@
 // Recording a match as it is played, and reading a recording to play it
 // again: the file (replay_file.h) on one side, the rules and the disk on
 // the other.
+#include "computer.h"
 #include "match.h"
 #include "replay_file.h"
 
@@ -22,6 +23,10 @@ struct Recorder {
 };
 
 bool start_recording(Recorder& recorder, const std::string& path, const ReplayHeader& header);
+
+// A side of the header: a person (computer null), or the computer at that
+// level and seed, with what auto started from.
+ReplaySide replay_side_of(const ComputerPlayer* computer, Level level, uint64_t seed);
 void record_tick(Recorder& recorder, const PlayerInput seen[2], const MatchState& after);
 // winner 0: the match was left (Escape, a signal).
 void finish_recording(Recorder& recorder, const MatchState& last, int winner);

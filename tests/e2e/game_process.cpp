@@ -334,8 +334,12 @@ Spot find_ball(const Image& img) {
     return s;
 }
 
+// From 130 past the run's own first display, so that two runs side by side
+// look in ranges of their own.
 static std::string free_display() {
-    for (int n = 200; n < 260; ++n) {
+    const char* first = std::getenv("E2E_FIRST_DISPLAY");
+    const int from = (first ? std::atoi(first) : 70) + 130;
+    for (int n = from; n < from + 60; ++n) {
         if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
             access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0) {
             return ":" + std::to_string(n);

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 static const char* GAME_TITLE = "paddleball";
 using Clock = std::chrono::steady_clock;
@@ -34,11 +35,20 @@ struct MenuGame {
     MediaDir media;
     std::string text_path;
     std::map<std::string, std::string> env;
+    std::unique_ptr<OwnXServer> own_x; // a machine of its own: its own X and sound servers
+    std::unique_ptr<OwnSoundServer> own_sound;
+    std::unique_ptr<XClient> client;
+    XClient& x;
     std::unique_ptr<GameProcess> game;
-    XClient x;
     Window win = 0;
 
-    explicit MenuGame(const std::string& settings = "", bool put_settings = false) {
+    explicit MenuGame(const std::string& settings = "", bool put_settings = false,
+                      bool own_machine = false)
+        : own_x(own_machine ? std::make_unique<OwnXServer>() : nullptr),
+          own_sound(own_machine ? std::make_unique<OwnSoundServer>() : nullptr),
+          client(own_machine ? std::make_unique<XClient>(own_x->display)
+                             : std::make_unique<XClient>()),
+          x(*client) {
         put_fixture_media(media);
         text_path = media.path + "/screen.txt";
         env = {{"XDG_CONFIG_HOME", media.path + "/config"},
@@ -47,6 +57,10 @@ struct MenuGame {
                {"PADDLEBALL_SCREEN_TEXT", text_path}};
         if (put_settings) {
             put_settings_file(settings);
+        }
+        if (own_machine) {
+            env["DISPLAY"] = own_x->display;
+            env["PULSE_SERVER"] = own_sound->address;
         }
     }
     void put_settings_file(const std::string& bytes) {
@@ -448,5 +462,106 @@ TEST(Menu, ANetworkMatchFromTheMenuHoldsAndLeavesAsTheCommandLineDoes) {
     g.tap("Return");
     EXPECT_EQ(other.wait_exit(5000), 0);
     g.x.focus(g.win);
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
+
+// A won network match, both sides from the menu on machines of their own:
+// the result on both; "Rewanż" on one shows it waits and the other that a
+// rematch is wanted; chosen on both, a new match starts from 0:0 on both;
+// "Menu" on one ends the other's with the line that says it left.
+TEST(Menu, ANetworkRematchStartsWhenBothPlayersChooseIt) {
+    const std::string port = "24262";
+    MenuGame host("", false, true), joiner("", false, true);
+    host.start({"--port", port});
+    joiner.start({"--port", port});
+    ASSERT_NE(host.win, 0u);
+    ASSERT_NE(joiner.win, 0u);
+    ASSERT_TRUE(host.shows("title paddleball"));
+    ASSERT_TRUE(host.choose("Przez sieć"));
+    ASSERT_TRUE(host.choose("Czekaj na drugiego gracza"));
+    ASSERT_TRUE(host.shows("Escape kończy."));
+    ASSERT_TRUE(joiner.shows("title paddleball"));
+    ASSERT_TRUE(joiner.choose("Przez sieć"));
+    ASSERT_TRUE(joiner.choose("Dołącz do gry"));
+    ASSERT_TRUE(joiner.shows("> Adres"));
+    for (const char* k : {"1", "2", "7", "period", "0", "period", "0", "period", "1"}) {
+        joiner.tap(k);
+    }
+    ASSERT_TRUE(joiner.shows("> Adres: 127.0.0.1")) << joiner.text();
+    joiner.tap("Return");
+    ASSERT_TRUE(host.shows("match 0:0", 15000))
+        << host.text() << joiner.text() << host.game->stderr_text() << joiner.game->stderr_text();
+    ASSERT_TRUE(joiner.shows("match 0:0", 15000)) << joiner.text();
+    // Each player serves whenever they hold the ball, and never moves.
+    host.x.key("f", true);
+    joiner.x.key("space", true);
+    const bool won = host.shows("title Wygral gracz", 180000) && joiner.shows("title Wygral gracz");
+    host.x.key("f", false);
+    joiner.x.key("space", false);
+    ASSERT_TRUE(won) << host.text() << joiner.text();
+    EXPECT_EQ(host.text().substr(0, 30), joiner.text().substr(0, 30)) << "the same winner";
+    ASSERT_TRUE(host.choose("Rewanż"));
+    EXPECT_TRUE(host.shows("line Czekam, aż drugi gracz wybierze Rewanż...")) << host.text();
+    EXPECT_TRUE(joiner.shows("line Drugi gracz chce rewanżu.")) << joiner.text();
+    ASSERT_TRUE(joiner.choose("Rewanż"));
+    EXPECT_TRUE(host.shows("match 0:0"))
+        << host.text() << joiner.text() << host.game->stderr_text() << joiner.game->stderr_text();
+    EXPECT_TRUE(joiner.shows("match 0:0")) << joiner.text();
+    sleep_ms(500);
+    EXPECT_EQ(find_ball(host.x.capture(host.win)).x, 30) << "player 1 holds the ball: 0:0";
+    joiner.tap("Escape");
+    ASSERT_TRUE(joiner.shows("title Pauza")) << joiner.text();
+    ASSERT_TRUE(joiner.choose("Menu"));
+    EXPECT_TRUE(host.shows("line Drugi gracz wyszedł z gry.", 5000)) << host.text();
+    ASSERT_TRUE(host.choose("Menu"));
+    EXPECT_EQ(host.leave_through_title(), 0) << host.game->stderr_text();
+    EXPECT_EQ(joiner.leave_through_title(), 0) << joiner.game->stderr_text();
+}
+
+// "Powtórki": the recordings of the data folder, newest first with their
+// date, kind and score; one watched at a speed changed as it plays, ending
+// in its result with "Menu"; one deleted after a question.
+TEST(Menu, RecordingsAreListedWatchedAtAnySpeedAndDeleted) {
+    MenuGame g;
+    const std::string folder = g.media.path + "/data/paddleball/replays";
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    // A demo recorded for a moment, left unfinished.
+    {
+        GameProcess rec(g.media.path, {},
+                        {env_or_die("E2E_GAME"), "--computer", "both", "--seed", "3", "--record",
+                         folder + "/2026-12-17_10-00-00.replay"});
+        const Window w = g.x.wait_for_game_window(GAME_TITLE, 10000);
+        ASSERT_NE(w, 0u);
+        sleep_ms(2500);
+        g.x.focus(w);
+        g.x.tap("Escape");
+        ASSERT_EQ(rec.wait_exit(5000), 0);
+    }
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Powtórki"));
+    ASSERT_TRUE(g.shows("pokaz  0:0, przerwany")) << g.text();
+    ASSERT_TRUE(g.choose("20"));
+    ASSERT_TRUE(g.shows("title Nagranie")) << g.text();
+    ASSERT_TRUE(g.choose("Oglądaj"));
+    ASSERT_TRUE(g.shows("replay speed 1")) << g.text();
+    g.tap("2");
+    EXPECT_TRUE(g.shows("replay speed 2")) << g.text();
+    g.tap("Right");
+    EXPECT_TRUE(g.shows("replay speed 4")) << g.text();
+    ASSERT_TRUE(g.shows("title Koniec nagrania", 10000)) << g.text();
+    EXPECT_TRUE(g.shows("> Menu")) << "only the way back";
+    g.tap("Return");
+    ASSERT_TRUE(g.shows("title Powtórki")) << g.text();
+    ASSERT_TRUE(g.choose("20"));
+    ASSERT_TRUE(g.choose("Usuń"));
+    ASSERT_TRUE(g.shows("title Usunąć?")) << g.text();
+    EXPECT_TRUE(g.shows("> Nie")) << "no is lit first";
+    ASSERT_TRUE(g.choose("Tak"));
+    EXPECT_TRUE(g.shows("Nie ma jeszcze nagrań")) << g.text();
+    EXPECT_NE(access((folder + "/2026-12-17_10-00-00.replay").c_str(), F_OK), 0);
+    EXPECT_NE(slurp(g.settings_path()).find("replay_speed = 4"), std::string::npos)
+        << "the speed chosen is remembered";
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
 }

@@ -23,7 +23,8 @@ done
 
 # A display number nobody uses.
 display=
-for n in $(seq 70 199); do
+first=${E2E_FIRST_DISPLAY:-70} # two runs side by side look in ranges of their own
+for n in $(seq "$first" $((first + 59))); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
 done
 [ -n "$display" ] || { echo "No free X display number for the virtual X server." >&2; exit 1; }

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             TickCues late;
             correct(rb, sizes(), late);
-        } else if (!decode_hold(m, n, held) && !decode_start(m, n) && kind != 0) {
+        } else if (!decode_hold(m, n, held) && !decode_start(m, n) && !decode_rematch(m, n, held) &&
+                   kind != 0) {
             std::abort(); // a kind named for bytes no decoder reads
         }
         if (can_run_tick(rb)) {
