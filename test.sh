@@ -25,9 +25,11 @@ configure_and_build build-test -DPADDLEBALL_SANITIZE=ON
 configure_and_build build-tsan -DPADDLEBALL_TSAN=ON
 
 status=0
-# Two at a time: the two end-to-end runs (each on X and sound servers of
-# its own) first, the unit tests beside them.
-(cd build-test && ctest --output-on-failure -j2) || status=1
+# The unit tests two at a time; then the two end-to-end runs side by side,
+# each on X and sound servers of its own (they mostly wait for matches
+# played in real time, which busy unit tests beside them would slow).
+(cd build-test && ctest --output-on-failure -j2 -LE e2e) || status=1
+(cd build-test && ctest --output-on-failure -j2 -L e2e) || status=1
 (cd build-tsan && ctest --output-on-failure -L tsan) || status=1
 echo "Fuzzing the media checks for ${FUZZ_SECONDS:-60} s:"
 tests/fuzz/run-fuzz.sh "${FUZZ_SECONDS:-60}" || status=1

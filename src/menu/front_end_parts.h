@@ -63,6 +63,13 @@ enum class AfterMatch { rematch, menu };
 // carries to the rematch in `learnt` and is kept for the next run.
 AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt);
 
+// "Nagrywaj każdy mecz": a recording of the match begun in the data folder,
+// as --record without a name; false when it is not kept (or cannot be).
+struct Recorder;
+struct ReplaySide;
+bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplaySide& right,
+                             Recorder& recorder);
+
 // A recording played in the window at the settings' speed (1, 2, 4 or 8,
 // changed while it plays with those digits or Left and Right), ending in
 // its result with "Menu".

@@ -96,8 +96,8 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
 }
 
 // "Nagrywaj każdy mecz": into the data folder, as --record without a name.
-static bool start_recording_if_kept(FrontEnd& fe, const LoopSetup& setup, Level level,
-                                    uint64_t seed, Recorder& recorder) {
+bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplaySide& right,
+                             Recorder& recorder) {
     if (!fe.settings.record_matches) {
         return false;
     }
@@ -110,8 +110,8 @@ static bool start_recording_if_kept(FrontEnd& fe, const LoopSetup& setup, Level 
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(*fe.assets);
-    header.sides[0] = replay_side_of(setup.p1, level, seed);
-    header.sides[1] = replay_side_of(setup.p2, level, seed + 1);
+    header.sides[0] = left;
+    header.sides[1] = right;
     return start_recording(recorder, path, header);
 }
 
@@ -152,7 +152,8 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
         fe.options.fullscreen || fe.settings.window == WindowChoice::fullscreen;
     setup.controllers = fe.controllers && !demo;
     Recorder recorder;
-    if (start_recording_if_kept(fe, setup, kind.level, seed, recorder)) {
+    if (start_recording_if_kept(fe, replay_side_of(setup.p1, kind.level, seed),
+                                replay_side_of(setup.p2, kind.level, seed + 1), recorder)) {
         setup.recorder = &recorder;
     }
     auto keep_learnt = [&] {

@@ -8,6 +8,7 @@
 #include "match.h"
 #include "net_game.h"
 #include "render.h"
+#include "replay.h"
 #include "x11_window.h"
 
 #include <allegro.h>
@@ -104,6 +105,14 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port) {
         net.keep_link = true;
         net.rematch = rematch;
         net.escape_pressed = escape_was_pressed;
+        // Recorded as --record records a network match: the other side remote.
+        Recorder recorder;
+        ReplaySide mine, theirs;
+        theirs.kind = SideKind::remote;
+        if (start_recording_if_kept(fe, hosting ? mine : theirs, hosting ? theirs : mine,
+                                    recorder)) {
+            net.recorder = &recorder;
+        }
         net.pause = [&](const std::function<bool()>& look) {
             return network_pause(fe, state, look);
         };

@@ -7,6 +7,7 @@
 #include "game_process.h"
 #include "xclient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,8 +44,8 @@ struct MenuGame {
     Window win = 0;
 
     explicit MenuGame(const std::string& settings = "", bool put_settings = false,
-                      bool own_machine = false)
-        : own_x(own_machine ? std::make_unique<OwnXServer>() : nullptr),
+                      bool own_machine = false, const std::string& screen = "1024x768x24")
+        : own_x(own_machine ? std::make_unique<OwnXServer>(screen) : nullptr),
           own_sound(own_machine ? std::make_unique<OwnSoundServer>() : nullptr),
           client(own_machine ? std::make_unique<XClient>(own_x->display)
                              : std::make_unique<XClient>()),
@@ -394,14 +395,15 @@ TEST(Menu, MusicAndEffectsVolumesAreHeardApart) {
         ASSERT_TRUE(g.choose("Dwóch graczy"));
         ASSERT_TRUE(g.shows("match 0:0"));
         SoundRecorder rec;
-        sleep_ms(700);
+        sleep_ms(1000); // the recorder connected, the music heard or not
+        g.x.focus(g.win);
         g.x.key("f", true); // the serve turns at player 1's paddle at once: the hit cue
-        sleep_ms(100);
+        sleep_ms(300);
         g.x.key("f", false);
-        sleep_ms(900);
+        sleep_ms(1700); // a sound server that is busy beside other tests plays late
         const std::vector<float> pcm = rec.stop();
-        EXPECT_EQ(tone_level(pcm, tones.music, 0.1, 0.6) > music_level, r.music)
-            << tone_level(pcm, tones.music, 0.1, 0.6);
+        EXPECT_EQ(tone_level(pcm, tones.music, 0.3, 0.9) > music_level, r.music)
+            << tone_level(pcm, tones.music, 0.3, 0.9);
         EXPECT_EQ(!tone_onsets(pcm, tones.hit, cue_level, 0.2).empty(), r.hit);
         g.tap("Escape");
         ASSERT_TRUE(g.shows("title Pauza"));
@@ -563,5 +565,50 @@ TEST(Menu, RecordingsAreListedWatchedAtAnySpeedAndDeleted) {
     EXPECT_NE(access((folder + "/2026-12-17_10-00-00.replay").c_str(), F_OK), 0);
     EXPECT_NE(slurp(g.settings_path()).find("replay_speed = 4"), std::string::npos)
         << "the speed chosen is remembered";
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
+
+// Every screen is enlarged as the field is: at --scale 2 the title menu's
+// lit band is twice as wide and the host's waiting lines twice as tall.
+TEST(Menu, EveryScreenIsEnlargedAsTheFieldIs) {
+    MenuGame g("", false, true, "1600x1200x24");
+    g.start({"--scale", "2", "--port", "24263"});
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    auto widest_yellow_run = [&](const Image& img) {
+        int best = 0;
+        for (int y = 0; y < img.h; ++y) {
+            int run = 0;
+            for (int x = 0; x < img.w; ++x) {
+                const Rgb& p = img.at(x, y);
+                run = p.r > 240 && p.g > 240 && p.b > 120 && p.b < 200 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    const Image title = g.x.capture(g.win);
+    EXPECT_EQ(title.w, 1280);
+    EXPECT_GE(widest_yellow_run(title), 2 * 560 - 8) << "the band, 560 pixels of the picture";
+    ASSERT_TRUE(g.choose("Przez sieć"));
+    ASSERT_TRUE(g.choose("Czekaj na drugiego gracza"));
+    ASSERT_TRUE(g.shows("Escape kończy."));
+    sleep_ms(200);
+    // The lines' glyphs: 8 pixels of the font, 16 rows of the window.
+    const Image wait = g.x.capture(g.win);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < wait.h; ++y) {
+        for (int x = 0; x < wait.w; ++x) {
+            const Rgb& p = wait.at(x, y);
+            if (p.r < 40 && p.g < 40 && p.b < 40) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    }
+    EXPECT_GT(bottom - top, 2 * 80) << "the lines spread over twice their 1x height";
+    EXPECT_GT(top, 2 * 150) << "and stand in the middle of the enlarged picture";
+    g.tap("Escape");
+    EXPECT_TRUE(g.shows("title paddleball", 5000)) << g.text();
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
 }
