@@ -152,12 +152,17 @@ TEST(Menu, EveryScreenIsReachedByKeysAndByTheMouse) {
     const int third_y = 233;
     g.x.point_at(g.win, 320, third_y);
     EXPECT_TRUE(g.shows("> Pokaz")) << g.text();
-    // The lit item's band: pale yellow across 560 pixels.
-    const Image lit = g.x.capture(g.win);
+    // The lit item's band: pale yellow across 560 pixels (the text is
+    // written as the menu is drawn: the picture may come a moment later).
     int yellow = 0;
-    for (int x = 0; x < lit.w; ++x) {
-        const Rgb& p = lit.at(x, third_y - 12);
-        yellow += p.r > 240 && p.g > 240 && p.b > 120 && p.b < 200;
+    for (int i = 0; i < 100 && yellow <= 500; ++i) {
+        const Image lit = g.x.capture(g.win);
+        yellow = 0;
+        for (int x = 0; x < lit.w; ++x) {
+            const Rgb& p = lit.at(x, third_y - 12);
+            yellow += p.r > 240 && p.g > 240 && p.b > 120 && p.b < 200;
+        }
+        sleep_ms(20);
     }
     EXPECT_GT(yellow, 500) << "the band under the pointer";
     g.x.click();
@@ -587,13 +592,19 @@ TEST(Menu, EveryScreenIsEnlargedAsTheFieldIs) {
         }
         return best;
     };
-    const Image title = g.x.capture(g.win);
+    // The text is written as the menu is drawn: the picture may come a
+    // moment later.
+    Image title = g.x.capture(g.win);
+    for (int i = 0; i < 100 && widest_yellow_run(title) == 0; ++i) {
+        sleep_ms(20);
+        title = g.x.capture(g.win);
+    }
     EXPECT_EQ(title.w, 1280);
     EXPECT_GE(widest_yellow_run(title), 2 * 560 - 8) << "the band, 560 pixels of the picture";
     ASSERT_TRUE(g.choose("Przez sieć"));
     ASSERT_TRUE(g.choose("Czekaj na drugiego gracza"));
     ASSERT_TRUE(g.shows("Escape kończy."));
-    sleep_ms(200);
+    sleep_ms(500);
     // The lines' glyphs: 8 pixels of the font, 16 rows of the window.
     const Image wait = g.x.capture(g.win);
     int top = -1, bottom = -1;
