@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <unistd.h>
 
 static const int MAX_FLIGHT_TICKS = 1000; // a ball crosses the field in about 120
 static const int DEAD_ZONE_PX = 3;        // close enough: the paddle moves 4 at a time
@@ -137,6 +139,11 @@ void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, Au
         cpu.traits = level_traits(level);
     }
     cpu.random = seed ? seed : 1; // xorshift has no way out of 0
+}
+
+uint64_t seed_from_clock() {
+    return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
+           static_cast<uint64_t>(getpid());
 }
 
 void let_computer_tire(ComputerPlayer& cpu) {

@@ -67,6 +67,9 @@ struct ComputerPlayer {
 
 // `learnt` is what an automatic computer knows of the person already (none
 // for a new one); the other levels take no notice of it.
+// The computers' seed when none is given: a match need not repeat itself.
+uint64_t seed_from_clock();
+
 void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed,
                    AutoMemory learnt = {});
 

@@ -26,9 +26,7 @@
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 static const int COLOUR_DEPTH = 16;
@@ -119,10 +117,6 @@ static int list_controllers(const Options& options) {
 }
 
 // The computers' seed when none is given: a demo need not repeat itself.
-static uint64_t seed_from_clock() {
-    return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
-           static_cast<uint64_t>(getpid());
-}
 
 int main(int argc, char** argv) {
     Options options;

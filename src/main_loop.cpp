@@ -72,7 +72,7 @@ static bool decide(const LoopSetup& setup, const MatchState& state, const GameAs
 
 // A file that cannot be written costs the next run what was learnt, not
 // this one anything: said in a line, and the game ends as it would.
-static void keep_what_auto_learnt(const LoopSetup& setup) {
+void keep_what_auto_learnt(const LoopSetup& setup) {
     std::string why;
     if (setup.learns &&
         !keep_auto_memory(setup.person_side, what_auto_learnt(*setup.learns), why)) {

@@ -43,6 +43,11 @@ struct LoopSetup {
 // instead (false, the end noted, no frame drawn after it).
 bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup = {});
 
+// Auto against a person (setup.learns): what it learnt kept for the next
+// run; a file that cannot be written is said in a line. Done by the loop
+// when a match is won or left; a front end that leaves it otherwise calls it.
+void keep_what_auto_learnt(const LoopSetup& setup);
+
 // Turns until Escape or an ending signal.
 void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup = {});
 

@@ -15,18 +15,8 @@
 #include "sound_setup.h"
 
 #include <allegro.h>
-#include <ctime>
-#include <unistd.h>
 
 static const int SPEEDS[] = {1, 2, 4, 8};
-
-static uint64_t fresh_seed(const FrontEnd& fe) {
-    if (fe.options.seeded) {
-        return fe.options.seed;
-    }
-    return static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^
-           static_cast<uint64_t>(getpid());
-}
 
 // The clock runs only while a match does; each begins with no tick due.
 static void start_playing() {
@@ -119,7 +109,7 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     GameAssets& assets = *fe.assets;
     MatchState state{};
     init_match(state);
-    const uint64_t seed = fresh_seed(fe);
+    const uint64_t seed = fe.options.seeded ? fe.options.seed : seed_from_clock();
     ComputerPlayer left, right;
     LoopSetup setup;
     LoopEnd end;
@@ -156,16 +146,6 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
                                 replay_side_of(setup.p2, kind.level, seed + 1), recorder)) {
         setup.recorder = &recorder;
     }
-    auto keep_learnt = [&] {
-        if (!learning) {
-            return;
-        }
-        learnt = what_auto_learnt(*setup.learns);
-        std::string why;
-        if (!keep_auto_memory(setup.person_side, learnt, why)) {
-            say_line("nie mogę zapamiętać, jak grasz (" + why + ")");
-        }
-    };
     forget_menu_events();
     write_screen_text_file(std::string(demo ? "match demo" : "match") + " 0:0\n");
     start_playing();
@@ -189,7 +169,8 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
         if (setup.recorder) {
             finish_recording(recorder, state, 0);
         }
-        keep_learnt();
+        keep_what_auto_learnt(setup);
+        learnt = learning ? what_auto_learnt(*setup.learns) : learnt;
         return p == PauseAnswer::again ? AfterMatch::rematch : AfterMatch::menu;
     }
 }
@@ -222,21 +203,21 @@ void watch_replay(FrontEnd& fe, const Replay& replay) {
     start_playing();
     for (;;) {
         // 1, 2, 4, 8 or Left and Right change the speed as it plays.
-        std::vector<MenuEvent> events;
-        take_menu_events(events, false);
+        std::vector<int> keys;
+        take_key_presses(keys);
         leave = false;
-        for (const MenuEvent& e : events) {
-            if (e.kind != MenuEventKind::press) {
-                continue;
-            }
+        for (int key_pressed : keys) {
             int i = speed_index(setup.replay_speed);
-            if (e.scancode == KEY_ESC && !e.pad) {
+            if (key_pressed == KEY_ESC) {
                 leave = true;
-            } else if (e.scancode == KEY_LEFT || e.scancode == KEY_RIGHT) {
-                i = std::max(0, std::min(3, i + (e.scancode == KEY_LEFT ? -1 : 1)));
-            } else if (e.scancode == KEY_1 || e.scancode == KEY_2 || e.scancode == KEY_4 ||
-                       e.scancode == KEY_8) {
-                i = e.scancode == KEY_1 ? 0 : e.scancode == KEY_2 ? 1 : e.scancode == KEY_4 ? 2 : 3;
+            } else if (key_pressed == KEY_LEFT || key_pressed == KEY_RIGHT) {
+                i = std::max(0, std::min(3, i + (key_pressed == KEY_LEFT ? -1 : 1)));
+            } else if (key_pressed == KEY_1 || key_pressed == KEY_2 || key_pressed == KEY_4 ||
+                       key_pressed == KEY_8) {
+                i = key_pressed == KEY_1   ? 0
+                    : key_pressed == KEY_2 ? 1
+                    : key_pressed == KEY_4 ? 2
+                                           : 3;
             }
             if (SPEEDS[i] != setup.replay_speed) {
                 write_screen_text_file("replay speed " + std::to_string(SPEEDS[i]) + "\n");

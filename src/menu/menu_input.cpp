@@ -61,15 +61,17 @@ bool start_menu_input() {
     return pads_on;
 }
 
-bool escape_was_pressed() {
-    std::vector<MenuEvent> events;
-    take_menu_events(events, false);
-    for (const MenuEvent& e : events) {
-        if (e.kind == MenuEventKind::press && e.scancode == KEY_ESC && !e.pad) {
-            return true;
-        }
+void take_key_presses(std::vector<int>& scancodes) {
+    std::lock_guard<std::mutex> hold(ring_lock);
+    for (; ring_count > 0; --ring_count, ring_start = (ring_start + 1) % RING) {
+        scancodes.push_back(ring[ring_start]);
     }
-    return false;
+}
+
+bool escape_was_pressed() {
+    std::vector<int> keys;
+    take_key_presses(keys);
+    return std::find(keys.begin(), keys.end(), KEY_ESC) != keys.end();
 }
 
 void forget_menu_events() {
@@ -88,13 +90,12 @@ static void pad_press(std::vector<MenuEvent>& out, bool now, bool was, int scanc
 
 void take_menu_events(std::vector<MenuEvent>& out, bool typing) {
     read_window_input_now();
-    {
-        std::lock_guard<std::mutex> hold(ring_lock);
-        for (; ring_count > 0; --ring_count, ring_start = (ring_start + 1) % RING) {
-            MenuEvent e{MenuEventKind::press};
-            e.scancode = ring[ring_start];
-            out.push_back(e);
-        }
+    std::vector<int> keys;
+    take_key_presses(keys);
+    for (int scancode : keys) {
+        MenuEvent e{MenuEventKind::press};
+        e.scancode = scancode;
+        out.push_back(e);
     }
     while (keypressed()) {
         int scancode = 0;

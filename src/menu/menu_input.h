@@ -27,8 +27,10 @@ bool start_menu_input();
 // field takes them (typing), and thrown away otherwise.
 void take_menu_events(std::vector<MenuEvent>& out, bool typing);
 
-// During a match: whether Escape was pressed on the keyboard since the last
-// look; everything else that came is dropped.
+// During a match, every frame: the keys pressed since the last look, and
+// whether Escape was among them. Only the keyboard's: the mouse and the
+// controllers are not looked at (a screen that follows forgets what came).
+void take_key_presses(std::vector<int>& scancodes);
 bool escape_was_pressed();
 
 // Drops what came so far (a key still held from a screen before).
