@@ -16,6 +16,7 @@
 #include "window_focus.h"
 #include "x11_window.h"
 
+#include <algorithm>
 #include <allegro.h>
 #include <chrono>
 #include <cstdio>
@@ -31,10 +32,14 @@ static const int WAIT_NOTE_TICKS = 20;    // a stall this long is shown on the s
 static const int WAIT_LOOK_MS = 20;       // while waiting: how often the window is looked at
 static const int FIGURES_EVERY_MS = 1000; // the clock's sample for the figures file
 // Inputs come a hundred times a second, even while a side is held: this
-// long without a single datagram, and the other is gone (a lost datagram
-// or twenty never come near it; ENet's own timeout, per reliable message,
-// is kept longer as the second line).
-static const int SILENCE_MS = 1500;
+// long without a single datagram and the link has gone quiet (a lost
+// datagram or twenty never come near it), and both sides hold the match
+// where it stands; data again within QUIET_END_MS of the last datagram
+// resumes it from the same tick (a Wi-Fi hiccup costs a pause, not the
+// match). Past that the other is gone. ENet's own timeout, per reliable
+// message, is kept longer as the second line.
+static const int QUIET_HOLD_MS = 750;
+static const int QUIET_END_MS = 10000;
 static const int KEEP_ALIVE_MS = 250; // a held side with nothing else to send
 
 static const char* const LEFT_TEXT = "Drugi gracz wyszedł z gry.";
@@ -152,7 +157,7 @@ static void note_clock(FigureLog& log, const Rollback& rb) {
 }
 
 static void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link,
-                          double seconds) {
+                          double seconds, int quiet_holds, long quiet_longest_ms) {
     if (!log.path || !*log.path) {
         return;
     }
@@ -162,19 +167,19 @@ static void write_figures(const FigureLog& log, const Rollback& rb, const NetLin
     }
     const NetFigures& g = rb.figures;
     const LinkCounts c = link_counts(link);
-    std::fprintf(f,
-                 "seconds %.3f\nticks %u\nconfirmed %u\ncorrections %ld\nticks_rerun %ld\n"
-                 "deepest %d\ndeepest_us %.1f\nslowest_us %.1f\ncues_heard %ld\ncues_wrong %ld\n"
-                 "cues_missing %ld\ncues_late %ld\nclock_waits %ld\nstalls %ld\n"
-                 "bytes_sent %llu\nbytes_received %llu\ndatagrams_sent %llu\n"
-                 "datagrams_received %llu\n",
-                 seconds, rb.ticks, rb.confirmed, g.corrections, g.ticks_rerun, g.deepest,
-                 g.deepest_us, g.slowest_us, g.cues_heard, g.cues_wrong, g.cues_missing,
-                 g.cues_late, g.clock_waits, g.stalls,
-                 static_cast<unsigned long long>(c.bytes_sent),
-                 static_cast<unsigned long long>(c.bytes_received),
-                 static_cast<unsigned long long>(c.datagrams_sent),
-                 static_cast<unsigned long long>(c.datagrams_received));
+    std::fprintf(
+        f,
+        "seconds %.3f\nticks %u\nconfirmed %u\ncorrections %ld\nticks_rerun %ld\n"
+        "deepest %d\ndeepest_us %.1f\nslowest_us %.1f\ncues_heard %ld\ncues_wrong %ld\n"
+        "cues_missing %ld\ncues_late %ld\nclock_waits %ld\nstalls %ld\n"
+        "bytes_sent %llu\nbytes_received %llu\ndatagrams_sent %llu\n"
+        "datagrams_received %llu\nquiet_holds %d\nquiet_longest_ms %ld\n",
+        seconds, rb.ticks, rb.confirmed, g.corrections, g.ticks_rerun, g.deepest, g.deepest_us,
+        g.slowest_us, g.cues_heard, g.cues_wrong, g.cues_missing, g.cues_late, g.clock_waits,
+        g.stalls, static_cast<unsigned long long>(c.bytes_sent),
+        static_cast<unsigned long long>(c.bytes_received),
+        static_cast<unsigned long long>(c.datagrams_sent),
+        static_cast<unsigned long long>(c.datagrams_received), quiet_holds, quiet_longest_ms);
     for (const std::string& line : log.clock_lines) {
         std::fprintf(f, "%s\n", line.c_str());
     }
@@ -193,6 +198,10 @@ struct NetRun {
     bool controllers = false;
     bool remote_held = false;
     bool local_held = false;
+    bool quiet = false;       // nothing heard for QUIET_HOLD_MS: held on this side
+    bool sounds_held = false; // while any of the three holds
+    int quiet_holds = 0;
+    long quiet_longest_ms = 0;
     int stalled_ticks = 0;
     NetEnd* end = nullptr; // the front end's: the end said in the window
     bool ended = false;    // closed: nothing more to do with the link
@@ -209,7 +218,8 @@ static void finish_record(NetRun& run) {
 static void finish_run(NetRun& run) {
     finish_record(run);
     write_figures(run.log, run.rb, run.link,
-                  std::chrono::duration<double>(Clock::now() - run.started).count());
+                  std::chrono::duration<double>(Clock::now() - run.started).count(),
+                  run.quiet_holds, run.quiet_longest_ms);
 }
 
 static void close_run(NetRun& run, EndReason tell) {
@@ -342,6 +352,28 @@ static void send_inputs(NetRun& run, bool now, bool reliable = false) {
     }
 }
 
+// The sounds stop while the match is held for any reason, and go on when
+// none is left.
+static void match_sounds(NetRun& run) {
+    const bool hold = run.local_held || run.remote_held || run.quiet;
+    if (hold != run.sounds_held) {
+        hold ? hold_sounds() : release_held_sounds();
+        run.sounds_held = hold;
+    }
+}
+
+// Noted while the link is quiet, through the last datagram heard, so that
+// the longest silence the match came through is in the figures.
+static void note_heard(NetRun& run) {
+    const Clock::time_point now = Clock::now();
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - run.last_heard).count());
+    if (ms > run.quiet_longest_ms) {
+        run.quiet_longest_ms = ms;
+    }
+    run.last_heard = now;
+}
+
 // Everything the link brought since the last look. True when it ended the
 // match.
 static bool take_news(NetRun& run, const GameAssets& assets) {
@@ -359,16 +391,14 @@ static bool take_news(NetRun& run, const GameAssets& assets) {
         if (news.kind != LinkNewsKind::message) {
             continue;
         }
-        run.last_heard = Clock::now();
+        note_heard(run);
         NetInputs in;
         bool held = false;
         if (decode_inputs(news.data.data(), news.data.size(), in)) {
             take_inputs(run.rb, in);
         } else if (decode_hold(news.data.data(), news.data.size(), held)) {
-            if (held != run.remote_held && !run.local_held) {
-                held ? hold_sounds() : release_held_sounds();
-            }
             run.remote_held = held;
+            match_sounds(run);
         }
     }
     return false;
@@ -391,12 +421,44 @@ static void record_confirmed(NetRun& run) {
     }
 }
 
-// True when the silence ended the match.
+// A quiet link holds the match on this side (the other side, hearing
+// nothing either, holds it as well) and data again resumes it; true when
+// the silence outlasted QUIET_END_MS and ended the match.
 static bool check_silence(NetRun& run) {
-    if (Clock::now() - run.last_heard > std::chrono::milliseconds(SILENCE_MS)) {
+    const Clock::duration quiet_for = Clock::now() - run.last_heard;
+    if (quiet_for > std::chrono::milliseconds(QUIET_END_MS)) {
         return end_with(run, EndReason::lost, LOST_TEXT);
     }
+    const bool quiet = quiet_for > std::chrono::milliseconds(QUIET_HOLD_MS);
+    if (quiet == run.quiet) {
+        return false;
+    }
+    run.quiet = quiet;
+    if (quiet) {
+        ++run.quiet_holds;
+    } else {
+        // From the same tick: the ticks due while it was quiet are not run.
+        speed = 0;
+    }
+    match_sounds(run);
     return false;
+}
+
+// The line while the link is quiet, with the seconds it is still waited
+// for; one text for each second, so that the window sees it change.
+static const char* quiet_note(const NetRun& run) {
+    static std::string notes[QUIET_END_MS / 1000 + 1];
+    const long left_ms =
+        QUIET_END_MS - static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             Clock::now() - run.last_heard)
+                                             .count());
+    const int seconds =
+        static_cast<int>(std::min<long>(QUIET_END_MS / 1000, (left_ms + 999) / 1000));
+    const int at = seconds < 0 ? 0 : seconds;
+    if (notes[at].empty()) {
+        notes[at] = "Brak połączenia - czekam jeszcze " + std::to_string(at) + " s";
+    }
+    return notes[at].c_str();
 }
 
 // What the link needs while this side is held: the news, the silence, the
@@ -413,17 +475,13 @@ static void hold_both(NetRun& run) {
     run.local_held = true;
     send_message(run.link, encode_hold(true), true);
     stop_clock();
-    if (!run.remote_held) {
-        hold_sounds();
-    }
+    match_sounds(run);
 }
 
 static void release_both(NetRun& run) {
     send_message(run.link, encode_hold(false), true);
-    if (!run.remote_held) {
-        release_held_sounds();
-    }
     run.local_held = false;
+    match_sounds(run);
     start_clock();
 }
 
@@ -459,7 +517,7 @@ static void run_due_ticks(NetRun& run, const GameAssets& assets, const NetSetup&
     const int side = setup.hosting ? 1 : 2;
     while (speed > 0) {
         speed.fetch_sub(1);
-        if (run.remote_held) {
+        if (run.remote_held || run.quiet) {
             continue;
         }
         if (!can_run_tick(run.rb)) {
@@ -550,7 +608,8 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         send_inputs(run, false);
         note_clock(run.log, run.rb);
         state = current_state(run.rb);
-        const char* note = run.remote_held ? "Drugi gracz wstrzymał grę - czekam"
+        const char* note = run.quiet         ? quiet_note(run)
+                           : run.remote_held ? "Drugi gracz wstrzymał grę - czekam"
                            : run.stalled_ticks >= WAIT_NOTE_TICKS ? "Czekam na drugiego gracza..."
                                                                   : nullptr;
         draw_frame(state, assets, note);
@@ -597,7 +656,7 @@ bool look_at_rematch(NetLink* link, RematchWait& wait) {
             wait.start_heard = true;
         }
     }
-    if (now - wait.last_heard > std::chrono::milliseconds(SILENCE_MS)) {
+    if (now - wait.last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
         wait.ended = true;
         wait.text = LOST_TEXT;
         close_link(link, EndReason::lost, 0);

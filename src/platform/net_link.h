@@ -11,7 +11,9 @@
 #include <vector>
 
 inline constexpr int NET_DEFAULT_PORT = 24250;
-inline constexpr int LINK_TIMEOUT_MS = 5000; // ENet's: reliable data unacknowledged this long
+// ENet's: reliable data unacknowledged this long. Longer than the game's
+// own wait for a quiet link (10 s), which decides.
+inline constexpr int LINK_TIMEOUT_MS = 12000;
 inline constexpr int JOIN_TIMEOUT_MS = 8000; // for the host to answer at all
 
 // Why a connection ended, as the side that ended it says (an ENet

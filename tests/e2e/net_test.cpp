@@ -177,8 +177,58 @@ static std::string check_line(const std::string& dir, const std::string& file) {
 struct LinkRow {
     const char* name;
     Relay::Conditions link;
-    bool garbage; // a stranger's datagrams at the host's port all along
+    bool garbage;   // a stranger's datagrams at the host's port all along
+    int cut_ms = 0; // the link cut this long, 3 s into the match
 };
+
+// A figure of the figures file a game writes at its end, or -1.
+static long figure(const Machine& m, const std::string& name) {
+    std::ifstream f(m.media.path + "/figures");
+    std::string word;
+    long value = 0;
+    while (f >> word >> value) {
+        if (word == name) {
+            return value;
+        }
+        f.ignore(1 << 20, '\n');
+    }
+    return -1;
+}
+
+static bool quiet_band(const Image& picture) {
+    const Rgb band = picture.at(5, 240);
+    return band.r > 240 && band.g > 240 && band.b > 120 && band.b < 200;
+}
+
+// A link cut mid-match: both sides hold the match and say so (the ball
+// stands still), and play goes on when it is back.
+static void cut_and_restore(Pair& pair, int cut_ms) {
+    const Window host_window = pair.host.window(1000);
+    const Window joiner_window = pair.joiner.window(1000);
+    ASSERT_NE(joiner_window, 0u);
+    sleep_ms(3000);
+    pair.relay->cut = true;
+    sleep_ms(2000);
+    const Image joiner_held = pair.joiner.x_client().capture(joiner_window);
+    EXPECT_TRUE(quiet_band(pair.host.x_client().capture(host_window)))
+        << "the host says the link is quiet";
+    EXPECT_TRUE(quiet_band(joiner_held)) << "so does the joining side";
+    const Spot ball = find_ball(joiner_held);
+    sleep_ms(500);
+    const Spot still = find_ball(pair.joiner.x_client().capture(joiner_window));
+    EXPECT_EQ(ball.x, still.x) << "the match is held";
+    EXPECT_EQ(ball.y, still.y);
+    sleep_ms(cut_ms - 2500);
+    pair.relay->cut = false;
+    bool moved = false;
+    for (int i = 0; i < 30 && !moved; ++i) {
+        sleep_ms(100);
+        const Image now = pair.joiner.x_client().capture(joiner_window);
+        const Spot at = find_ball(now);
+        moved = !quiet_band(now) && (at.x != ball.x || at.y != ball.y);
+    }
+    EXPECT_TRUE(moved) << "play goes on when the link is back";
+}
 
 // A stranger sending garbage at the host's port: random lengths and
 // bytes, some shaped like the start of an ENet datagram; bounded in count
@@ -204,7 +254,7 @@ class NetMatch : public ::testing::TestWithParam<LinkRow> {};
 // Both sides' computers play a whole match through the link: the same box
 // on both, and the same match tick for tick: both recordings hold the same
 // controls at every tick and the same state hashes, and say the same
-// result.
+// result. A link cut for 5 s on the way holds the match and loses nothing.
 TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
     const LinkRow row = GetParam();
     Pair pair(
@@ -215,6 +265,9 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
     std::thread garbage;
     if (row.garbage) {
         garbage = std::thread([&] { send_garbage(pair.host_port, stop_garbage, 77); });
+    }
+    if (row.cut_ms) {
+        cut_and_restore(pair, row.cut_ms);
     }
     const std::string host_box = pair.host.box(240000);
     const std::string joiner_box = pair.joiner.box(10000);
@@ -233,6 +286,16 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
     const std::string result = check_line(pair.host.media.path, "match.replay");
     EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
     EXPECT_EQ(check_line(pair.joiner.media.path, "match.replay"), result);
+    for (const Machine* m : {&pair.host, &pair.joiner}) {
+        const long longest = figure(*m, "quiet_longest_ms");
+        if (row.cut_ms) {
+            EXPECT_GE(figure(*m, "quiet_holds"), 1);
+            EXPECT_GT(longest, row.cut_ms - 500);
+            EXPECT_LT(longest, row.cut_ms + 2000);
+        } else {
+            EXPECT_LT(longest, 750) << "no hold on a link that never went quiet";
+        }
+    }
 }
 
 // The three links of every run; with PADDLEBALL_NET_SOAK set, every pair
@@ -241,7 +304,7 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
 static std::vector<LinkRow> link_rows() {
     if (!std::getenv("PADDLEBALL_NET_SOAK")) {
         return {LinkRow{"rtt0_loss0_garbage", {0, 0, 0, 0}, true},
-                LinkRow{"rtt40_loss2", {18, 4, 0.02, 0.01}, false},
+                LinkRow{"rtt40_loss2_cut5s", {18, 4, 0.02, 0.01}, false, 5000},
                 LinkRow{"rtt100_loss5", {45, 10, 0.05, 0.02}, false}};
     }
     static const char* const names[3][3] = {{"rtt0_loss0", "rtt0_loss2", "rtt0_loss5"},
@@ -333,9 +396,11 @@ struct EndRow {
 class NetEnd : public ::testing::TestWithParam<EndRow> {};
 
 // Either side ended, whichever way: the other says why, in a line and in
-// its box, within 3 s, and never hangs. A link cut for good ends both
-// with the lost connection.
-TEST_P(NetEnd, TheOtherSideSaysWhyWithinThreeSeconds) {
+// its box, and never hangs: within 3 s when the ending side could say so,
+// and once the link has been quiet for 10 s when it could not (killed,
+// its window destroyed, the link cut), holding the match until then. A
+// link cut for good ends both with the lost connection.
+TEST_P(NetEnd, TheOtherSideSaysWhyInTime) {
     const EndRow row = GetParam();
     Pair pair({5, 2, 0.02, 0}, 5, {"--computer", "left", "--level", "hard"},
               {"--computer", "right", "--level", "hard"});
@@ -364,15 +429,22 @@ TEST_P(NetEnd, TheOtherSideSaysWhyWithinThreeSeconds) {
         pair.relay->cut = true;
         break;
     }
-    const std::string said = other.box(3000);
+    const bool told = row.other_says == std::string(LEFT_TEXT);
+    const std::string said = other.box(told ? 3000 : 13000);
     const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
     EXPECT_EQ(said, row.other_says) << other.stderr_text();
-    EXPECT_LT(seconds, 3.0) << seconds;
+    if (told) {
+        EXPECT_LT(seconds, 3.0) << seconds;
+    } else {
+        EXPECT_GT(seconds, 9.5) << "a quiet link is held for 10 s, not ended sooner";
+        EXPECT_LT(seconds, 11.5) << seconds;
+    }
     EXPECT_NE(other.stderr_text().find(row.other_says), std::string::npos) << other.stderr_text();
     if (row.how == Ending::relay_cut) {
-        EXPECT_EQ(ending.box(3000), LOST_TEXT) << ending.stderr_text();
-        sleep_ms(7000); // the rest of the 10 s: nothing comes back to life
+        EXPECT_EQ(ending.box(2000), LOST_TEXT) << ending.stderr_text();
+        sleep_ms(3000); // the cut past 15 s: nothing comes back to life
         pair.relay->cut = false;
+        sleep_ms(1000);
         EXPECT_EQ(box_texts(pair.host.boxes).size(), 1u);
         EXPECT_EQ(box_texts(pair.joiner.boxes).size(), 1u);
     } else if (row.how == Ending::escape || row.how == Ending::sigterm) {
