@@ -11,6 +11,7 @@
 #include "front_end.h"
 #include "game.h"
 #include "game_window.h"
+#include "home_games.h"
 #include "main_loop.h"
 #include "match.h"
 #include "net_game.h"
@@ -24,9 +25,11 @@
 
 #include <algorithm>
 #include <allegro.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 static const int COLOUR_DEPTH = 16;
@@ -116,6 +119,30 @@ static int list_controllers(const Options& options) {
     return 0;
 }
 
+// --list-games: the games the Avahi daemon finds within 2 s (sooner once
+// it has told all it knows), one line each.
+static int list_home_games() {
+    std::string why;
+    HomeBrowser* browser = browse_home_games(why);
+    if (!browser) {
+        std::printf("%s\n", no_home_network_line(why).c_str());
+        return EXIT_NETWORK;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!home_browse_settled(browser) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<HomeGame> games = home_games_now(browser);
+    stop_browsing(browser);
+    if (games.empty()) {
+        std::printf("Nie widzę gier w sieci domowej.\n");
+    }
+    for (const HomeGame& game : games) {
+        std::printf("%s\n", home_game_line(game).c_str());
+    }
+    return 0;
+}
+
 // The computers' seed when none is given: a demo need not repeat itself.
 
 int main(int argc, char** argv) {
@@ -126,6 +153,9 @@ int main(int argc, char** argv) {
     }
     if (options.list_controllers) {
         return list_controllers(options);
+    }
+    if (options.list_games) {
+        return list_home_games();
     }
     from_start_dir(options.record_path);
     from_start_dir(options.replay_path);

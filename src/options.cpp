@@ -42,12 +42,15 @@ static const char* const USAGE =
     "                       print the winner and the score\n"
     "      --host           a network game: wait for the other player (who joins\n"
     "                       with --join) and play player 1, the left paddle\n"
-    "      --join=HOST      a network game: join the game HOST (a name or an IPv4\n"
-    "                       address) waits in, and play player 2, the right paddle\n"
+    "      --join=HOST      a network game: join the game HOST (a game's name on\n"
+    "                       the home network, a machine's name or an IPv4 address)\n"
+    "                       waits in, and play player 2, the right paddle\n"
     "      --port=N         with --host or --join: the UDP port (the default 24250)\n"
     "      --input-delay=N  with --host or --join: this side's keys take effect N\n"
     "                       ticks (of 10 ms) later (0, the default, to 10): fewer\n"
     "                       corrections of the other player's moves on a poor link\n"
+    "      --list-games     print the games waiting or playing on the home network\n"
+    "                       (found within 2 s through the Avahi daemon), and exit\n"
     "      --list-controllers  print the game controllers the game sees and the\n"
     "                       side each would play, and exit\n"
     "      --menu           open on the title menu: every way to play, settings\n"
@@ -115,6 +118,7 @@ int parse_options(int argc, char** argv, Options& options) {
         CHECK,
         SAVE_POWER,
         LIST_CONTROLLERS,
+        LIST_GAMES,
         HOST,
         JOIN,
         PORT,
@@ -135,6 +139,7 @@ int parse_options(int argc, char** argv, Options& options) {
         {"check", no_argument, nullptr, CHECK},
         {"save-power", no_argument, nullptr, SAVE_POWER},
         {"list-controllers", no_argument, nullptr, LIST_CONTROLLERS},
+        {"list-games", no_argument, nullptr, LIST_GAMES},
         {"host", no_argument, nullptr, HOST},
         {"join", required_argument, nullptr, JOIN},
         {"port", required_argument, nullptr, PORT},
@@ -245,6 +250,9 @@ int parse_options(int argc, char** argv, Options& options) {
         case LIST_CONTROLLERS:
             options.list_controllers = true;
             break;
+        case LIST_GAMES:
+            options.list_games = true;
+            break;
         case HOST:
             options.host = true;
             break;
@@ -281,6 +289,9 @@ int parse_options(int argc, char** argv, Options& options) {
     }
     if (optind < argc) {
         return bad("unexpected argument", argv[optind]);
+    }
+    if (options.list_games && argc != 2) {
+        return bad("--list-games takes no other option", nullptr);
     }
     const bool replaying = !options.replay_path.empty();
     if (options.menu) {

@@ -23,6 +23,7 @@ struct Options {
     bool check = false;            // the recording checked and its result printed, no window
     bool save_power = false;       // a frame after each tick, and sleep between ticks
     bool list_controllers = false; // the controllers the game sees printed, no window
+    bool list_games = false;       // the games on the home network printed, no window
     bool host = false;             // a network game: wait for the other player, play player 1
     std::string join;              // a network game: the host to join, playing player 2
     int port = 0;                  // the network game's UDP port; 0 the default

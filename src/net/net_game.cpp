@@ -7,6 +7,7 @@
 #include "controllers.h"
 #include "cues.h"
 #include "ending_signals.h"
+#include "home_games.h"
 #include "match.h"
 #include "net_message.h"
 #include "quit.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <allegro.h>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,9 @@
 
 using Clock = std::chrono::steady_clock;
 
-static const int CLOSE_LINGER_MS = 500;   // for the other to hear why this side ends
+static const int CLOSE_LINGER_MS = 500;
+static const int HOME_LOOK_MS =
+    2000; // for a game's name on the home network   // for the other to hear why this side ends
 static const int SEND_EVERY_MS = 10;      // inputs go at least this often, new or not
 static const int WAIT_NOTE_TICKS = 20;    // a stall this long is shown on the screen
 static const int WAIT_LOOK_MS = 20;       // while waiting: how often the window is looked at
@@ -44,6 +48,32 @@ static const int KEEP_ALIVE_MS = 250; // a held side with nothing else to send
 
 static const char* const LEFT_TEXT = "Drugi gracz wyszedł z gry.";
 static const char* const LOST_TEXT = "Połączenie z drugim graczem zostało zerwane.";
+
+// A host's announcement on the home network, for as long as its link is
+// open: "waiting" until the match starts, "playing" from then on.
+static HomeAnnouncer* announcer = nullptr;
+static std::string announce_why; // why there is none
+
+static void end_link(NetLink* link, EndReason reason, int linger_ms) {
+    stop_announcing(announcer);
+    announcer = nullptr;
+    close_link(link, reason, linger_ms);
+}
+
+// A joining game's host: an IPv4 address as it is; else a game of that
+// name found on the home network (its address and port), else the name
+// for the resolver. True when it was found at home.
+static bool find_host(std::string& host, int& port) {
+    in_addr ignored{};
+    HomeGame game;
+    if (inet_pton(AF_INET, host.c_str(), &ignored) == 1 ||
+        !find_home_game(host, HOME_LOOK_MS, game)) {
+        return false;
+    }
+    host = game.address;
+    port = game.port;
+    return true;
+}
 
 static NetHello my_hello(const RuleSizes& sizes) {
     NetHello hello;
@@ -82,17 +112,26 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
         NetLink* link = open_host(port, why);
         if (!link) {
             tell(why);
+            return nullptr;
         }
+        stop_announcing(announcer);
+        announcer = announce_home_game(port, announce_why);
         return link;
     }
-    NetLink* link = open_join(host.c_str(), port, why);
+    std::string address = host;
+    const bool at_home = find_host(address, port);
+    NetLink* link = open_join(address.c_str(), port, why);
     if (!link) {
+        in_addr ignored{};
+        if (!at_home && inet_pton(AF_INET, host.c_str(), &ignored) != 1) {
+            why += " ani gry o tej nazwie w sieci domowej (paddleball --list-games)";
+        }
         tell(why);
         return nullptr;
     }
     RuleSizes sizes{};
     if (!installed_rule_sizes(sizes)) {
-        close_link(link, EndReason::left, 0);
+        end_link(link, EndReason::left, 0);
         tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
         return nullptr;
     }
@@ -111,7 +150,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
                 break;
             }
             tell(std::string(host) + ": " + reason_text(news.reason));
-            close_link(link, EndReason::left, 0);
+            end_link(link, EndReason::left, 0);
             return nullptr;
         } else {
             NetHello theirs;
@@ -121,7 +160,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
             const std::string difference = hello_difference(mine, theirs);
             if (!difference.empty()) {
                 tell(difference);
-                close_link(link, EndReason::different, CLOSE_LINGER_MS);
+                end_link(link, EndReason::different, CLOSE_LINGER_MS);
                 return nullptr;
             }
             return link;
@@ -129,7 +168,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
     }
     tell("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
          " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
-    close_link(link, EndReason::left, 0);
+    end_link(link, EndReason::left, 0);
     return nullptr;
 }
 
@@ -224,7 +263,7 @@ static void finish_run(NetRun& run) {
 
 static void close_run(NetRun& run, EndReason tell) {
     finish_run(run);
-    close_link(run.link, tell, CLOSE_LINGER_MS);
+    end_link(run.link, tell, CLOSE_LINGER_MS);
     run.link = nullptr;
 }
 
@@ -257,11 +296,19 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets,
     }
     lines.push_back("Adresy tego komputera: " + (list.empty() ? std::string("brak sieci") : list));
     lines.push_back("");
-    lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" +
-                    (port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port)));
+    const std::string port_option =
+        port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port);
+    lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" + port_option);
+    lines.push_back("");
     lines.push_back("Escape kończy.");
+    const size_t home_line = lines.size() - 2;
     bool greeted = false;
     for (;;) {
+        // The name is the daemon's to give, a moment after the start.
+        const std::string name = announced_name(announcer);
+        lines[home_line] = !name.empty() ? "W sieci domowej: paddleball --join " + name
+                           : announcer   ? "Ogłaszam grę w sieci domowej..."
+                                         : "Gra niewidoczna w sieci domowej (" + announce_why + ")";
         read_window_input_now();
         const bool escape = setup.escape_pressed ? setup.escape_pressed() : key[KEY_ESC] != 0;
         if (escape || ending_signal() != 0) {
@@ -280,7 +327,7 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets,
                     const std::string difference = hello_difference(mine, theirs);
                     send_message(link, encode_hello(mine), true);
                     if (!difference.empty()) {
-                        close_link(link, EndReason::different, CLOSE_LINGER_MS);
+                        end_link(link, EndReason::different, CLOSE_LINGER_MS);
                         say_line(difference);
                         if (!setup.end) {
                             quit_with_message(difference.c_str());
@@ -543,10 +590,11 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
                       const NetSetup& setup) {
     if (setup.hosting && !setup.rematch && !wait_for_joiner(link, port, assets, setup)) {
         if (!setup.end || setup.end->text.empty()) {
-            close_link(link, EndReason::left, CLOSE_LINGER_MS);
+            end_link(link, EndReason::left, CLOSE_LINGER_MS);
         }
         return;
     }
+    set_announced_playing(announcer, true);
     if (!setup.hosting) {
         // The host starts when the word arrives, half a round trip from
         // now: so does this side, and the two clocks start together.
@@ -642,7 +690,7 @@ bool look_at_rematch(NetLink* link, RematchWait& wait) {
         if (news.kind == LinkNewsKind::ended) {
             wait.ended = true;
             wait.text = reason_text(news.reason);
-            close_link(link, EndReason::left, 0);
+            end_link(link, EndReason::left, 0);
             return false;
         }
         if (news.kind != LinkNewsKind::message) {
@@ -659,7 +707,7 @@ bool look_at_rematch(NetLink* link, RematchWait& wait) {
     if (now - wait.last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
         wait.ended = true;
         wait.text = LOST_TEXT;
-        close_link(link, EndReason::lost, 0);
+        end_link(link, EndReason::lost, 0);
         return false;
     }
     return true;
@@ -673,5 +721,5 @@ bool rematch_agreed(const RematchWait& wait, bool hosting) {
 }
 
 void leave_kept_link(NetLink* link) {
-    close_link(link, EndReason::left, CLOSE_LINGER_MS);
+    end_link(link, EndReason::left, CLOSE_LINGER_MS);
 }

@@ -151,7 +151,7 @@ GameProcess::GameProcess(const std::string& dir,
         dup2(out, STDOUT_FILENO);
         const int in = open("/dev/null", O_RDONLY);
         dup2(in, STDIN_FILENO);
-        execve(argv[0], argv.data(), envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(121);
     }
 }

@@ -91,8 +91,11 @@ struct Machine {
         boxes = media.path + "/boxes";
         mkdir(boxes.c_str(), 0700);
     }
-    void start(const std::vector<std::string>& options) {
-        std::vector<std::string> command = {env_or_die("E2E_GAME")};
+    // `in_front`: what runs the game (another machine's namespace).
+    void start(const std::vector<std::string>& options,
+               const std::vector<std::string>& in_front = {}) {
+        std::vector<std::string> command = in_front;
+        command.push_back(env_or_die("E2E_GAME"));
         command.insert(command.end(), options.begin(), options.end());
         game = std::make_unique<GameProcess>(
             media.path,
@@ -551,4 +554,128 @@ TEST(NetPlay, AnInactiveWindowHoldsTheMatchOnBothSides) {
     EXPECT_TRUE(moved) << "play goes on";
     const Rgb after = jx.capture(joiner_window).at(5, 240);
     EXPECT_FALSE(after.r > 240 && after.g > 240 && after.b > 120 && after.b < 200);
+}
+
+// What a command printed, standard error with it.
+static std::string output_of(const std::string& cmd) {
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) {
+        out += buf;
+    }
+    const int status = p ? pclose(p) : -1;
+    return out + "[status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "]";
+}
+
+// A home network of two machines in namespaces of the test's own, each
+// with its Avahi daemon (tests/e2e/home-net.sh), gone when the test ends.
+struct HomeNet {
+    std::string dir, why, script = env_or_die("E2E_REPO") + "/tests/e2e/home-net.sh";
+    bool up = false;
+    HomeNet() {
+        if (geteuid() != 0) {
+            why = "the home network's namespaces need root";
+            return;
+        }
+        char path[] = "/tmp/paddleball-home.XXXXXX";
+        if (!mkdtemp(path)) {
+            why = "no folder for the home network";
+            return;
+        }
+        dir = path;
+        const std::string out =
+            output_of("'" + script + "' up " + dir + " " + std::to_string(getpid() % 100000));
+        up = out.find("[status 0]") != std::string::npos;
+        why = out;
+    }
+    ~HomeNet() {
+        if (!dir.empty()) {
+            output_of("'" + script + "' down " + dir + "; rm -rf '" + dir + "'");
+        }
+    }
+    std::string netns(char m) const {
+        std::ifstream f(dir + "/" + m + "/netns");
+        std::string name;
+        f >> name;
+        return name;
+    }
+    // The words that run a program on machine m.
+    std::vector<std::string> on(char m) const {
+        return {"ip",     "netns", "exec",
+                netns(m), "env",   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir + "/" + m + "/bus"};
+    }
+    std::string run(char m, const std::string& what) const {
+        std::string cmd;
+        for (const std::string& w : on(m)) {
+            cmd += "'" + w + "' ";
+        }
+        return output_of(cmd + what);
+    }
+    // --list-games on machine m until its output holds `wanted` (or not,
+    // with `absent`), within timeout_ms; the last output.
+    std::string list_until(char m, const std::string& wanted, int timeout_ms,
+                           bool absent = false) const {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        std::string out;
+        do {
+            out = run(m, "'" + env_or_die("E2E_GAME") + "' --list-games");
+            if ((out.find(wanted) != std::string::npos) != absent) {
+                break;
+            }
+        } while (Clock::now() < until);
+        return out;
+    }
+};
+
+// A host on one machine of a home network is listed on the other, waiting
+// and then playing, as avahi-browse shows any well-behaved service; the
+// other joins it by that name; once it ends, it is gone from the list.
+TEST(HomeNetwork, AGameAtHomeIsListedAndJoinedByItsName) {
+    HomeNet net;
+    if (!net.up) {
+        GTEST_SKIP() << "no home network of namespaces here: " << net.why;
+    }
+    Machine host, joiner;
+    host.start({"--host", "--computer", "left", "--level", "hard"}, net.on('b'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string waiting = "pb-b  10.251.0.2 port 24250  (czeka na drugiego gracza)";
+    std::string listed = net.list_until('a', waiting, 8000);
+    EXPECT_NE(listed.find(waiting), std::string::npos) << listed;
+    EXPECT_NE(listed.find("[status 0]"), std::string::npos) << listed;
+    const std::string browsed = net.run('a', "avahi-browse -rpt _paddleball._udp");
+    EXPECT_NE(browsed.find("=;" + net.netns('a') +
+                           ";IPv4;pb-b;_paddleball._udp;local;pb-b.local;10.251.0.2;24250;"),
+              std::string::npos)
+        << browsed;
+    EXPECT_NE(browsed.find("\"state=waiting\""), std::string::npos) << browsed;
+    EXPECT_NE(browsed.find("\"protocol=1\""), std::string::npos) << browsed;
+
+    joiner.start({"--join", "pb-b", "--computer", "right", "--level", "hard"}, net.on('a'));
+    ASSERT_NE(joiner.window(15000), 0u) << joiner.stderr_text();
+    const std::string playing = "pb-b  10.251.0.2 port 24250  (gra mecz)";
+    listed = net.list_until('a', playing, 8000);
+    EXPECT_NE(listed.find(playing), std::string::npos) << listed;
+
+    joiner.x_client().tap("Escape");
+    EXPECT_EQ(host.box(3000), LEFT_TEXT) << host.stderr_text();
+    listed = net.list_until('a', "pb-b", 8000, true);
+    EXPECT_EQ(listed.find("pb-b"), std::string::npos) << "withdrawn once it ended: " << listed;
+
+    // A name nobody announces nor resolves: one line, status 4.
+    Machine nobody;
+    nobody.start({"--join", "pb-nobody"}, net.on('a'));
+    EXPECT_EQ(nobody.game->wait_exit(8000), 4);
+    EXPECT_NE(nobody.stderr_text().find("ani gry o tej nazwie w sieci domowej"), std::string::npos)
+        << nobody.stderr_text();
+}
+
+// Where no Avahi daemon answers, --list-games says so in one line and a
+// host still waits, saying it cannot be seen at home and how to join it.
+TEST(HomeNetwork, WithoutAvahiOneLineSaysSo) {
+    const std::string out = output_of("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent '" +
+                                      env_or_die("E2E_GAME") + "' --list-games");
+    EXPECT_EQ(out,
+              "Gry w sieci domowej są niewidoczne (nie działa demon Avahi): drugi gracz wpisuje "
+              "adres, paddleball --join ADRES.\n[status 4]");
 }
