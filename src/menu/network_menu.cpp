@@ -1,12 +1,14 @@
-// "Przez sieć": waiting for the other player, or joining a game by its
-// address (the last ones used offered first). The match is the network
+// "Przez sieć": waiting for the other player, or joining a game found on
+// the home network or by its address (the last ones used offered too). The match is the network
 // game the command line plays, its end shown in the window; Escape holds
 // both sides while its pause menu is open.
 #include "clock.h"
 #include "ending_signals.h"
 #include "front_end_parts.h"
+#include "home_games.h"
 #include "match.h"
 #include "net_game.h"
+#include "net_message.h"
 #include "render.h"
 #include "replay.h"
 #include "x11_window.h"
@@ -157,51 +159,89 @@ static void show_line(FrontEnd& fe, const std::string& title, const std::string&
     show_frame_now();
 }
 
+// The join screen: the games found on the home network as they come and
+// go, a name or an address typed, or one of the last ones used.
 static void join_menu(FrontEnd& fe, int port) {
-    enum { TYPED = 1000, BACK };
+    enum { TYPED = 1000, BACK, FOUND = 2000 };
     Menu menu;
     menu.title = "Dołącz do gry";
-    std::string typed;
+    std::string typed, why;
+    HomeBrowser* browser = browse_home_games(why);
+    std::vector<HomeGame> found;
+    unsigned seen_changes = 0, changes = 0;
+    bool anew = false; // the menu ended by a change in what is found
+    const std::function<bool()> look = [&] {
+        home_games_now(browser, &changes);
+        anew = changes != seen_changes;
+        return !anew;
+    };
     for (;;) {
+        found = home_games_now(browser, &seen_changes);
         menu.items.clear();
         menu.items.push_back({"Adres", typed, TYPED});
+        for (size_t i = 0; i < found.size(); ++i) {
+            menu.items.push_back({found[i].name,
+                                  found[i].protocol != NET_PROTOCOL ? "inna wersja"
+                                  : found[i].playing                ? "gra mecz"
+                                                                    : "czeka",
+                                  FOUND + static_cast<int>(i)});
+        }
         for (int i = 0; i < REMEMBERED_ADDRESSES; ++i) {
             if (!fe.settings.addresses[i].empty()) {
                 menu.items.push_back({fe.settings.addresses[i], "", i});
             }
         }
         menu.items.push_back({"Wróć", "", BACK});
-        menu.lines = {"Wpisz nazwę albo adres IPv4 gry, która czeka, i naciśnij Enter,",
-                      "albo wybierz jeden z ostatnich."};
+        menu.lines = {"Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4",
+                      "gry, która czeka, i naciśnij Enter."};
+        menu.lines.push_back(!browser        ? no_home_network_line(why)
+                             : found.empty() ? "W sieci domowej nie widzę jeszcze żadnej gry."
+                                             : "");
         menu.typing_item = 0;
         menu.typed = &typed;
         menu.typed_max = ADDRESS_MAX_BYTES;
         menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
-        const MenuAnswer a = ask(fe, menu);
+        anew = false;
+        const MenuAnswer a = ask(fe, menu, nullptr, browser ? &look : nullptr);
+        if (anew && !fe.leaving) {
+            continue;
+        }
         if (goes_back(fe, a, BACK)) {
-            return;
+            break;
         }
         if (a.kind != MenuAnswerKind::chose) {
             continue;
         }
-        const std::string host =
-            a.action == TYPED ? typed : fe.settings.addresses[static_cast<size_t>(a.action)];
+        std::string host;
+        int game_port = port;
+        if (a.action >= FOUND) {
+            const HomeGame& game = found[static_cast<size_t>(a.action - FOUND)];
+            host = game.address;
+            game_port = game.port;
+        } else {
+            host = a.action == TYPED ? typed : fe.settings.addresses[static_cast<size_t>(a.action)];
+        }
         if (host.empty()) {
             menu.note = "Najpierw wpisz adres.";
             continue;
         }
-        show_line(fe, "Dołącz do gry", "Łączę się z " + host + "...");
+        const std::string name =
+            a.action >= FOUND ? found[static_cast<size_t>(a.action - FOUND)].name : host;
+        show_line(fe, "Dołącz do gry", "Łączę się z " + name + "...");
         std::string said;
-        NetLink* link = open_network_before_window(false, host, port, &said);
+        NetLink* link = open_network_before_window(false, host, game_port, &said);
         if (!link) {
             menu.note = said;
             continue;
         }
-        remember_address(fe.settings, host);
+        stop_browsing(browser);
+        browser = nullptr;
+        remember_address(fe.settings, name);
         settings_were_changed(fe);
         play_network(fe, link, false, port);
         return;
     }
+    stop_browsing(browser);
 }
 
 void network_menu(FrontEnd& fe) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "game_process.h"
+#include "home_net.h"
 #include "xclient.h"
 
 #include <algorithm>
@@ -69,8 +70,10 @@ struct MenuGame {
         std::ofstream(settings_path(), std::ios::binary) << bytes;
     }
     std::string settings_path() const { return media.path + "/config/paddleball/settings.ini"; }
+    std::vector<std::string> in_front; // what runs the game (another machine's namespace)
     void start(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> cmd = {env_or_die("E2E_GAME"), "--menu", "--seed", "5"};
+        std::vector<std::string> cmd = in_front;
+        cmd.insert(cmd.end(), {env_or_die("E2E_GAME"), "--menu", "--seed", "5"});
         cmd.insert(cmd.end(), extra.begin(), extra.end());
         game = std::make_unique<GameProcess>(media.path, env, cmd);
         win = wait_for_window_of_class("Paddleball");
@@ -622,4 +625,35 @@ TEST(Menu, EveryScreenIsEnlargedAsTheFieldIs) {
     g.tap("Escape");
     EXPECT_TRUE(g.shows("title paddleball", 5000)) << g.text();
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
+
+// The join screen lists the games on the home network as they come: none
+// at first, then the host that starts waiting on the other machine, which
+// is joined by choosing it.
+TEST(Menu, TheJoinScreenListsTheGamesAtHomeAsTheyCome) {
+    HomeNet net;
+    if (!net.up) {
+        GTEST_SKIP() << "no home network of namespaces here: " << net.why;
+    }
+    MenuGame joiner;
+    joiner.in_front = net.on('a');
+    joiner.start();
+    ASSERT_NE(joiner.win, 0u) << joiner.game->stderr_text();
+    ASSERT_TRUE(joiner.shows("title paddleball"));
+    ASSERT_TRUE(joiner.choose("Przez sieć"));
+    ASSERT_TRUE(joiner.choose("Dołącz do gry"));
+    EXPECT_TRUE(joiner.shows("line W sieci domowej nie widzę jeszcze żadnej gry."))
+        << joiner.text();
+    MediaDir host_media;
+    put_fixture_media(host_media);
+    std::vector<std::string> host_cmd = net.on('b');
+    host_cmd.insert(host_cmd.end(), {env_or_die("E2E_GAME"), "--host", "--computer", "left"});
+    GameProcess host(host_media.path, {}, host_cmd);
+    ASSERT_TRUE(joiner.shows("  pb-b: czeka", 10000)) << joiner.text() << host.stderr_text();
+    joiner.tap("Down");
+    ASSERT_TRUE(joiner.choose("pb-b: czeka")) << joiner.text();
+    EXPECT_TRUE(joiner.shows("match 0:0", 15000))
+        << joiner.text() << joiner.game->stderr_text() << host.stderr_text();
+    kill(host.pid, SIGTERM);
+    EXPECT_TRUE(joiner.shows("line Drugi gracz wyszedł z gry.", 5000)) << joiner.text();
 }

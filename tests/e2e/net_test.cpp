@@ -5,6 +5,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "game_process.h"
+#include "home_net.h"
 #include "udp_relay.h"
 #include "xclient.h"
 
@@ -555,78 +556,6 @@ TEST(NetPlay, AnInactiveWindowHoldsTheMatchOnBothSides) {
     const Rgb after = jx.capture(joiner_window).at(5, 240);
     EXPECT_FALSE(after.r > 240 && after.g > 240 && after.b > 120 && after.b < 200);
 }
-
-// What a command printed, standard error with it.
-static std::string output_of(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) {
-        out += buf;
-    }
-    const int status = p ? pclose(p) : -1;
-    return out + "[status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "]";
-}
-
-// A home network of two machines in namespaces of the test's own, each
-// with its Avahi daemon (tests/e2e/home-net.sh), gone when the test ends.
-struct HomeNet {
-    std::string dir, why, script = env_or_die("E2E_REPO") + "/tests/e2e/home-net.sh";
-    bool up = false;
-    HomeNet() {
-        if (geteuid() != 0) {
-            why = "the home network's namespaces need root";
-            return;
-        }
-        char path[] = "/tmp/paddleball-home.XXXXXX";
-        if (!mkdtemp(path)) {
-            why = "no folder for the home network";
-            return;
-        }
-        dir = path;
-        const std::string out =
-            output_of("'" + script + "' up " + dir + " " + std::to_string(getpid() % 100000));
-        up = out.find("[status 0]") != std::string::npos;
-        why = out;
-    }
-    ~HomeNet() {
-        if (!dir.empty()) {
-            output_of("'" + script + "' down " + dir + "; rm -rf '" + dir + "'");
-        }
-    }
-    std::string netns(char m) const {
-        std::ifstream f(dir + "/" + m + "/netns");
-        std::string name;
-        f >> name;
-        return name;
-    }
-    // The words that run a program on machine m.
-    std::vector<std::string> on(char m) const {
-        return {"ip",     "netns", "exec",
-                netns(m), "env",   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir + "/" + m + "/bus"};
-    }
-    std::string run(char m, const std::string& what) const {
-        std::string cmd;
-        for (const std::string& w : on(m)) {
-            cmd += "'" + w + "' ";
-        }
-        return output_of(cmd + what);
-    }
-    // --list-games on machine m until its output holds `wanted` (or not,
-    // with `absent`), within timeout_ms; the last output.
-    std::string list_until(char m, const std::string& wanted, int timeout_ms,
-                           bool absent = false) const {
-        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        std::string out;
-        do {
-            out = run(m, "'" + env_or_die("E2E_GAME") + "' --list-games");
-            if ((out.find(wanted) != std::string::npos) != absent) {
-                break;
-            }
-        } while (Clock::now() < until);
-        return out;
-    }
-};
 
 // A host on one machine of a home network is listed on the other, waiting
 // and then playing, as avahi-browse shows any well-behaved service; the
