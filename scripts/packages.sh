@@ -5,9 +5,12 @@
 # client libraries for the game's own sound driver, RandR and Xinerama
 # for the monitors of a desktop with more than one, and SDL2 for its game
 # controller support (the input subsystems only), ENet for the network
-# game, and Avahi's client library for the games on the home network.
+# game, Avahi's client library for the games on the home network, and for
+# matches by a code the MQTT client library, libsodium and xclip (the code
+# put on the clipboard).
 BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
-    libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev libenet-dev libavahi-client-dev)
+    libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev libenet-dev libavahi-client-dev
+    libmosquitto-dev libsodium-dev xclip)
 
 # To test it: GoogleTest and Google Benchmark, a virtual X server, a real
 # window manager (openbox) to run the game under, and the X
@@ -18,9 +21,10 @@ BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils z
 # desktop-file-validate, appstreamcli, man), and the tools players make
 # their own pictures and sounds with (ImageMagick, ffmpeg, sox), whose files
 # the media check must pass; and for the network tests beyond loopback,
-# the Avahi daemon with its own D-Bus, avahi-browse, ip and nftables.
+# the Avahi daemon with its own D-Bus, avahi-browse, ip and nftables, an
+# MQTT broker (mosquitto) and a STUN server (coturn's).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
     valgrind clang-format imagemagick ffmpeg xserver-xephyr
-    avahi-daemon avahi-utils dbus-daemon iproute2 nftables)
+    avahi-daemon avahi-utils dbus-daemon iproute2 nftables mosquitto mosquitto-clients coturn)

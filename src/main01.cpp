@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "auto_memory_file.h"
 #include "background.h"
+#include "clipboard.h"
 #include "clock.h"
 #include "controllers.h"
 #include "cues.h"
@@ -15,6 +16,7 @@
 #include "main_loop.h"
 #include "match.h"
 #include "net_game.h"
+#include "online_game.h"
 #include "options.h"
 #include "quit.h"
 #include "render.h"
@@ -143,6 +145,45 @@ static int list_home_games() {
     return 0;
 }
 
+static OnlineConfig online_config(const Options& options) {
+    OnlineConfig config;
+    if (!options.broker.empty()) {
+        config.broker = options.broker;
+    }
+    if (!options.stun.empty()) {
+        config.stun = options.stun;
+    }
+    return config;
+}
+
+// The link of a network game, before any window: a host's port, or its
+// code on the broker; a joining game connected to its host and greeted.
+// Null after one line that says why.
+static NetLink* open_network(const Options& options, int port, OnlineHost*& online,
+                             std::string& code) {
+    std::string why;
+    if (options.online) {
+        NetLink* link = nullptr;
+        online = start_online_host(online_config(options), link, code, why);
+        if (!online) {
+            say_line(why);
+            return nullptr;
+        }
+        std::printf("Kod meczu: %s\n", code.c_str());
+        std::fflush(stdout);
+        return link;
+    }
+    if (!options.join_code.empty()) {
+        NetLink* link = join_online(online_config(options), options.join_code, why);
+        if (!link) {
+            say_line(why);
+            return nullptr;
+        }
+        return greet_connected_host(link, "gospodarz z kodem");
+    }
+    return open_network_before_window(options.host, options.join, port);
+}
+
 // The computers' seed when none is given: a demo need not repeat itself.
 
 int main(int argc, char** argv) {
@@ -169,8 +210,10 @@ int main(int argc, char** argv) {
     // A network game finds its port, or its host, before any window opens.
     NetLink* link = nullptr;
     const int port = options.port ? options.port : NET_DEFAULT_PORT;
+    OnlineHost* online = nullptr;
+    std::string code;
     if (network_game(options)) {
-        link = open_network_before_window(options.host, options.join, port);
+        link = open_network(options, port, online, code);
         if (!link) {
             return EXIT_NETWORK;
         }
@@ -277,7 +320,25 @@ int main(int argc, char** argv) {
         net.computer = options.host ? setup.p1 : setup.p2;
         net.recorder = setup.recorder;
         net.controllers = !net.computer;
+        if (online) {
+            put_on_clipboard(code);
+            net.online_wait = [&](std::vector<std::string>& lines, std::string& failure) {
+                lines = {"Mecz przez internet",
+                         "",
+                         "Kod meczu: " + code,
+                         "",
+                         "Drugi gracz wpisuje: paddleball --join-code " + code,
+                         "(kod jest też w schowku)",
+                         "",
+                         online_host_state(online),
+                         "",
+                         "Escape kończy."};
+                return online_host_step(online, link, failure);
+            };
+            net.match_started = [&] { online_host_playing(online); };
+        }
         run_network_game(link, port, state, assets, net);
+        stop_online_host(online);
     } else {
         run_main_loop(state, assets, setup);
     }

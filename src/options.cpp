@@ -45,6 +45,15 @@ static const char* const USAGE =
     "      --join=HOST      a network game: join the game HOST (a game's name on\n"
     "                       the home network, a machine's name or an IPv4 address)\n"
     "                       waits in, and play player 2, the right paddle\n"
+    "      --online         with --host: a match across the internet by a code,\n"
+    "                       shown in the window, printed and put on the clipboard\n"
+    "      --join-code=CODE a network game: join the host that shows CODE, and\n"
+    "                       play player 2, the right paddle\n"
+    "      --broker=HOST[:PORT]  with --online or --join-code: the MQTT broker the\n"
+    "                       two games meet through (the default broker.emqx.io:8883)\n"
+    "      --stun=HOST[:PORT]  with --online or --join-code: the STUN server that\n"
+    "                       tells this machine its public address (the default\n"
+    "                       stun.l.google.com:19302)\n"
     "      --port=N         with --host or --join: the UDP port (the default 24250)\n"
     "      --input-delay=N  with --host or --join: this side's keys take effect N\n"
     "                       ticks (of 10 ms) later (0, the default, to 10): fewer\n"
@@ -89,14 +98,27 @@ static bool whole_number(const char* text, long low, long high, int& out) {
 // nothing played from a file.
 static int network_options_fit(const Options& options) {
     const bool network = network_game(options);
+    if (options.online && !options.host) {
+        return bad("--online goes with --host", nullptr);
+    }
+    if (!options.online && options.join_code.empty() &&
+        (!options.broker.empty() || !options.stun.empty())) {
+        return bad("--broker and --stun go with --host --online or --join-code", nullptr);
+    }
     if (!network) {
         if ((options.port != 0 || options.input_delay >= 0) && !options.menu) {
             return bad("--port and --input-delay go with --host or --join", nullptr);
         }
         return -1;
     }
-    if (options.host && !options.join.empty()) {
-        return bad("--host and --join: a game either waits or joins, not both", nullptr);
+    const int ways = (options.host ? 1 : 0) + (options.join.empty() ? 0 : 1) +
+                     (options.join_code.empty() ? 0 : 1);
+    if (ways > 1) {
+        return bad("--host, --join and --join-code: a game either waits or joins, once", nullptr);
+    }
+    const bool by_code = options.online || !options.join_code.empty();
+    if (by_code && options.port != 0) {
+        return bad("a match by a code takes any free port: no --port", nullptr);
     }
     if (!options.replay_path.empty() || options.list_controllers) {
         return bad("a network game takes no --replay or --list-controllers", nullptr);
@@ -121,6 +143,10 @@ int parse_options(int argc, char** argv, Options& options) {
         LIST_GAMES,
         HOST,
         JOIN,
+        ONLINE,
+        JOIN_CODE,
+        BROKER,
+        STUN,
         PORT,
         INPUT_DELAY,
         FRONT_END
@@ -142,6 +168,10 @@ int parse_options(int argc, char** argv, Options& options) {
         {"list-games", no_argument, nullptr, LIST_GAMES},
         {"host", no_argument, nullptr, HOST},
         {"join", required_argument, nullptr, JOIN},
+        {"online", no_argument, nullptr, ONLINE},
+        {"join-code", required_argument, nullptr, JOIN_CODE},
+        {"broker", required_argument, nullptr, BROKER},
+        {"stun", required_argument, nullptr, STUN},
         {"port", required_argument, nullptr, PORT},
         {"input-delay", required_argument, nullptr, INPUT_DELAY},
         {"menu", no_argument, nullptr, FRONT_END},
@@ -261,6 +291,22 @@ int parse_options(int argc, char** argv, Options& options) {
                 return bad("--join takes the host's name or address, not an empty one", nullptr);
             }
             options.join = optarg;
+            break;
+        case ONLINE:
+            options.online = true;
+            break;
+        case JOIN_CODE:
+            if (!*optarg) {
+                return bad("--join-code takes the host's match code, not an empty one", nullptr);
+            }
+            options.join_code = optarg;
+            break;
+        case BROKER:
+        case STUN:
+            if (!*optarg) {
+                return bad("--broker and --stun take HOST[:PORT], not an empty one", nullptr);
+            }
+            (c == BROKER ? options.broker : options.stun) = optarg;
             break;
         case PORT:
             if (!whole_number(optarg, 1, 65535, options.port)) {

@@ -26,13 +26,16 @@ struct Options {
     bool list_games = false;       // the games on the home network printed, no window
     bool host = false;             // a network game: wait for the other player, play player 1
     std::string join;              // a network game: the host to join, playing player 2
+    bool online = false;           // with host: met across the internet by a code
+    std::string join_code;         // a network game: the code of the host to join
+    std::string broker, stun;      // the online game's servers, HOST[:PORT]; empty the default
     int port = 0;                  // the network game's UDP port; 0 the default
     int input_delay = -1;          // ticks this side's input waits; -1 the default
     bool menu = false;             // the front end: a title menu, settings kept
 };
 
 inline bool network_game(const Options& options) {
-    return options.host || !options.join.empty();
+    return options.host || !options.join.empty() || !options.join_code.empty();
 }
 
 inline constexpr int MAX_SCALE = 8;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-void quit_with_message(const char* text) {
+void quit_with_message(const char* text, int status) {
     // Text mode first, so the 640x480 window is gone before the box appears.
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     show_message(text);
@@ -19,7 +19,7 @@ void quit_with_message(const char* text) {
     }
     // Playing sounds and the tick callback end with the library; every exit
     // of the game's own reports success.
-    std::exit(0);
+    std::exit(status);
 }
 
 void say_line(const std::string& line) {

@@ -4,8 +4,8 @@
 
 // The fatal exit: the game display goes first, then the text is shown in a
 // box that waits for the player, then the library shuts down and the process
-// ends with status 0. Does not return.
-[[noreturn]] void quit_with_message(const char* text);
+// ends with `status` (0 unless said). Does not return.
+[[noreturn]] void quit_with_message(const char* text, int status = 0);
 
 // One line on standard error, "paddleball: " first: what a player who
 // started the game from a terminal is told.

@@ -99,6 +99,68 @@ static const char* reason_text(EndReason reason) {
     return LOST_TEXT;
 }
 
+// The joining side's greeting: its rules sent once connected (at once
+// when it is already), the host's compared with them.
+static NetLink* greet(NetLink* link, const std::string& name, int port,
+                      const std::function<void(const std::string&)>& tell, bool connected) {
+    RuleSizes sizes{};
+    if (!installed_rule_sizes(sizes)) {
+        end_link(link, EndReason::left, 0);
+        tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
+        return nullptr;
+    }
+    const NetHello mine = my_hello(sizes);
+    const Clock::time_point until =
+        Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS + 1500);
+    if (connected) {
+        send_message(link, encode_hello(mine), true);
+    }
+    LinkNews news;
+    while (Clock::now() < until) {
+        if (!next_news(link, news, WAIT_LOOK_MS)) {
+            continue;
+        }
+        if (news.kind == LinkNewsKind::connected) {
+            send_message(link, encode_hello(mine), true);
+        } else if (news.kind == LinkNewsKind::ended) {
+            if (news.reason == EndReason::lost) {
+                break;
+            }
+            tell(std::string(name) + ": " + reason_text(news.reason));
+            end_link(link, EndReason::left, 0);
+            return nullptr;
+        } else {
+            NetHello theirs;
+            if (!decode_hello(news.data.data(), news.data.size(), theirs)) {
+                continue;
+            }
+            const std::string difference = hello_difference(mine, theirs);
+            if (!difference.empty()) {
+                tell(difference);
+                end_link(link, EndReason::different, CLOSE_LINGER_MS);
+                return nullptr;
+            }
+            return link;
+        }
+    }
+    tell("nie znalazłem gry na " + name + (port ? ", port " + std::to_string(port) : "") +
+         " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    end_link(link, EndReason::left, 0);
+    return nullptr;
+}
+
+NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said) {
+    return greet(
+        link, name, 0,
+        [said](const std::string& line) {
+            say_line(line);
+            if (said) {
+                *said = line;
+            }
+        },
+        true);
+}
+
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
                                     std::string* said) {
     auto tell = [said](const std::string& line) {
@@ -129,47 +191,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
         tell(why);
         return nullptr;
     }
-    RuleSizes sizes{};
-    if (!installed_rule_sizes(sizes)) {
-        end_link(link, EndReason::left, 0);
-        tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
-        return nullptr;
-    }
-    const NetHello mine = my_hello(sizes);
-    const Clock::time_point until =
-        Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS + 1500);
-    LinkNews news;
-    while (Clock::now() < until) {
-        if (!next_news(link, news, WAIT_LOOK_MS)) {
-            continue;
-        }
-        if (news.kind == LinkNewsKind::connected) {
-            send_message(link, encode_hello(mine), true);
-        } else if (news.kind == LinkNewsKind::ended) {
-            if (news.reason == EndReason::lost) {
-                break;
-            }
-            tell(std::string(host) + ": " + reason_text(news.reason));
-            end_link(link, EndReason::left, 0);
-            return nullptr;
-        } else {
-            NetHello theirs;
-            if (!decode_hello(news.data.data(), news.data.size(), theirs)) {
-                continue;
-            }
-            const std::string difference = hello_difference(mine, theirs);
-            if (!difference.empty()) {
-                tell(difference);
-                end_link(link, EndReason::different, CLOSE_LINGER_MS);
-                return nullptr;
-            }
-            return link;
-        }
-    }
-    tell("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
-         " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
-    end_link(link, EndReason::left, 0);
-    return nullptr;
+    return greet(link, host, port, tell, false);
 }
 
 // The connection's figures, for a player wondering about their link or
@@ -304,11 +326,24 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets,
     const size_t home_line = lines.size() - 2;
     bool greeted = false;
     for (;;) {
-        // The name is the daemon's to give, a moment after the start.
-        const std::string name = announced_name(announcer);
-        lines[home_line] = !name.empty() ? "W sieci domowej: paddleball --join " + name
-                           : announcer   ? "Ogłaszam grę w sieci domowej..."
-                                         : "Gra niewidoczna w sieci domowej (" + announce_why + ")";
+        std::string failure;
+        if (setup.online_wait && !setup.online_wait(lines, failure)) {
+            end_link(link, EndReason::left, 0);
+            say_line(failure);
+            if (!setup.end) {
+                quit_with_message(failure.c_str(), EXIT_NETWORK);
+            }
+            setup.end->text = failure;
+            return false;
+        }
+        if (!setup.online_wait) {
+            // The name is the daemon's to give, a moment after the start.
+            const std::string name = announced_name(announcer);
+            lines[home_line] = !name.empty() ? "W sieci domowej: paddleball --join " + name
+                               : announcer
+                                   ? "Ogłaszam grę w sieci domowej..."
+                                   : "Gra niewidoczna w sieci domowej (" + announce_why + ")";
+        }
         read_window_input_now();
         const bool escape = setup.escape_pressed ? setup.escape_pressed() : key[KEY_ESC] != 0;
         if (escape || ending_signal() != 0) {
@@ -595,6 +630,9 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         return;
     }
     set_announced_playing(announcer, true);
+    if (setup.match_started) {
+        setup.match_started();
+    }
     if (!setup.hosting) {
         // The host starts when the word arrives, half a round trip from
         // now: so does this side, and the two clocks start together.

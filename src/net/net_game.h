@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // How a network match played from the front end ended: the line said (the
 // winner's, or why it ended), and the winner when it was won.
@@ -37,6 +38,10 @@ struct NetSetup {
     bool keep_link = false; // a won match leaves the link open (end.link_kept)
     bool rematch = false;   // the link kept from a won match: no wait, the start word
     std::function<bool()> escape_pressed;
+    // A host found by a code: at every look of its wait, the lines its
+    // window shows, or false with the line that ends it.
+    std::function<bool(std::vector<std::string>& lines, std::string& failure)> online_wait;
+    std::function<void()> match_started; // the host's, as its first tick runs
     std::function<bool(const std::function<bool()>& look_after_link)> pause;
 };
 
@@ -50,6 +55,11 @@ inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or no
 // it with its window open.
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
                                     std::string* said = nullptr);
+
+// A joining game connected to its host some other way (by a code): the
+// greeting and the comparison of rules, as open_network_before_window
+// does them; null after saying why.
+NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said = nullptr);
 
 // After the window, the clock and the media: the host's wait, then the
 // match. Returns when this side leaves (Escape, an ending signal), having

@@ -2,13 +2,18 @@
 // reads and writes the socket; every call here is on the main thread.
 #include "net_link.h"
 
+#include "stun_message.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <enet/enet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <sodium.h>
 
 static const int CHANNELS = 2;
 static const int PEER_SLOTS = 4;       // the one game, and room to turn others away
@@ -23,7 +28,17 @@ struct NetLink {
     ENetPeer* peer = nullptr; // the one game this one plays with
     bool joining = false;
     bool connected = false;
+    uint32_t connect_data = CONNECT_DATA;
+    std::vector<ENetPeer*> tries;     // a joining game's connections to each address
+    std::vector<uint32_t> joiner_ips; // a host's: the joining game's (network order); any if empty
+    std::vector<uint8_t> stun_answer; // the last STUN datagram that came
 };
+
+// ENet 1.3 hands an intercept the host, not a pointer of ours: the links
+// with an intercept set, looked up by their host.
+static std::vector<NetLink*> intercepting;
+
+static const uint8_t PROBE[4] = {'P', 'B', 'P', 'R'};
 
 static bool enet_ready() {
     static const bool ready = enet_initialize() == 0;
@@ -112,14 +127,26 @@ bool link_connected(const NetLink* link) {
 // game, is the other player; any other is turned away at once, with why.
 static bool take_connection(NetLink* link, ENetEvent& event) {
     if (link->joining) {
-        if (event.peer != link->peer) {
+        const bool tried =
+            std::find(link->tries.begin(), link->tries.end(), event.peer) != link->tries.end();
+        if (event.peer != link->peer && !(tried && !link->peer)) {
             return false;
         }
+        link->peer = event.peer;
+        for (ENetPeer* other : link->tries) {
+            if (other != event.peer) {
+                enet_peer_reset(other);
+            }
+        }
+        link->tries.clear();
         link->connected = true;
         tune_peer(event.peer);
         return true;
     }
-    if (link->peer || event.data != CONNECT_DATA) {
+    const bool from_joiner =
+        link->joiner_ips.empty() || std::find(link->joiner_ips.begin(), link->joiner_ips.end(),
+                                              event.peer->address.host) != link->joiner_ips.end();
+    if (link->peer || event.data != link->connect_data || !from_joiner) {
         enet_peer_disconnect(event.peer, static_cast<uint32_t>(EndReason::busy));
         return false;
     }
@@ -217,6 +244,8 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
             enet_peer_reset(link->peer);
         }
     }
+    intercepting.erase(std::remove(intercepting.begin(), intercepting.end(), link),
+                       intercepting.end());
     enet_host_destroy(link->host);
     delete link;
 }
@@ -255,4 +284,146 @@ std::vector<std::string> machine_addresses() {
     }
     freeifaddrs(list);
     return out;
+}
+
+// Every datagram at a link with an intercept: STUN answers and the other
+// side's probes are ours, the rest ENet's.
+static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (size == sizeof PROBE && std::memcmp(data, PROBE, sizeof PROBE) == 0) {
+        return 1;
+    }
+    if (!looks_like_stun(data, size)) {
+        return 0;
+    }
+    for (NetLink* link : intercepting) {
+        if (link->host == host && size <= MAX_PACKET) {
+            link->stun_answer.assign(data, data + size);
+        }
+    }
+    return 1;
+}
+
+NetLink* open_unjoined(bool hosting, int port, std::string& why) {
+    if (!enet_ready()) {
+        why = "nie mogę uruchomić biblioteki ENet";
+        return nullptr;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = make_host(&address);
+    if (!host) {
+        why = port ? "nie mogę czekać na porcie " + std::to_string(port) + " (zajęty?)"
+                   : "nie mogę otworzyć gniazda sieciowego";
+        return nullptr;
+    }
+    host->intercept = intercept;
+    NetLink* link = new NetLink;
+    link->host = host;
+    link->joining = !hosting;
+    intercepting.push_back(link);
+    return link;
+}
+
+int link_port(const NetLink* link) {
+    ENetAddress a{};
+    if (!link || enet_socket_get_address(link->host->socket, &a) != 0) {
+        return 0;
+    }
+    return a.port;
+}
+
+void expect_joiner(NetLink* link, uint32_t token, const std::vector<LinkAddress>& from) {
+    link->connect_data = token;
+    link->joiner_ips.clear();
+    for (const LinkAddress& a : from) {
+        link->joiner_ips.push_back(htonl(a.ip));
+    }
+}
+
+static ENetAddress enet_address(const LinkAddress& a) {
+    ENetAddress e{};
+    e.host = htonl(a.ip);
+    e.port = a.port;
+    return e;
+}
+
+void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t token) {
+    for (const LinkAddress& a : to) {
+        if (link->tries.size() + 1 >= static_cast<size_t>(PEER_SLOTS)) {
+            break;
+        }
+        const ENetAddress e = enet_address(a);
+        ENetPeer* peer = enet_host_connect(link->host, &e, CHANNELS, token);
+        if (peer) {
+            enet_peer_timeout(peer, 32, JOIN_TIMEOUT_MS, JOIN_TIMEOUT_MS);
+            link->tries.push_back(peer);
+        }
+    }
+}
+
+void send_probe(NetLink* link, const LinkAddress& to) {
+    const ENetAddress e = enet_address(to);
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(PROBE);
+    buffer.dataLength = sizeof PROBE;
+    enet_socket_send(link->host->socket, &e, &buffer, 1);
+}
+
+static bool resolve_ipv4(const std::string& name, int port, ENetAddress& out) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        return false;
+    }
+    out.host = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    out.port = static_cast<enet_uint16>(port);
+    freeaddrinfo(found);
+    return true;
+}
+
+bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms, LinkAddress& seen,
+              std::string& why) {
+    const std::string where = server + ":" + std::to_string(port);
+    ENetAddress to{};
+    if (!resolve_ipv4(server, port, to)) {
+        why = "nie znam serwera STUN " + where + " (--stun HOST[:PORT] wybiera inny)";
+        return false;
+    }
+    uint8_t id[12];
+    randombytes_buf(id, sizeof id);
+    const std::vector<uint8_t> request = stun_binding_request(id);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    Clock::time_point next_send = Clock::now();
+    link->stun_answer.clear();
+    while (Clock::now() < until) {
+        if (Clock::now() >= next_send) {
+            // Lost on the way, asked again: a quarter second apart.
+            ENetBuffer buffer;
+            buffer.data = const_cast<uint8_t*>(request.data());
+            buffer.dataLength = request.size();
+            enet_socket_send(link->host->socket, &to, &buffer, 1);
+            next_send = Clock::now() + std::chrono::milliseconds(250);
+        }
+        ENetEvent event;
+        if (enet_host_service(link->host, &event, 10) > 0 &&
+            event.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(event.packet);
+        }
+        uint32_t ip = 0;
+        uint16_t p = 0;
+        if (!link->stun_answer.empty() &&
+            read_stun_answer(link->stun_answer.data(), link->stun_answer.size(), id, ip, p)) {
+            seen.ip = ip;
+            seen.port = p;
+            return true;
+        }
+    }
+    why = "serwer STUN " + where + " nie odpowiedział (--stun HOST[:PORT] wybiera inny)";
+    return false;
 }

@@ -69,3 +69,30 @@ LinkCounts link_counts(const NetLink* link);
 
 // This machine's addresses for another player to join, loopback left out.
 std::vector<std::string> machine_addresses();
+
+// Beyond the home network: a host on any port and a joining game that try
+// the other's addresses (found through the broker) at once, and the raw
+// datagrams that open each home router's way in.
+struct LinkAddress {
+    uint32_t ip = 0; // IPv4, host order
+    uint16_t port = 0;
+};
+
+// A link on `port` (0: any free one) that no one has joined yet; as
+// `hosting`, it takes a game that connects with the token (set below).
+NetLink* open_unjoined(bool hosting, int port, std::string& why);
+// The UDP port it is bound to.
+int link_port(const NetLink* link);
+// The host takes only a game that connects with `token` from one of these
+// addresses (the joining game's, as it said them).
+void expect_joiner(NetLink* link, uint32_t token, const std::vector<LinkAddress>& from);
+// The joining game: a connection to each address at once, with `token`;
+// the first that answers is the other, the rest are dropped.
+void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t token);
+// A small datagram from the link's own socket, which the other side drops:
+// it opens this side's router for the other's datagrams.
+void send_probe(NetLink* link, const LinkAddress& to);
+// Asks a STUN server (by name or address) from where it sees this link's
+// socket, within timeout_ms; false with the reason in `why`.
+bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms, LinkAddress& seen,
+              std::string& why);

@@ -22,11 +22,8 @@ std::string output_of(const std::string& cmd) {
     return out + "[status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "]";
 }
 
-static std::string script() {
-    return env_or_die("E2E_REPO") + "/tests/e2e/home-net.sh";
-}
-
-HomeNet::HomeNet() {
+HomeNet::HomeNet(const std::string& script_name, const std::string& args)
+    : script(env_or_die("E2E_REPO") + "/tests/e2e/" + script_name) {
     if (geteuid() != 0) {
         why = "the home network's namespaces need root";
         return;
@@ -37,16 +34,20 @@ HomeNet::HomeNet() {
         return;
     }
     dir = path;
-    const std::string out =
-        output_of("'" + script() + "' up " + dir + " " + std::to_string(getpid() % 100000));
+    const std::string out = output_of("'" + script + "' up " + dir + " " +
+                                      std::to_string(getpid() % 100000) + " " + args);
     up = out.find("[status 0]") != std::string::npos;
     why = out;
 }
 
 HomeNet::~HomeNet() {
     if (!dir.empty()) {
-        output_of("'" + script() + "' down " + dir + "; rm -rf '" + dir + "'");
+        output_of("'" + script + "' down " + dir + "; rm -rf '" + dir + "'");
     }
+}
+
+void HomeNet::cut(bool on) const {
+    output_of("'" + script + "' cut " + dir + (on ? " on" : " off"));
 }
 
 std::string HomeNet::netns(char m) const {

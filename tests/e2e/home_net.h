@@ -12,9 +12,14 @@
 std::string output_of(const std::string& cmd);
 
 struct HomeNet {
-    std::string dir, why;
+    std::string dir, why, script;
     bool up = false;
-    HomeNet();
+    // Another network of the same kind: tests/e2e/internet-net.sh, whose
+    // machines are the homes 'a' and 'b' and the internet 'i', with the
+    // routers' ways ("plain random", ...) as `args`.
+    explicit HomeNet(const std::string& script_name = "home-net.sh", const std::string& args = "");
+    // internet-net.sh: the path between the homes cut, or back.
+    void cut(bool on) const;
     ~HomeNet();
     HomeNet(const HomeNet&) = delete;
     HomeNet& operator=(const HomeNet&) = delete;

@@ -103,7 +103,8 @@ struct Machine {
             std::map<std::string, std::string>{{"DISPLAY", x.display},
                                                {"PULSE_SERVER", sound.address},
                                                {"E2E_BOX_DIR", boxes},
-                                               {"PADDLEBALL_NET_FIGURES", media.path + "/figures"}},
+                                               {"PADDLEBALL_NET_FIGURES", media.path + "/figures"},
+                                               {"PADDLEBALL_SCREEN_TEXT", media.path + "/screen"}},
             command);
     }
     XClient& x_client() {
@@ -129,6 +130,11 @@ struct Machine {
         return "";
     }
     std::string stderr_text() const { return game ? game->stderr_text() : ""; }
+    // The text of the window's lines, as the game last wrote them.
+    std::string screen() const {
+        std::ifstream f(media.path + "/screen");
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
 };
 
 // A host and a joining game through a relay, both started and connected.
@@ -607,4 +613,133 @@ TEST(HomeNetwork, WithoutAvahiOneLineSaysSo) {
     EXPECT_EQ(out,
               "Gry w sieci domowej są niewidoczne (nie działa demon Avahi): drugi gracz wpisuje "
               "adres, paddleball --join ADRES.\n[status 4]");
+}
+
+// The servers of the test internet, as the games are told them.
+static const std::vector<std::string> SERVERS = {"--broker", "172.31.0.1:1883", "--stun",
+                                                 "172.31.0.1"};
+
+static std::vector<std::string> with_servers(std::vector<std::string> options) {
+    options.insert(options.end(), SERVERS.begin(), SERVERS.end());
+    return options;
+}
+
+// The host's code, read off its waiting window within timeout_ms; empty
+// when none showed.
+static std::string code_shown(const Machine& host, int timeout_ms) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const std::string mark = "line Kod meczu: ";
+    do {
+        const std::string text = host.screen();
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) {
+            return text.substr(at + mark.size(), 12);
+        }
+        sleep_ms(50);
+    } while (Clock::now() < until);
+    return "";
+}
+
+static std::vector<uint8_t> from_hex(const std::string& hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// Two homes, each behind a router that masquerades as Linux does and lets
+// nothing in that nobody inside asked for: the code the host shows (and
+// puts on the clipboard) brings the joining game to it, and a whole
+// computer match plays, the same on both sides, through garbage and
+// replayed messages on the match's topic and a 5 s cut between the homes.
+// A stranger subscribed to everything on the broker sees neither the code
+// nor an address; a third game with the code is told it is taken; and
+// nothing is left on the broker at the end.
+TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    MediaDir spy_dir;
+    const std::string heard = spy_dir.path + "/heard";
+    std::vector<std::string> spy = net.on('i');
+    spy.insert(spy.end(),
+               {"sh", "-c", "exec mosquitto_sub -h 172.31.0.1 -t '#' -v -F '%t %x' >" + heard});
+    GameProcess stranger(spy_dir.path, {}, spy);
+    sleep_ms(300);
+
+    Machine host, joiner, third;
+    host.start(with_servers({"--host", "--online", "--computer", "left", "--level", "easy",
+                             "--seed", "5", "--record", "match.replay"}),
+               net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 10000);
+    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
+    EXPECT_EQ(code[4], '-');
+    EXPECT_EQ(code[9], '-');
+    EXPECT_EQ(output_of("DISPLAY=" + host.x.display + " xclip -o -selection clipboard"),
+              code + "[status 0]");
+    joiner.start(with_servers({"--join-code", code, "--computer", "right", "--level", "easy",
+                               "--seed", "9", "--record", "match.replay"}),
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+
+    // The code is taken: a third game is told so, and the match goes on.
+    third.start(with_servers({"--join-code", code}), net.on('b'));
+    EXPECT_EQ(third.game->wait_exit(15000), 4);
+    EXPECT_NE(third.stderr_text().find("Ten kod ma już swój mecz"), std::string::npos)
+        << third.stderr_text();
+
+    // Garbage, and every message the stranger saw so far published again.
+    std::ifstream seen(heard);
+    std::string topic, hex;
+    int replayed = 0;
+    while (seen >> topic >> hex) {
+        std::ofstream(spy_dir.path + "/again", std::ios::binary)
+            .write(reinterpret_cast<const char*>(from_hex(hex).data()),
+                   static_cast<std::streamsize>(hex.size() / 2));
+        net.run('i',
+                "mosquitto_pub -h 172.31.0.1 -t '" + topic + "' -f '" + spy_dir.path + "/again'");
+        net.run('i', "mosquitto_pub -h 172.31.0.1 -t '" + topic + "' -m 'PBO1 garbage'");
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 2) << "the stranger heard the match's messages";
+
+    sleep_ms(2000);
+    net.cut(true);
+    sleep_ms(5000);
+    net.cut(false);
+
+    const std::string host_box = host.box(240000);
+    const std::string joiner_box = joiner.box(10000);
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << host.stderr_text();
+    EXPECT_EQ(joiner_box, host_box) << joiner.stderr_text();
+    const std::vector<uint8_t> h = bytes_of(host.media.path + "/match.replay");
+    const std::vector<uint8_t> j = bytes_of(joiner.media.path + "/match.replay");
+    ASSERT_GT(h.size(), 100u);
+    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
+    EXPECT_EQ(check_line(host.media.path, "match.replay").rfind(host_box, 0), 0u);
+    for (const Machine* m : {&host, &joiner}) {
+        EXPECT_GE(figure(*m, "quiet_holds"), 1) << "the cut held the match";
+    }
+
+    // What the stranger saw: sealed bytes, no code, no address.
+    kill(stranger.pid, SIGTERM);
+    stranger.wait_exit(2000);
+    std::ifstream f(heard);
+    const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string plain_code = code;
+    plain_code.erase(std::remove(plain_code.begin(), plain_code.end(), '-'), plain_code.end());
+    for (const std::string& secret :
+         {code, plain_code, std::string("10.1.0.2"), std::string("10.2.0.2"),
+          std::string("172.31.1.2"), std::string("172.31.2.2"), std::string("0a010002"),
+          std::string("0a020002"), std::string("ac1f0102"), std::string("ac1f0202")}) {
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in:\n" << all;
+    }
+    // Nothing retained outlives the match.
+    EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
+              "Timed out\n[status 27]");
 }

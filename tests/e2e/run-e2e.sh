@@ -10,7 +10,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d /tmp/paddleball-e2e.XXXXXX)
 pids=()
+# Every process of this run: the servers, and whatever the tests started
+# and left behind should the test binary itself have died (each has this
+# run's folder in its environment).
+left_behind() {
+    grep -lsz "^E2E_WORK=$work\$" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+}
 cleanup() {
+    for p in $(left_behind); do [ "$p" != $$ ] && kill -9 "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
     rm -rf "$work"

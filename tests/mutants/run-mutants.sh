@@ -55,7 +55,14 @@ run_suite() { # suite -> prints the killing test, or nothing
         ;;
     e2e:*)
         "$repo/tests/e2e/run-e2e.sh" "$build/tests/e2e/e2e_tests" "$build/paddleball" "$tree" \
-            --gtest_filter="${1#e2e:}" 2>&1 | first_failure
+            --gtest_filter="${1#e2e:}" >"$work/e2e.log" 2>&1
+        local out
+        out=$(first_failure <"$work/e2e.log")
+        # A run that ended before gtest's summary (the test binary died,
+        # an X error among them) caught it too.
+        [ -z "$out" ] && ! grep -q '^\[  PASSED  \]' "$work/e2e.log" &&
+            out="the e2e run ended early: $(grep -m1 -E 'Error|error' "$work/e2e.log")"
+        echo "$out"
         ;;
     esac
 }

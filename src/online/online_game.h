@@ -1,0 +1,44 @@
+#pragma once
+
+// A network match across the internet by a code: the two games meet
+// through an MQTT broker, learn their public addresses from a STUN server,
+// and open a direct path through both home routers by sending to each
+// other at once. Then the match is the network game's, on that path; the
+// broker only ever carries sealed addresses.
+#include "net_link.h"
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* DEFAULT_BROKER = "broker.emqx.io:8883";
+inline constexpr const char* DEFAULT_STUN = "stun.l.google.com:19302";
+inline constexpr int MQTT_PORT = 1883;
+inline constexpr int STUN_PORT = 3478;
+inline constexpr int PATH_TIMEOUT_MS = 15000; // for a direct path to open
+
+struct OnlineConfig {
+    std::string broker = DEFAULT_BROKER; // HOST[:PORT]
+    std::string stun = DEFAULT_STUN;     // HOST[:PORT]
+};
+
+// The host's side, from its code to the joining game's connection: before
+// the window, the link, the code and the broker; then a step at every look
+// of its wait.
+struct OnlineHost;
+OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::string& code,
+                              std::string& why);
+// Takes what came through the broker, answers it and keeps the way open
+// to the joining game; false, with why, once the match cannot be had (the
+// broker gone, no direct path within PATH_TIMEOUT_MS).
+bool online_host_step(OnlineHost* host, NetLink* link, std::string& why);
+// A line for the wait screen on how it goes.
+std::string online_host_state(const OnlineHost* host);
+// The match has started: the code says it is taken.
+void online_host_playing(OnlineHost* host);
+// Clears what the host published and leaves the broker.
+void stop_online_host(OnlineHost* host);
+
+// The joining side: a link connected to the host the code names, not yet
+// greeted; null with one line in `why` (nobody waits with the code, the
+// code in a match, no direct path, no broker or STUN server).
+NetLink* join_online(const OnlineConfig& config, const std::string& code, std::string& why);

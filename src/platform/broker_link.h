@@ -1,0 +1,31 @@
+#pragma once
+
+// A client of an MQTT 3.1.1 broker (libmosquitto, on a thread of its
+// own): connect, subscribe, publish, and a bounded queue of what arrived.
+// The broker is anyone's: nothing here trusts what arrives, and the
+// queue drops what comes beyond its bounds.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BrokerLink;
+
+// Connects within timeout_ms; null with the reason in `why`. With a
+// `will_topic`, the broker clears that topic's retained message should
+// this game vanish without a word. Port 8883 speaks TLS, checked against
+// the system's certificates.
+BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
+                        int timeout_ms, std::string& why);
+bool broker_subscribe(BrokerLink* link, const std::string& topic);
+bool broker_publish(BrokerLink* link, const std::string& topic, const std::vector<uint8_t>& payload,
+                    bool retain);
+// The next message that arrived; false when none.
+bool broker_take(BrokerLink* link, std::vector<uint8_t>& payload);
+// Whether it is connected now (false once the broker went away).
+bool broker_connected(BrokerLink* link);
+// With `clear_topic`, its retained message is cleared first (waited for
+// briefly); then the link is gone.
+void close_broker(BrokerLink* link, const std::string& clear_topic);
+
+// "HOST[:PORT]" into its parts; false when it is not one.
+bool read_host_port(const std::string& text, int default_port, std::string& host, int& port);

@@ -1,0 +1,43 @@
+// xclip is run with fixed words, the text on its standard input: nothing
+// of the text reaches a command line.
+#include "clipboard.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+bool put_on_clipboard(const std::string& text) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-selection"),
+                          const_cast<char*>("clipboard"), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[0]);
+    if (started) {
+        // A write to an xclip that died must not end the game.
+        const sighandler_t before = std::signal(SIGPIPE, SIG_IGN);
+        const ssize_t n = write(pipe_fds[1], text.data(), text.size());
+        std::signal(SIGPIPE, before);
+        (void)n;
+    }
+    close(pipe_fds[1]);
+    // xclip goes on in the background once it has the text: its first
+    // process ends at once.
+    int status = 0;
+    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}

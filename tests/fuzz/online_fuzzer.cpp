@@ -1,0 +1,103 @@
+// Fuzzes what a game reads from strangers when it plays beyond its own
+// network: the broker's messages (the bytes as they come, and bytes sealed
+// with the right key, so that the reader behind the seal is reached too),
+// the STUN server's answers, and the TXT records of the games at home.
+// The first byte chooses which.
+#include "home_game_record.h"
+#include "online_message.h"
+#include "stun_message.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sodium.h>
+
+static const uint64_t NOW_MS = 1800000000000ull;
+
+static CodeKeys fixed_keys() {
+    CodeKeys keys;
+    keys.topic = "0123456789abcdef0123456789abcdef";
+    for (size_t i = 0; i < CODE_KEY_BYTES; ++i) {
+        keys.key[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    keys.token = 42;
+    return keys;
+}
+
+static void check_opened(const CodeKeys& keys, const uint8_t* data, size_t size) {
+    SeenNonces seen;
+    OnlineMessage m;
+    const OpenResult r = open_online(keys, data, size, NOW_MS, seen, m);
+    if (r != OpenResult::ok) {
+        return;
+    }
+    if (m.candidates.size() > MAX_CANDIDATES || static_cast<int>(m.kind) < 1 ||
+        static_cast<int>(m.kind) > 4) {
+        std::abort();
+    }
+    // The same message again is a replay; sealed anew, it reads the same.
+    OnlineMessage again;
+    if (open_online(keys, data, size, NOW_MS, seen, again) != OpenResult::repeated) {
+        std::abort();
+    }
+    const std::vector<uint8_t> resealed = seal_online(keys, m);
+    if (open_online(keys, resealed.data(), resealed.size(), NOW_MS, seen, again) !=
+            OpenResult::ok ||
+        again.kind != m.kind || again.sender != m.sender || again.to != m.to ||
+        again.time_ms != m.time_ms || again.playing != m.playing ||
+        !(again.candidates == m.candidates)) {
+        std::abort();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready || size < 1) {
+        return 0;
+    }
+    static const CodeKeys keys = fixed_keys();
+    const uint8_t mode = data[0] % 4;
+    ++data;
+    --size;
+    if (mode == 0) {
+        check_opened(keys, data, size);
+    } else if (mode == 1) {
+        // The bytes as the plain text of a sealed message.
+        if (size > MAX_SEALED_BYTES) {
+            return 0;
+        }
+        std::vector<uint8_t> sealed = {'P', 'B', 'O', '1'};
+        sealed.resize(4 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + size);
+        std::memset(sealed.data() + 4, 0x5a, crypto_secretbox_NONCEBYTES);
+        crypto_secretbox_easy(sealed.data() + 4 + crypto_secretbox_NONCEBYTES, data, size,
+                              sealed.data() + 4, keys.key);
+        check_opened(keys, sealed.data(), sealed.size());
+    } else if (mode == 2) {
+        static const uint8_t id[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        uint32_t ip = 0;
+        uint16_t port = 0;
+        looks_like_stun(data, size);
+        read_stun_answer(data, size, id, ip, port);
+    } else {
+        std::vector<std::string> entries;
+        std::string entry;
+        for (size_t i = 0; i < size && entries.size() < 64; ++i) {
+            if (data[i] == 0) {
+                entries.push_back(entry);
+                entry.clear();
+            } else {
+                entry += static_cast<char>(data[i]);
+            }
+        }
+        entries.push_back(entry);
+        HomeGame game;
+        read_home_game_txt(entries, game);
+        const std::string shown = shown_game_name(entry.c_str());
+        for (char c : shown) {
+            if (c < 0x20 || c >= 0x7f) {
+                std::abort();
+            }
+        }
+        home_game_line(game);
+    }
+    return 0;
+}
