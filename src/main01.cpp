@@ -336,6 +336,11 @@ int main(int argc, char** argv) {
                 return online_host_step(online, link, failure);
             };
             net.match_started = [&] { online_host_playing(online); };
+            // Nothing the host published outlives its match.
+            when_link_ends([&] {
+                stop_online_host(online);
+                online = nullptr;
+            });
         }
         run_network_game(link, port, state, assets, net);
         stop_online_host(online);

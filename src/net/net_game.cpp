@@ -54,9 +54,20 @@ static const char* const LOST_TEXT = "Połączenie z drugim graczem zostało zer
 static HomeAnnouncer* announcer = nullptr;
 static std::string announce_why; // why there is none
 
+static std::vector<std::function<void()>> link_end_calls;
+
+void when_link_ends(const std::function<void()>& call) {
+    link_end_calls.push_back(call);
+}
+
 static void end_link(NetLink* link, EndReason reason, int linger_ms) {
     stop_announcing(announcer);
     announcer = nullptr;
+    std::vector<std::function<void()>> calls;
+    calls.swap(link_end_calls);
+    for (const std::function<void()>& call : calls) {
+        call();
+    }
     close_link(link, reason, linger_ms);
 }
 

@@ -56,6 +56,10 @@ inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or no
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
                                     std::string* said = nullptr);
 
+// Called once, as the link of the network game ends (whichever way, the
+// box of its end not yet shown): what was announced for it is withdrawn.
+void when_link_ends(const std::function<void()>& call);
+
 // A joining game connected to its host some other way (by a code): the
 // greeting and the comparison of rules, as open_network_before_window
 // does them; null after saying why.

@@ -107,9 +107,11 @@ listener 1883 172.31.0.1
 allow_anonymous true
 persistence false
 EOF
-    in_ns "$inet" mosquitto -c "$dir/i/mosquitto.conf" >"$dir/i/mosquitto.log" 2>&1 &
+    # Started by ip itself, not through a function (whose subshell $! would
+    # name): the pids are the servers'.
+    ip netns exec "$inet" mosquitto -c "$dir/i/mosquitto.conf" >"$dir/i/mosquitto.log" 2>&1 &
     echo $! >>"$dir/pids"
-    in_ns "$inet" turnserver -n --stun-only --listening-ip=172.31.0.1 --no-cli --no-tls --no-dtls \
+    ip netns exec "$inet" turnserver -n --stun-only --listening-ip=172.31.0.1 --no-cli --no-tls --no-dtls \
         --log-file=stdout >"$dir/i/stun.log" 2>&1 &
     echo $! >>"$dir/pids"
     local ok=

@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <queue>
 #include <random>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -692,7 +693,10 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
         << third.stderr_text();
 
     // Garbage, and every message the stranger saw so far published again.
-    std::ifstream seen(heard);
+    // (All read first: each one published again is heard again.)
+    std::ifstream heard_file(heard);
+    std::stringstream seen;
+    seen << heard_file.rdbuf();
     std::string topic, hex;
     int replayed = 0;
     while (seen >> topic >> hex) {
@@ -742,4 +746,82 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
     // Nothing retained outlives the match.
     EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
               "Timed out\n[status 27]");
+}
+
+struct StrictRow {
+    const char* name;
+    const char* routers; // home a's (the host's), home b's
+};
+
+class OnlineStrict : public ::testing::TestWithParam<StrictRow> {};
+
+// Routers that give each destination another port, on both sides or on
+// the joining side: no direct path opens, and both sides say so in one
+// plain line with what would help, within the 15 s of trying, and end
+// with the network game's status; nothing hangs.
+TEST_P(OnlineStrict, NoDirectPathIsSaidPlainlyOnBothSides) {
+    HomeNet net("internet-net.sh", GetParam().routers);
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine host, joiner;
+    host.start(with_servers({"--host", "--online", "--computer", "left"}), net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 10000);
+    ASSERT_EQ(code.size(), 12u) << host.screen();
+    const Clock::time_point at = Clock::now();
+    joiner.start(with_servers({"--join-code", code, "--computer", "right"}), net.on('b'));
+    const int status = joiner.game->wait_exit(25000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
+    EXPECT_EQ(status, 4) << joiner.stderr_text();
+    const std::string line = "Nie udało się otworzyć bezpośredniej drogi do drugiego gracza";
+    EXPECT_NE(joiner.stderr_text().find(line), std::string::npos) << joiner.stderr_text();
+    EXPECT_NE(joiner.stderr_text().find("--host / --join ADRES"), std::string::npos);
+    EXPECT_LT(seconds, 18.0) << "15 s of trying, and the start";
+    EXPECT_EQ(host.box(5000).find(line), 0u) << host.stderr_text();
+    EXPECT_NE(host.stderr_text().find(line), std::string::npos) << host.stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routers, OnlineStrict,
+                         ::testing::Values(StrictRow{"both_random", "random random"},
+                                           StrictRow{"joiner_random", "plain random"}),
+                         [](const ::testing::TestParamInfo<StrictRow>& r) { return r.param.name; });
+
+// What cannot start says why in one line and ends with status 4, before
+// any window: a code nobody hosts (within 10 s), a broker or a STUN server
+// that cannot be reached, and what is not a code at all.
+TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    struct Case {
+        std::vector<std::string> options;
+        const char* says;
+        double within_s;
+    };
+    const std::vector<Case> cases = {
+        {with_servers({"--join-code", "2222-2222-22"}),
+         "Nikt nie czeka z tym kodem (2222-2222-22).", 12.5},
+        {{"--join-code", "k7qm 2xrp h4", "--broker", "172.31.0.1:1884", "--stun", "172.31.0.1"},
+         "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
+         6.5},
+        {{"--join-code", "K7QM-2XRP-H4", "--broker", "172.31.0.1", "--stun", "172.31.0.1:3479"},
+         "serwer STUN 172.31.0.1:3479 nie odpowiedział",
+         4.5},
+        {{"--join-code", "K7QM-2XRP-H0"}, "to nie jest kod meczu: K7QM-2XRP-H0", 1.0},
+        {{"--host", "--online", "--broker", "172.31.0.1:1884", "--stun", "172.31.0.1"},
+         "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
+         6.5},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        const Clock::time_point at = Clock::now();
+        m.start(c.options, net.on('b'));
+        EXPECT_EQ(m.game->wait_exit(15000), 4) << c.says;
+        const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
+        EXPECT_NE(m.stderr_text().find(c.says), std::string::npos) << m.stderr_text();
+        EXPECT_LT(seconds, c.within_s) << c.says;
+        EXPECT_EQ(m.x_client().windows_named(GAME_TITLE).size(), 0u);
+    }
 }
