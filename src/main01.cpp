@@ -323,27 +323,14 @@ int main(int argc, char** argv) {
         if (online) {
             put_on_clipboard(code);
             net.online_wait = [&](std::vector<std::string>& lines, std::string& failure) {
-                lines = {"Mecz przez internet",
-                         "",
-                         "Kod meczu: " + code,
-                         "",
-                         "Drugi gracz wpisuje: paddleball --join-code " + code,
-                         "(kod jest też w schowku)",
-                         "",
-                         online_host_state(online),
-                         "",
-                         "Escape kończy."};
+                lines = online_wait_lines(online, code);
                 return online_host_step(online, link, failure);
             };
             net.match_started = [&] { online_host_playing(online); };
             // Nothing the host published outlives its match.
-            when_link_ends([&] {
-                stop_online_host(online);
-                online = nullptr;
-            });
+            when_link_ends([online] { stop_online_host(online); });
         }
         run_network_game(link, port, state, assets, net);
-        stop_online_host(online);
     } else {
         run_main_loop(state, assets, setup);
     }

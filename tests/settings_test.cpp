@@ -76,6 +76,13 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          [](const Settings& s) { return s.addresses[0].empty(); }},
         {"an address too long", "[network]\naddress1 = " + std::string(300, 'a') + "\n",
          [](const Settings& s) { return s.addresses[0].empty(); }},
+        {"the servers of matches by a code",
+         "[network]\nbroker = mqtt.example:1883\nstun = stun.example\n",
+         [](const Settings& s) {
+             return s.broker == "mqtt.example:1883" && s.stun == "stun.example";
+         }},
+        {"a server with a space keeps the default", "[network]\nbroker = a b\nstun =\n",
+         [](const Settings& s) { return s.broker == DEFAULT_BROKER && s.stun == DEFAULT_STUN; }},
         {"CRLF and comments", "# a comment\r\n[sound]\r\n; music = 1\r\nmusic = 2\r\n",
          [](const Settings& s) { return s.music_volume == 2; }},
         {"a line of 60,000 characters",

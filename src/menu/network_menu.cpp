@@ -2,6 +2,7 @@
 // the home network or by its address (the last ones used offered too). The match is the network
 // game the command line plays, its end shown in the window; Escape holds
 // both sides while its pause menu is open.
+#include "clipboard.h"
 #include "clock.h"
 #include "ending_signals.h"
 #include "front_end_parts.h"
@@ -9,6 +10,7 @@
 #include "match.h"
 #include "net_game.h"
 #include "net_message.h"
+#include "online_game.h"
 #include "render.h"
 #include "replay.h"
 #include "x11_window.h"
@@ -93,7 +95,11 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
     }
 }
 
-static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port) {
+static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
+                         OnlineHost* online = nullptr, const std::string& code = "") {
+    if (online) {
+        when_link_ends([online] { stop_online_host(online); });
+    }
     for (bool rematch = false;; rematch = true) {
         MatchState state{};
         init_match(state);
@@ -118,6 +124,13 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port) {
         net.pause = [&](const std::function<bool()>& look) {
             return network_pause(fe, state, look);
         };
+        if (online) {
+            net.online_wait = [&](std::vector<std::string>& lines, std::string& failure) {
+                lines = online_wait_lines(online, code);
+                return online_host_step(online, link, failure);
+            };
+            net.match_started = [online] { online_host_playing(online); };
+        }
         forget_menu_events();
         speed = 0;
         start_clock();
@@ -244,14 +257,75 @@ static void join_menu(FrontEnd& fe, int port) {
     stop_browsing(browser);
 }
 
+static OnlineConfig online_config(const FrontEnd& fe) {
+    OnlineConfig config;
+    config.broker = fe.settings.broker;
+    config.stun = fe.settings.stun;
+    return config;
+}
+
+// "Graj przez internet": a code, shown while the host waits (and put on
+// the clipboard), found through the broker in the settings.
+static bool host_online(FrontEnd& fe, int port, std::string& said) {
+    show_line(fe, "Graj przez internet", "Łączę się z pośrednikiem " + fe.settings.broker + "...");
+    NetLink* link = nullptr;
+    std::string code;
+    OnlineHost* online = start_online_host(online_config(fe), link, code, said);
+    if (!online) {
+        return false;
+    }
+    put_on_clipboard(code);
+    play_network(fe, link, true, port, online, code);
+    return true;
+}
+
+// "Dołącz kodem": the code the host shows, typed or pasted.
+static void join_by_code(FrontEnd& fe, int port) {
+    enum { TYPED = 1, BACK };
+    Menu menu;
+    menu.title = "Dołącz kodem";
+    std::string typed;
+    menu.items = {{"Kod", typed, TYPED}, {"Wróć", "", BACK}};
+    menu.lines = {"Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4),",
+                  "i naciśnij Enter."};
+    menu.typing_item = 0;
+    menu.typed = &typed;
+    menu.typed_max = 32;
+    for (;;) {
+        menu.items[0].value = typed;
+        const MenuAnswer a = ask(fe, menu);
+        if (goes_back(fe, a, BACK)) {
+            return;
+        }
+        if (a.kind != MenuAnswerKind::chose || a.action != TYPED) {
+            continue;
+        }
+        show_line(fe, "Dołącz kodem", "Szukam gry z kodem " + typed + "...");
+        std::string said;
+        NetLink* link = join_online(online_config(fe), typed, said);
+        if (link) {
+            link = greet_connected_host(link, "gospodarz z kodem", &said);
+        }
+        if (!link) {
+            menu.note = said;
+            continue;
+        }
+        play_network(fe, link, false, port);
+        return;
+    }
+}
+
 void network_menu(FrontEnd& fe) {
-    enum { HOST = 1, JOIN, BACK };
+    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, BACK };
     const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
     Menu menu;
     menu.title = "Przez sieć";
     menu.lines = {"Każdy gra na swojej klawiaturze; port UDP " + std::to_string(port) + "."};
-    menu.items = {
-        {"Czekaj na drugiego gracza", "", HOST}, {"Dołącz do gry", "", JOIN}, {"Wróć", "", BACK}};
+    menu.items = {{"Czekaj na drugiego gracza", "", HOST},
+                  {"Dołącz do gry", "", JOIN},
+                  {"Graj przez internet", "", HOST_ONLINE},
+                  {"Dołącz kodem", "", JOIN_CODE},
+                  {"Wróć", "", BACK}};
     for (;;) {
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
@@ -265,7 +339,18 @@ void network_menu(FrontEnd& fe) {
             join_menu(fe, port);
             return;
         }
+        if (a.action == JOIN_CODE) {
+            join_by_code(fe, port);
+            return;
+        }
         std::string said;
+        if (a.action == HOST_ONLINE) {
+            if (!host_online(fe, port, said)) {
+                menu.note = said;
+                continue;
+            }
+            return;
+        }
         NetLink* link = open_network_before_window(true, "", port, &said);
         if (!link) {
             menu.note = said;

@@ -245,6 +245,14 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
     } else if (section == "play" && name == "replay_speed" && ini_count(value, 1, 8, n) &&
                (n & (n - 1)) == 0) {
         s.replay_speed = n;
+    } else if (section == "network" && (name == "broker" || name == "stun") && !value.empty() &&
+               value.size() <= ADDRESS_MAX_BYTES) {
+        for (char c : value) {
+            if (c <= ' ' || c > '~') {
+                return;
+            }
+        }
+        (name == "broker" ? s.broker : s.stun) = std::string(value);
     } else if (section == "network" && name.substr(0, 7) == "address" &&
                ini_count(name.substr(7), 1, REMEMBERED_ADDRESSES, n) && !value.empty() &&
                value.size() <= ADDRESS_MAX_BYTES) {
@@ -321,7 +329,10 @@ std::string settings_text(const Settings& s) {
          "\n\n[play]\nrecord = " + (s.record_matches ? "yes" : "no") +
          "\nside = " + (s.person_side == 2 ? "right" : "left") +
          "\nlevel = " + LEVEL_NAMES[static_cast<int>(s.level)] +
-         "\nreplay_speed = " + std::to_string(s.replay_speed) + "\n\n[network]\n";
+         "\nreplay_speed = " + std::to_string(s.replay_speed) +
+         "\n\n[network]\n# matches by a code: the MQTT broker and the STUN server, "
+         "HOST[:PORT]\nbroker = " +
+         s.broker + "\nstun = " + s.stun + "\n";
     for (int i = 0; i < REMEMBERED_ADDRESSES; ++i) {
         if (!s.addresses[i].empty()) {
             t += "address" + std::to_string(i + 1) + " = " + s.addresses[i] + "\n";

@@ -7,6 +7,7 @@
 // read keeps its default.
 #include "computer.h"
 #include "match.h"
+#include "online_defaults.h"
 
 #include <string>
 
@@ -29,6 +30,9 @@ struct Settings {
     Level level = Level::normal;
     int replay_speed = 1;                        // 1, 2, 4 or 8
     std::string addresses[REMEMBERED_ADDRESSES]; // joined, the newest first
+    // Matches by a code: the MQTT broker and the STUN server, HOST[:PORT].
+    std::string broker = DEFAULT_BROKER;
+    std::string stun = DEFAULT_STUN;
 };
 
 // The key's name in the file (the library's own name for the scancode,

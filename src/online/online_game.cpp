@@ -221,11 +221,18 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
     return true;
 }
 
-std::string online_host_state(const OnlineHost* h) {
-    if (!h->accepted) {
-        return "Czekam, aż drugi gracz wpisze kod...";
-    }
-    return "Drugi gracz się zgłosił: otwieram drogę do niego...";
+std::vector<std::string> online_wait_lines(const OnlineHost* h, const std::string& code) {
+    return {"Mecz przez internet",
+            "",
+            "Kod meczu: " + code,
+            "",
+            "Drugi gracz wpisuje: paddleball --join-code " + code,
+            "(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)",
+            "",
+            h->accepted ? "Drugi gracz się zgłosił: otwieram drogę do niego..."
+                        : "Czekam, aż drugi gracz wpisze kod...",
+            "",
+            "Escape kończy."};
 }
 
 void online_host_playing(OnlineHost* h) {

@@ -6,12 +6,11 @@
 // other at once. Then the match is the network game's, on that path; the
 // broker only ever carries sealed addresses.
 #include "net_link.h"
+#include "online_defaults.h"
 
 #include <string>
 #include <vector>
 
-inline constexpr const char* DEFAULT_BROKER = "broker.emqx.io:8883";
-inline constexpr const char* DEFAULT_STUN = "stun.l.google.com:19302";
 inline constexpr int MQTT_PORT = 1883;
 inline constexpr int STUN_PORT = 3478;
 inline constexpr int PATH_TIMEOUT_MS = 15000; // for a direct path to open
@@ -31,8 +30,9 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
 // to the joining game; false, with why, once the match cannot be had (the
 // broker gone, no direct path within PATH_TIMEOUT_MS).
 bool online_host_step(OnlineHost* host, NetLink* link, std::string& why);
-// A line for the wait screen on how it goes.
-std::string online_host_state(const OnlineHost* host);
+// The host's waiting window: the code, what the other player types, how
+// it goes.
+std::vector<std::string> online_wait_lines(const OnlineHost* host, const std::string& code);
 // The match has started: the code says it is taken.
 void online_host_playing(OnlineHost* host);
 // Clears what the host published and leaves the broker.

@@ -1,0 +1,10 @@
+#pragma once
+
+// The servers a match by a code uses unless told others. The broker:
+// EMQX's public one, a cluster run by the makers of the EMQX broker for
+// anyone to use, answering MQTT 3.1.1 and TLS on 8883 (so that even the
+// broker's neighbours on the way see only sealed bytes). The STUN server:
+// Google's public one, the one most programs that get through home
+// routers ask.
+inline constexpr const char* DEFAULT_BROKER = "broker.emqx.io:8883";
+inline constexpr const char* DEFAULT_STUN = "stun.l.google.com:19302";

@@ -1,0 +1,219 @@
+// The pieces of a match by a code that need no network: the code, the
+// keys it gives, the sealed messages and what their reader drops, STUN's
+// answers, and the TXT record of a game at home.
+#include "home_game_record.h"
+#include "match_code.h"
+#include "online_message.h"
+#include "stun_message.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+
+static uint64_t now_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
+}
+
+TEST(MatchCode, NewCodesAreGroupedFromTheAlphabetAndDiffer) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string code = new_match_code();
+        ASSERT_EQ(code.size(), 12u);
+        EXPECT_EQ(code[4], '-');
+        EXPECT_EQ(code[9], '-');
+        for (char c : code) {
+            EXPECT_EQ(std::string("01IO").find(c), std::string::npos) << code;
+        }
+        std::string again;
+        EXPECT_TRUE(read_match_code(code, again));
+        EXPECT_EQ(again, code);
+        seen.insert(code);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(MatchCode, ACodeIsReadAsPlayersTypeIt) {
+    struct Row {
+        const char* typed;
+        const char* read; // null: not a code
+    };
+    const Row rows[] = {
+        {"K7QM-2XRP-H4", "K7QM-2XRP-H4"},    {"k7qm2xrph4", "K7QM-2XRP-H4"},
+        {" k7qm 2xrp h4\n", "K7QM-2XRP-H4"}, {"K7QM-2XRP-H", nullptr},
+        {"K7QM-2XRP-H44", nullptr},          {"K7QM-2XRP-H0", nullptr},
+        {"K7QM-2XRP-HI", nullptr},           {"", nullptr},
+        {"K7QM_2XRP_H4", nullptr},
+    };
+    for (const Row& r : rows) {
+        std::string code;
+        EXPECT_EQ(read_match_code(r.typed, code), r.read != nullptr) << r.typed;
+        if (r.read) {
+            EXPECT_EQ(code, r.read) << r.typed;
+        }
+    }
+}
+
+TEST(MatchCode, EachCodeGivesItsOwnTopicKeyAndToken) {
+    CodeKeys a, b, a_again;
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", a));
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H5", b));
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", a_again));
+    EXPECT_EQ(a.topic.size(), 32u);
+    EXPECT_EQ(a.topic, a_again.topic);
+    EXPECT_EQ(a.token, a_again.token);
+    EXPECT_EQ(std::memcmp(a.key, a_again.key, CODE_KEY_BYTES), 0);
+    EXPECT_NE(a.topic, b.topic);
+    EXPECT_NE(a.token, b.token);
+    EXPECT_NE(std::memcmp(a.key, b.key, CODE_KEY_BYTES), 0);
+    EXPECT_EQ(a.topic.find("K7QM"), std::string::npos);
+}
+
+static OnlineMessage a_join() {
+    OnlineMessage m;
+    m.kind = OnlineKind::join;
+    m.time_ms = now_ms();
+    m.sender = 0x1122334455667788ull;
+    m.protocol = 1;
+    m.candidates = {Candidate{0x0a010002, 40000}, Candidate{0xac1f0102, 40001}};
+    return m;
+}
+
+TEST(OnlineMessage, ASealedMessageReadsBackOnceAndOnlyWithItsKey) {
+    CodeKeys keys, other;
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", keys));
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H5", other));
+    const OnlineMessage m = a_join();
+    const std::vector<uint8_t> sealed = seal_online(keys, m);
+    SeenNonces seen;
+    OnlineMessage out;
+    EXPECT_EQ(open_online(other, sealed.data(), sealed.size(), now_ms(), seen, out),
+              OpenResult::unsealable);
+    ASSERT_EQ(open_online(keys, sealed.data(), sealed.size(), now_ms(), seen, out), OpenResult::ok);
+    EXPECT_EQ(out.kind, OnlineKind::join);
+    EXPECT_EQ(out.sender, m.sender);
+    EXPECT_TRUE(out.candidates == m.candidates);
+    EXPECT_EQ(open_online(keys, sealed.data(), sealed.size(), now_ms(), seen, out),
+              OpenResult::repeated);
+    // Sealed again, the same message is another: a fresh nonce.
+    const std::vector<uint8_t> anew = seal_online(keys, m);
+    EXPECT_NE(anew, sealed);
+    EXPECT_EQ(open_online(keys, anew.data(), anew.size(), now_ms(), seen, out), OpenResult::ok);
+}
+
+TEST(OnlineMessage, ChangedStaleAndCutMessagesAreDropped) {
+    CodeKeys keys;
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", keys));
+    OnlineMessage old = a_join();
+    old.time_ms -= 2 * FRESH_MS;
+    OnlineMessage ahead = a_join();
+    ahead.time_ms += 2 * FRESH_MS;
+    std::vector<uint8_t> flipped = seal_online(keys, a_join());
+    flipped[flipped.size() / 2] ^= 1;
+    std::vector<uint8_t> cut = seal_online(keys, a_join());
+    cut.resize(cut.size() - 3);
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        OpenResult result;
+    };
+    const Row rows[] = {
+        {"a byte changed", flipped, OpenResult::unsealable},
+        {"cut short", cut, OpenResult::unsealable},
+        {"two minutes old", seal_online(keys, old), OpenResult::stale},
+        {"two minutes ahead", seal_online(keys, ahead), OpenResult::stale},
+        {"empty", {}, OpenResult::unsealable},
+        {"too long", std::vector<uint8_t>(MAX_SEALED_BYTES + 1, 'P'), OpenResult::unsealable},
+    };
+    for (const Row& r : rows) {
+        SeenNonces seen;
+        OnlineMessage out;
+        EXPECT_EQ(open_online(keys, r.bytes.data(), r.bytes.size(), now_ms(), seen, out), r.result)
+            << r.what;
+    }
+}
+
+// A binding success answer with the given attributes (type, value).
+static std::vector<uint8_t> stun_answer(const uint8_t id[12],
+                                        const std::vector<std::vector<uint8_t>>& attributes) {
+    std::vector<uint8_t> body;
+    for (const std::vector<uint8_t>& a : attributes) {
+        body.insert(body.end(), a.begin(), a.end());
+    }
+    std::vector<uint8_t> out = {0x01,
+                                0x01,
+                                static_cast<uint8_t>(body.size() >> 8),
+                                static_cast<uint8_t>(body.size()),
+                                0x21,
+                                0x12,
+                                0xA4,
+                                0x42};
+    out.insert(out.end(), id, id + 12);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST(Stun, TheMappedAddressIsReadFromAnAnswerToOurRequest) {
+    const uint8_t id[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint8_t other_id[12] = {9};
+    // 172.31.1.2:40000; XOR-MAPPED-ADDRESS holds it xored with the cookie.
+    std::vector<uint8_t> x = {0x00, 0x20, 0x00, 0x08, 0x00, 0x01};
+    const uint16_t port = 40000 ^ 0x2112;
+    const uint32_t ip = 0xac1f0102 ^ 0x2112A442;
+    x.insert(x.end(), {static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port),
+                       static_cast<uint8_t>(ip >> 24), static_cast<uint8_t>(ip >> 16),
+                       static_cast<uint8_t>(ip >> 8), static_cast<uint8_t>(ip)});
+    const std::vector<uint8_t> mapped = {0x00, 0x01, 0x00, 0x08, 0x00, 0x01,
+                                         0x9c, 0x41, 10,   1,    0,    2};
+    const std::vector<uint8_t> software = {0x80, 0x22, 0x00, 0x03, 'a', 'b', 'c', 0};
+    uint32_t got_ip = 0;
+    uint16_t got_port = 0;
+    ASSERT_TRUE(read_stun_answer(stun_answer(id, {software, x}).data(),
+                                 stun_answer(id, {software, x}).size(), id, got_ip, got_port));
+    EXPECT_EQ(got_ip, 0xac1f0102u);
+    EXPECT_EQ(got_port, 40000);
+    // XOR-MAPPED-ADDRESS wins over MAPPED-ADDRESS, in either order.
+    const std::vector<uint8_t> both = stun_answer(id, {x, mapped});
+    ASSERT_TRUE(read_stun_answer(both.data(), both.size(), id, got_ip, got_port));
+    EXPECT_EQ(got_ip, 0xac1f0102u);
+    const std::vector<uint8_t> only_mapped = stun_answer(id, {mapped});
+    ASSERT_TRUE(read_stun_answer(only_mapped.data(), only_mapped.size(), id, got_ip, got_port));
+    EXPECT_EQ(got_ip, 0x0a010002u);
+    EXPECT_EQ(got_port, 40001);
+    // Not ours, not an answer, cut, or lying about its lengths.
+    const std::vector<uint8_t> theirs = stun_answer(other_id, {x});
+    EXPECT_FALSE(read_stun_answer(theirs.data(), theirs.size(), id, got_ip, got_port));
+    std::vector<uint8_t> request = stun_answer(id, {x});
+    request[1] = 0x01 - 1;
+    EXPECT_FALSE(read_stun_answer(request.data(), request.size(), id, got_ip, got_port));
+    std::vector<uint8_t> cut = stun_answer(id, {x});
+    cut.resize(cut.size() - 4);
+    EXPECT_FALSE(read_stun_answer(cut.data(), cut.size(), id, got_ip, got_port));
+    std::vector<uint8_t> long_attribute = stun_answer(id, {x});
+    long_attribute[23] = 0x40; // the attribute says 64 bytes
+    EXPECT_FALSE(
+        read_stun_answer(long_attribute.data(), long_attribute.size(), id, got_ip, got_port));
+    const std::vector<uint8_t> none = stun_answer(id, {software});
+    EXPECT_FALSE(read_stun_answer(none.data(), none.size(), id, got_ip, got_port));
+    EXPECT_FALSE(looks_like_stun(reinterpret_cast<const uint8_t*>("PBPR"), 4));
+}
+
+TEST(HomeGameRecord, TheTxtRecordSaysTheProtocolAndTheStateAndNothingElse) {
+    HomeGame g;
+    read_home_game_txt(home_game_txt(true), g);
+    EXPECT_EQ(g.protocol, 1);
+    EXPECT_TRUE(g.playing);
+    HomeGame odd;
+    odd.protocol = 9;
+    read_home_game_txt({"protocol=12345", "state=playing!", "other=1", "protocol"}, odd);
+    EXPECT_EQ(odd.protocol, 0);
+    EXPECT_FALSE(odd.playing);
+    EXPECT_EQ(shown_game_name("pb\x1b[31m-b\xc5\x82"), "pb?[31m-b??");
+    odd.name = "x";
+    odd.address = "10.0.0.2";
+    odd.port = 24250;
+    EXPECT_EQ(home_game_line(odd), "x  10.0.0.2 port 24250  (inna wersja gry)");
+}
