@@ -271,6 +271,9 @@ cues_host=$(cues "$E2E_WORK/match_host.fig") cues_join=$(cues "$E2E_WORK/match_j
 corrections=$(fig "$E2E_WORK/match_join.fig" corrections)
 match_ticks=$(fig "$E2E_WORK/match_join.fig" ticks)
 
+echo "measuring: matches by a code on the test internet" >&2
+if [ "$mode" = smoke ]; then online=$("$repo/bench/online.sh" "$game" "$fixture" 2); else online=$("$repo/bench/online.sh" "$game" "$fixture" 20); fi
+
 if [ "$mode" = smoke ]; then levels=$("$bench/computer_sim" 2); else levels=$("$bench/computer_sim" 300); fi
 
 table=$(cat <<TABLE
@@ -339,6 +342,14 @@ if [ "$mode" != smoke ]; then
         echo "buys, and how far apart two clocks that run apart stay:"
         echo
         echo "$net_sim_tables"
+        echo
+        echo "## Matches by a code"
+        echo
+        echo "\`bench/online.sh\` on the tests' internet of network namespaces (mosquitto and"
+        echo "coturn's STUN server on it, two homes behind routers that masquerade with nftables"
+        echo "and let in nothing nobody inside asked for), both games of the release build:"
+        echo
+        echo "$online"
         echo
         echo "## The computer's levels against modelled players"
         echo

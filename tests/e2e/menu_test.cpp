@@ -657,3 +657,48 @@ TEST(Menu, TheJoinScreenListsTheGamesAtHomeAsTheyCome) {
     kill(host.pid, SIGTERM);
     EXPECT_TRUE(joiner.shows("line Drugi gracz wyszedł z gry.", 5000)) << joiner.text();
 }
+
+// "Graj przez internet" shows the code while it waits; a game with the code
+// from another home joins it and the match starts in the menu's window.
+// "Dołącz kodem" with a code nobody hosts says so under the field.
+TEST(Menu, AMatchByACodeStartsFromTheMenu) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    MenuGame host("[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n", true);
+    host.in_front = net.on('a');
+    host.start();
+    ASSERT_NE(host.win, 0u) << host.game->stderr_text();
+    ASSERT_TRUE(host.shows("title paddleball"));
+    ASSERT_TRUE(host.choose("Przez sieć"));
+    ASSERT_TRUE(host.choose("Graj przez internet"));
+    ASSERT_TRUE(host.shows("line Kod meczu: ", 10000)) << host.text() << host.game->stderr_text();
+    const std::string text = host.text();
+    const std::string code = text.substr(text.find("line Kod meczu: ") + 16, 12);
+    MediaDir joiner_media;
+    put_fixture_media(joiner_media);
+    std::vector<std::string> joiner_cmd = net.on('b');
+    joiner_cmd.insert(joiner_cmd.end(),
+                      {env_or_die("E2E_GAME"), "--join-code", code, "--computer", "right",
+                       "--broker", "172.31.0.1:1883", "--stun", "172.31.0.1"});
+    GameProcess joiner(joiner_media.path, {}, joiner_cmd);
+    EXPECT_TRUE(host.shows("match 0:0", 20000)) << host.text() << joiner.stderr_text();
+    kill(joiner.pid, SIGTERM);
+    EXPECT_TRUE(host.shows("line Drugi gracz wyszedł z gry.", 5000)) << host.text();
+    EXPECT_TRUE(host.choose("Menu"));
+    EXPECT_EQ(host.leave_through_title(), 0) << host.game->stderr_text();
+
+    MenuGame other("[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n", true);
+    other.in_front = net.on('b');
+    other.start();
+    ASSERT_TRUE(other.shows("title paddleball"));
+    ASSERT_TRUE(other.choose("Przez sieć"));
+    ASSERT_TRUE(other.choose("Dołącz kodem"));
+    for (const char* k : {"2", "2", "2", "2", "2", "2", "2", "2", "2", "2"}) {
+        other.tap(k);
+    }
+    other.tap("Return");
+    EXPECT_TRUE(other.shows("note Nikt nie czeka z tym kodem (2222-2222-22).", 15000))
+        << other.text();
+}
