@@ -22,6 +22,7 @@
 #include "render.h"
 #include "replay.h"
 #include "sound_setup.h"
+#include "watch_game.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
@@ -76,6 +77,20 @@ static int read_and_check_replay(const Options& options, Replay& replay) {
         return 0;
     }
     return -1;
+}
+
+// A watcher's --record: the file named, or one in the data folder.
+static std::string watch_record_path(const Options& options) {
+    if (!options.record) {
+        return "";
+    }
+    std::string why;
+    const std::string path =
+        options.record_path.empty() ? new_replay_path(why) : options.record_path;
+    if (path.empty()) {
+        say_line("nie mogę nagrywać (" + why + "); oglądam bez nagrywania.");
+    }
+    return path;
 }
 
 // --record: the file the player named or one in the data folder; one that
@@ -212,6 +227,12 @@ int main(int argc, char** argv) {
     const int port = options.port ? options.port : NET_DEFAULT_PORT;
     OnlineHost* online = nullptr;
     std::string code;
+    if (!options.watch.empty()) {
+        link = open_watch_before_window(options.watch, port);
+        if (!link) {
+            return EXIT_NETWORK;
+        }
+    }
     if (network_game(options)) {
         link = open_network(options, port, online, code);
         if (!link) {
@@ -259,6 +280,14 @@ int main(int argc, char** argv) {
     play_music_cue(assets);
     watch_window_focus();
 
+    if (!options.watch.empty()) {
+        watch_network_game(link, state, assets, watch_record_path(options));
+        shut_down(assets);
+        if (const int sig = ending_signal()) {
+            end_by_signal(sig);
+        }
+        return 0;
+    }
     if (options.menu) {
         run_front_end(assets, options, front);
         shut_down(assets);

@@ -45,6 +45,9 @@ static const char* const USAGE =
     "      --join=HOST      a network game: join the game HOST (a game's name on\n"
     "                       the home network, a machine's name or an IPv4 address)\n"
     "                       waits in, and play player 2, the right paddle\n"
+    "      --watch=HOST     watch the network match HOST hosts (a game's name at\n"
+    "                       home, a machine's name or an IPv4 address; --port N as\n"
+    "                       with --join), a few seconds behind the players\n"
     "      --online         with --host: a match across the internet by a code,\n"
     "                       shown in the window, printed and put on the clipboard\n"
     "      --join-code=CODE a network game: join the host that shows CODE, and\n"
@@ -145,6 +148,7 @@ int parse_options(int argc, char** argv, Options& options) {
         JOIN,
         ONLINE,
         JOIN_CODE,
+        WATCH,
         BROKER,
         STUN,
         PORT,
@@ -170,6 +174,7 @@ int parse_options(int argc, char** argv, Options& options) {
         {"join", required_argument, nullptr, JOIN},
         {"online", no_argument, nullptr, ONLINE},
         {"join-code", required_argument, nullptr, JOIN_CODE},
+        {"watch", required_argument, nullptr, WATCH},
         {"broker", required_argument, nullptr, BROKER},
         {"stun", required_argument, nullptr, STUN},
         {"port", required_argument, nullptr, PORT},
@@ -301,6 +306,12 @@ int parse_options(int argc, char** argv, Options& options) {
             }
             options.join_code = optarg;
             break;
+        case WATCH:
+            if (!*optarg) {
+                return bad("--watch takes the host's name or address, not an empty one", nullptr);
+            }
+            options.watch = optarg;
+            break;
         case BROKER:
         case STUN:
             if (!*optarg) {
@@ -338,6 +349,19 @@ int parse_options(int argc, char** argv, Options& options) {
     }
     if (options.list_games && argc != 2) {
         return bad("--list-games takes no other option", nullptr);
+    }
+    if (!options.watch.empty()) {
+        // Watching: the host, its port, a recording of what is seen, and
+        // the window's options; nothing that plays.
+        if (chose_players || network_game(options) || options.menu ||
+            !options.replay_path.empty() || options.check || options.replay_speed != 1 ||
+            options.online || !options.broker.empty() || !options.stun.empty() ||
+            options.input_delay >= 0 || options.list_controllers) {
+            return bad("--watch takes only --port, --record, --scale, --fullscreen and "
+                       "--save-power",
+                       nullptr);
+        }
+        return -1;
     }
     const bool replaying = !options.replay_path.empty();
     if (options.menu) {

@@ -29,6 +29,7 @@ struct Options {
     bool online = false;           // with host: met across the internet by a code
     std::string join_code;         // a network game: the code of the host to join
     std::string broker, stun;      // the online game's servers, HOST[:PORT]; empty the default
+    std::string watch;             // a network match watched: its host's name or address
     int port = 0;                  // the network game's UDP port; 0 the default
     int input_delay = -1;          // ticks this side's input waits; -1 the default
     bool menu = false;             // the front end: a title menu, settings kept

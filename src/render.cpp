@@ -13,6 +13,7 @@ static const int TEXT_Y = 20;
 static const int P1_SCORE_X = 20;
 static const int P2_SCORE_X = 550;
 static const int CREDIT_X = 300;
+static const int CORNER_X = 130; // a line of up to 20 characters before the credit
 static const int TRANSPARENT_TEXT_BG = -1;
 static const int LINE_H = 14;
 
@@ -22,6 +23,8 @@ static int frame_scale = 1, frame_x = 0, frame_y = 0;
 static bool enlarge_into_window = false;
 static bool shown_once = false;
 static const char* last_note = nullptr;
+static const char* corner_text = nullptr;
+static std::string corner_shown;
 static MatchState last_shown{};
 
 // Where an image lies in the picture, and where it lay in the last one
@@ -122,6 +125,20 @@ void compose_frame(const MatchState& state, const GameAssets& assets, const char
     if (note) {
         draw_note(buffer, note);
     }
+    if (corner_text) {
+        // In the bar above the field, between the left score and the credit.
+        textout_ex(buffer, font, corner_text, CORNER_X, TEXT_Y, makecol(3, 2, 2),
+                   TRANSPARENT_TEXT_BG);
+    }
+}
+
+void set_corner_text(const char* text) {
+    const std::string now = text ? text : "";
+    if (now != corner_shown) {
+        shown_once = false; // the corner is not among the moving images
+        corner_shown = now;
+    }
+    corner_text = text;
 }
 
 void draw_frame(const MatchState& state, const GameAssets& assets, const char* note) {

@@ -10,6 +10,10 @@
 // given, is written across the middle of the field (a network game that
 // waits for the other player).
 void draw_frame(const MatchState& state, const GameAssets& assets, const char* note = nullptr);
+// A short line (at most 20 characters) in the bar above the field, beside
+// the left score: how many watch, how far behind a watcher is; from the
+// next frame on; null for none, as in every game nobody watches.
+void set_corner_text(const char* text);
 
 // A screen of text lines on the grey of the field, centred: the network
 // host's wait. The library's font holds the Polish letters (Latin

@@ -28,9 +28,9 @@
 
 using Clock = std::chrono::steady_clock;
 
-static const int CLOSE_LINGER_MS = 500;
-static const int HOME_LOOK_MS =
-    2000; // for a game's name on the home network   // for the other to hear why this side ends
+static const int CLOSE_LINGER_MS = 500;   // for the other to hear why this side ends
+static const int HOME_LOOK_MS = 2000;     // for a game's name on the home network
+static const int MAX_WATCHERS = 8;        // fed directly by the host
 static const int SEND_EVERY_MS = 10;      // inputs go at least this often, new or not
 static const int WAIT_NOTE_TICKS = 20;    // a stall this long is shown on the screen
 static const int WAIT_LOOK_MS = 20;       // while waiting: how often the window is looked at
@@ -99,7 +99,9 @@ static const char* reason_text(EndReason reason) {
     case EndReason::over:
         return LEFT_TEXT;
     case EndReason::busy:
-        return "Ta gra ma już drugiego gracza.";
+        return "Ta gra ma już drugiego gracza: mecz można oglądać, paddleball --watch ADRES.";
+    case EndReason::behind:
+    case EndReason::full:
     case EndReason::different:
         return "Druga gra ma inne reguły: mecz się nie zacznie.";
     case EndReason::mismatch:
@@ -160,6 +162,38 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
     return nullptr;
 }
 
+NetLink* open_watch_before_window(const std::string& host, int port) {
+    std::string address = host, why;
+    find_host(address, port);
+    NetLink* link = open_join(address.c_str(), port, why, true);
+    if (!link) {
+        say_line(why);
+        return nullptr;
+    }
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS);
+    LinkNews news;
+    while (Clock::now() < until) {
+        if (!next_news(link, news, WAIT_LOOK_MS)) {
+            continue;
+        }
+        if (news.kind == LinkNewsKind::connected) {
+            return link;
+        }
+        if (news.kind == LinkNewsKind::ended && news.reason != EndReason::lost) {
+            say_line(host + ": " +
+                     (news.reason == EndReason::full
+                          ? std::string("ten mecz ogląda już tylu, ilu gospodarz przyjmuje")
+                          : std::string(reason_text(news.reason))));
+            close_link(link, EndReason::left, 0);
+            return nullptr;
+        }
+    }
+    say_line("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
+             " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    close_link(link, EndReason::left, 0);
+    return nullptr;
+}
+
 NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said) {
     return greet(
         link, name, 0,
@@ -189,6 +223,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
         }
         stop_announcing(announcer);
         announcer = announce_home_game(port, announce_why);
+        allow_watchers(link, MAX_WATCHERS);
         return link;
     }
     std::string address = host;
@@ -277,7 +312,37 @@ struct NetRun {
     int stalled_ticks = 0;
     NetEnd* end = nullptr; // the front end's: the end said in the window
     bool ended = false;    // closed: nothing more to do with the link
+    // The host's: the confirmed match as a recording holds it, for its
+    // watchers, and the corner line that says how many watch.
+    bool streaming = false, stream_ended = false;
+    ReplayWriter stream_writer;
+    std::vector<uint8_t> stream;
+    int watchers_shown = 0;
+    std::string watchers_line;
 };
+
+// The stream's end, and the last of it to every watcher, before the link
+// goes: a match won says its winner, a match left says so.
+static void end_stream(NetRun& run, int winner) {
+    if (run.streaming && !run.stream_ended) {
+        end_replay(run.stream_writer, confirmed_state(run.rb), winner, run.stream);
+        run.stream_ended = true;
+        feed_watchers(run.link, run.stream);
+    }
+}
+
+static void feed_and_count_watchers(NetRun& run) {
+    if (!run.streaming) {
+        return;
+    }
+    feed_watchers(run.link, run.stream);
+    const int n = watcher_count(run.link);
+    if (n != run.watchers_shown) {
+        run.watchers_shown = n;
+        run.watchers_line = "Oglądają: " + std::to_string(n);
+        set_corner_text(n > 0 ? run.watchers_line.c_str() : nullptr);
+    }
+}
 
 // Finishing a finished recording (the match won) does nothing.
 static void finish_record(NetRun& run) {
@@ -289,6 +354,8 @@ static void finish_record(NetRun& run) {
 // Every end: the recording finished, the figures written, the other told.
 static void finish_run(NetRun& run) {
     finish_record(run);
+    end_stream(run, 0);
+    set_corner_text(nullptr);
     write_figures(run.log, run.rb, run.link,
                   std::chrono::duration<double>(Clock::now() - run.started).count(),
                   run.quiet_holds, run.quiet_longest_ms);
@@ -511,6 +578,13 @@ static void record_confirmed(NetRun& run) {
                 finish_recording(*recorder, after, winner);
             }
         }
+        if (run.streaming && !run.stream_ended) {
+            add_replay_tick(run.stream_writer, inputs, after, run.stream);
+            if (winner != 0) {
+                end_replay(run.stream_writer, after, winner, run.stream);
+                run.stream_ended = true;
+            }
+        }
     }
 }
 
@@ -560,6 +634,7 @@ static bool look_after_link(NetRun& run, const GameAssets& assets) {
     if (take_news(run, assets) || check_silence(run)) {
         return false;
     }
+    feed_and_count_watchers(run);
     send_inputs(run, false);
     return true;
 }
@@ -657,6 +732,17 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     run.recorder = setup.recorder;
     run.end = setup.end;
     init_rollback(run.rb, setup.hosting ? 1 : 2, setup.input_delay, state);
+    if (setup.hosting) {
+        // Watchers get what a recording of this side would hold.
+        ReplayHeader header;
+        header.game_version = PADDLEBALL_VERSION;
+        header.sizes = rule_sizes(assets);
+        header.sides[0].kind = setup.computer ? SideKind::computer : SideKind::person;
+        header.sides[1].kind = SideKind::remote;
+        start_replay(run.stream_writer, header, run.stream);
+        run.streaming = true;
+        restart_watchers(link);
+    }
     bool controllers_started = false;
     speed = 0; // the match starts now, not when the clock did
     for (;;) {
@@ -686,6 +772,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
             return;
         }
         record_confirmed(run);
+        feed_and_count_watchers(run);
         if (const int winner = confirmed_winner(run.rb)) {
             send_inputs(run, true, true); // the other may still lack the last of them
             if (run.end && setup.keep_link) {

@@ -16,11 +16,14 @@
 #include <sodium.h>
 
 static const int CHANNELS = 2;
-static const int PEER_SLOTS = 4;       // the one game, and room to turn others away
+static const int PEER_SLOTS = 16;      // the game, eight watchers, room to turn others away
 static const int PING_MS = 250;        // keeps the timeout short when nothing reliable is sent
 static const size_t MAX_PACKET = 1024; // no message is larger; ENet gathers nothing bigger
 static const size_t MAX_WAITING = 64 * 1024;
-static const uint32_t CONNECT_DATA = 0x50424e50; // "PBNP": what a paddleball game connects with
+static const uint32_t CONNECT_DATA = 0x50424e50;  // "PBNP": what a paddleball game connects with
+static const uint32_t CONNECT_WATCH = 0x5042574e; // "PBWN": a game that comes to watch
+static const size_t WATCH_CHUNK = 900;            // stream bytes a message, within MAX_PACKET
+static const size_t WATCHER_LAG = 48;             // ENet commands queued or unacknowledged
 static const int IP_UDP_HEADERS = 28;
 
 struct NetLink {
@@ -32,6 +35,12 @@ struct NetLink {
     std::vector<ENetPeer*> tries;     // a joining game's connections to each address
     std::vector<uint32_t> joiner_ips; // a host's: the joining game's (network order); any if empty
     std::vector<uint8_t> stun_answer; // the last STUN datagram that came
+    struct Watcher {
+        ENetPeer* peer;
+        size_t sent; // of the stream
+    };
+    std::vector<Watcher> watchers;
+    int most_watchers = 0;
 };
 
 // ENet 1.3 hands an intercept the host, not a pointer of ours: the links
@@ -84,7 +93,7 @@ NetLink* open_host(int port, std::string& why) {
     return link;
 }
 
-NetLink* open_join(const char* name, int port, std::string& why) {
+NetLink* open_join(const char* name, int port, std::string& why, bool watch) {
     if (!enet_ready()) {
         why = "nie mogę uruchomić biblioteki ENet";
         return nullptr;
@@ -105,7 +114,8 @@ NetLink* open_join(const char* name, int port, std::string& why) {
         why = "nie mogę otworzyć gniazda sieciowego";
         return nullptr;
     }
-    ENetPeer* peer = enet_host_connect(host, &address, CHANNELS, CONNECT_DATA);
+    ENetPeer* peer =
+        enet_host_connect(host, &address, CHANNELS, watch ? CONNECT_WATCH : CONNECT_DATA);
     if (!peer) {
         enet_host_destroy(host);
         why = "nie mogę zacząć łączenia";
@@ -142,6 +152,15 @@ static bool take_connection(NetLink* link, ENetEvent& event) {
         link->connected = true;
         tune_peer(event.peer);
         return true;
+    }
+    if (event.data == CONNECT_WATCH && link->most_watchers > 0) {
+        if (link->watchers.size() >= static_cast<size_t>(link->most_watchers)) {
+            enet_peer_disconnect(event.peer, static_cast<uint32_t>(EndReason::full));
+        } else {
+            tune_peer(event.peer);
+            link->watchers.push_back(NetLink::Watcher{event.peer, 0});
+        }
+        return false;
     }
     const bool from_joiner =
         link->joiner_ips.empty() || std::find(link->joiner_ips.begin(), link->joiner_ips.end(),
@@ -188,11 +207,17 @@ bool next_news(NetLink* link, LinkNews& news, int wait_ms) {
             enet_packet_destroy(event.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
+            for (size_t i = 0; i < link->watchers.size(); ++i) {
+                if (link->watchers[i].peer == event.peer) {
+                    link->watchers.erase(link->watchers.begin() + static_cast<long>(i));
+                    break;
+                }
+            }
             if (event.peer == link->peer) {
                 link->peer = nullptr;
                 link->connected = false;
                 news.kind = LinkNewsKind::ended;
-                news.reason = event.data <= static_cast<uint32_t>(EndReason::over)
+                news.reason = event.data <= static_cast<uint32_t>(EndReason::full)
                                   ? static_cast<EndReason>(event.data)
                                   : EndReason::lost;
                 return true;
@@ -224,6 +249,9 @@ void flush_link(NetLink* link) {
 void close_link(NetLink* link, EndReason reason, int linger_ms) {
     if (!link) {
         return;
+    }
+    for (const NetLink::Watcher& w : link->watchers) {
+        enet_peer_disconnect_later(w.peer, static_cast<uint32_t>(reason));
     }
     if (link->peer) {
         // Not enet_peer_disconnect, which throws away what is still queued:
@@ -426,4 +454,59 @@ bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms
     }
     why = "serwer STUN " + where + " nie odpowiedział (--stun HOST[:PORT] wybiera inny)";
     return false;
+}
+
+void allow_watchers(NetLink* link, int most) {
+    if (link) {
+        link->most_watchers = most;
+    }
+}
+
+void restart_watchers(NetLink* link) {
+    if (link) {
+        for (NetLink::Watcher& w : link->watchers) {
+            w.sent = 0;
+        }
+    }
+}
+
+int watcher_count(const NetLink* link) {
+    return link ? static_cast<int>(link->watchers.size()) : 0;
+}
+
+void feed_watchers(NetLink* link, const std::vector<uint8_t>& stream) {
+    if (!link) {
+        return;
+    }
+    for (size_t i = 0; i < link->watchers.size();) {
+        NetLink::Watcher& w = link->watchers[i];
+        ENetPeer* peer = w.peer;
+        if (enet_list_size(&peer->outgoingCommands) + enet_list_size(&peer->sentReliableCommands) >
+            WATCHER_LAG) {
+            // Stopped, or on a link too slow for the match: dropped, and
+            // told so should it come back.
+            enet_peer_disconnect(peer, static_cast<uint32_t>(EndReason::behind));
+            link->watchers.erase(link->watchers.begin() + static_cast<long>(i));
+            continue;
+        }
+        while (w.sent < stream.size()) {
+            const size_t n = std::min(WATCH_CHUNK, stream.size() - w.sent);
+            std::vector<uint8_t> message(WATCH_HEAD + n);
+            message[0] = w.sent + n == stream.size() ? 1 : 0;
+            for (int b = 0; b < 4; ++b) {
+                message[1 + b] = static_cast<uint8_t>(w.sent >> (8 * b));
+            }
+            std::memcpy(message.data() + WATCH_HEAD, stream.data() + w.sent, n);
+            ENetPacket* packet =
+                enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE);
+            if (!packet || enet_peer_send(peer, 0, packet) != 0) {
+                if (packet) {
+                    enet_packet_destroy(packet);
+                }
+                break;
+            }
+            w.sent += n;
+        }
+        ++i;
+    }
 }

@@ -24,7 +24,9 @@ enum class EndReason : uint32_t {
     busy = 2,
     different = 3,
     mismatch = 4,
-    over = 5
+    over = 5,
+    behind = 6, // a watcher that fell too far behind the match
+    full = 7    // a watcher beyond the host's limit
 };
 
 struct NetLink;
@@ -40,8 +42,22 @@ struct LinkNews {
 // with the reason in `why`, when it cannot (the port taken, ...).
 NetLink* open_host(int port, std::string& why);
 // A connection to a host by name or address; null when the name cannot be
-// resolved. Connecting goes on in next_news.
-NetLink* open_join(const char* host, int port, std::string& why);
+// resolved. Connecting goes on in next_news. A watcher (`watch`) connects
+// as one: the host feeds it and never takes it for the other player.
+NetLink* open_join(const char* host, int port, std::string& why, bool watch = false);
+
+// A host's watchers: up to `most` games that connect to watch, each fed
+// the bytes of `stream` it has not had yet, in order, `whole` marking how
+// far they end on a whole piece; one that lags by more than a bound is
+// dropped (told so), one that goes costs nothing. Each message: a flag
+// byte (1: this one ends on a whole piece), the offset of its bytes in the
+// stream (4 bytes, little-endian), then the bytes.
+void allow_watchers(NetLink* link, int most);
+void feed_watchers(NetLink* link, const std::vector<uint8_t>& stream);
+int watcher_count(const NetLink* link);
+// A new match: every watcher is fed its stream from the start.
+void restart_watchers(NetLink* link);
+inline constexpr size_t WATCH_HEAD = 5;
 
 // The next thing that happened, waiting up to wait_ms for it; false when
 // nothing did. A host's news is about the one game it plays with; another

@@ -825,3 +825,63 @@ TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
         EXPECT_EQ(m.x_client().windows_named(GAME_TITLE).size(), 0u);
     }
 }
+
+// A computer match through the lossy relay with four watchers fed directly
+// by the host: one there from the start, one that comes 20 s in, one
+// stopped for 20 s and then continued (dropped, and told so), one killed.
+// The players' match goes on as if nobody watched; every watcher still
+// there ends in the same winner's box, and what they recorded is what the
+// players recorded; the players see how many watch.
+TEST(Watch, FourWatchersAndThePlayersMatchGoesOnAsIfNobodyWatched) {
+    Pair pair(
+        {10, 3, 0.02, 0.01}, 31,
+        {"--computer", "left", "--level", "easy", "--seed", "3", "--record", "match.replay"},
+        {"--computer", "right", "--level", "easy", "--seed", "8", "--record", "match.replay"});
+    const std::string at_host = std::to_string(pair.host_port);
+    Machine from_start, late, stopped, killed;
+    const std::vector<std::string> watch = {"--watch", "127.0.0.1", "--port", at_host};
+    std::vector<std::string> recording = watch;
+    recording.insert(recording.end(), {"--record", "seen.replay"});
+    from_start.start(recording);
+    stopped.start(watch);
+    killed.start(watch);
+    ASSERT_NE(from_start.window(10000), 0u) << from_start.stderr_text();
+    ASSERT_NE(stopped.window(10000), 0u);
+    ASSERT_NE(killed.window(10000), 0u);
+    sleep_ms(5000);
+    kill(stopped.game->pid, SIGSTOP);
+    sleep_ms(5000);
+    kill(killed.game->pid, SIGKILL);
+    // The players see how many watch, in the bar above the field.
+    const Image host_picture = pair.host.x_client().capture(pair.host.window(1000));
+    bool dark_in_bar = false;
+    for (int x = 130; x < 220 && !dark_in_bar; ++x) {
+        const Rgb p = host_picture.at(x, 24);
+        dark_in_bar = p.r < 20 && p.g < 20 && p.b < 20;
+    }
+    EXPECT_TRUE(dark_in_bar) << "the count of watchers is shown";
+    sleep_ms(10000);
+    late.start(recording);
+    ASSERT_NE(late.window(10000), 0u) << late.stderr_text();
+    sleep_ms(5000);
+    kill(stopped.game->pid, SIGCONT);
+
+    const std::string host_box = pair.host.box(240000);
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << pair.host.stderr_text();
+    EXPECT_EQ(pair.joiner.box(10000), host_box);
+    const std::vector<uint8_t> h = after_header(bytes_of(pair.host.media.path + "/match.replay"));
+    EXPECT_TRUE(h == after_header(bytes_of(pair.joiner.media.path + "/match.replay")));
+    for (Machine* w : {&from_start, &late}) {
+        EXPECT_EQ(w->box(30000), host_box) << w->stderr_text();
+        EXPECT_TRUE(h == after_header(bytes_of(w->media.path + "/seen.replay")))
+            << w->stderr_text();
+    }
+    const std::string dropped = stopped.box(15000);
+    EXPECT_TRUE(dropped.find("nie nadążała") != std::string::npos ||
+                dropped.find("zerwane") != std::string::npos ||
+                dropped.find("urwał") != std::string::npos)
+        << dropped << stopped.stderr_text();
+    EXPECT_LT(figure(pair.host, "stalls"), 200) << "the host did not wait on its watchers";
+}

@@ -1,0 +1,210 @@
+// The watcher's loop. The host sends its stream of the match in order, each
+// message at the offset it belongs at; the stream so far is read again
+// whenever a whole piece of it has come (a match is a few kilobytes), and
+// the cursor put back where the picture stands.
+#include "watch_game.h"
+
+#include "atomic_file.h"
+#include "clock.h"
+#include "ending_signals.h"
+#include "match.h"
+#include "quit.h"
+#include "render.h"
+#include "replay_file.h"
+#include "window_focus.h"
+#include "x11_window.h"
+
+#include <algorithm>
+#include <allegro.h>
+#include <chrono>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+static const int QUIET_END_MS = 10000; // nothing from the host this long: it is gone
+static const int LOOK_MS = 5;
+
+struct Watching {
+    NetLink* link = nullptr;
+    std::vector<uint8_t> bytes;
+    Replay replay;
+    bool have = false; // a header has come and been read
+    ReplayCursor cursor;
+    uint32_t played = 0;
+    bool started = false;
+    bool stalled = false; // played to the last tick that came: waiting for the next segment
+    int hold = 0;         // ticks still waited before the picture moves on
+    std::string record_path;
+};
+
+static void keep_recording(const Watching& w) {
+    if (w.record_path.empty() || !w.have) {
+        return;
+    }
+    std::string why;
+    if (!write_file_atomically(w.record_path, std::string(w.bytes.begin(), w.bytes.end()), why)) {
+        say_line("nie mogę zapisać nagrania " + w.record_path + " (" + why + ")");
+    }
+}
+
+[[noreturn]] static void end_watching(Watching& w, const std::string& line) {
+    keep_recording(w);
+    close_link(w.link, EndReason::left, 200);
+    say_line(line);
+    quit_with_message(line.c_str());
+}
+
+// The cursor where the picture stands, in the stream as now read.
+static void reposition(Watching& w) {
+    start_cursor(w.cursor, w.replay);
+    PlayerInput skip[2];
+    for (uint32_t i = 0; i < w.played && next_replay_tick(w.cursor, skip); ++i) {
+    }
+}
+
+// One message of the stream: true when a whole piece came with it.
+static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
+    if (m.size() < WATCH_HEAD) {
+        return false;
+    }
+    const size_t offset = static_cast<size_t>(m[1]) | static_cast<size_t>(m[2]) << 8 |
+                          static_cast<size_t>(m[3]) << 16 | static_cast<size_t>(m[4]) << 24;
+    if (offset != w.bytes.size() || w.bytes.size() + m.size() > REPLAY_MAX_BYTES) {
+        end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+    }
+    w.bytes.insert(w.bytes.end(), m.begin() + WATCH_HEAD, m.end());
+    return m[0] == 1;
+}
+
+static void read_stream(Watching& w, const GameAssets& assets) {
+    Replay r;
+    std::string why;
+    if (parse_replay(w.bytes, r, why) != ReplayProblem::none) {
+        end_watching(w, "Transmisja meczu jest uszkodzona (" + why + "): oglądanie przerwane.");
+    }
+    if (!(r.header.sizes == rule_sizes(assets))) {
+        end_watching(w, "Mecz jest grany z obrazkami innej wielkości niż tutaj: nie da się go "
+                        "oglądać.");
+    }
+    if (w.have && r.ticks < w.played) {
+        end_watching(w, "Transmisja meczu się cofnęła: oglądanie przerwane.");
+    }
+    w.replay = std::move(r);
+    w.have = true;
+    reposition(w);
+}
+
+// One tick of the match as the stream has it; false past its last.
+static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, bool silent) {
+    PlayerInput in[2];
+    if (!next_replay_tick(w.cursor, in)) {
+        return false;
+    }
+    TickInput input;
+    input.p1 = &in[0];
+    input.p2 = &in[1];
+    TickEvents events;
+    if (silent) {
+        input.silent = &events;
+    }
+    play_tick(state, assets, input);
+    ++w.played;
+    uint32_t hash = 0;
+    if (segment_ended(w.cursor, hash) && hash != state_hash(state)) {
+        end_watching(w, "Transmisja meczu nie zgadza się z zasadami od ticku " +
+                            std::to_string(w.played) + ": oglądanie przerwane.");
+    }
+    return true;
+}
+
+void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
+                        const std::string& record_path) {
+    Watching w;
+    w.link = link;
+    w.record_path = record_path;
+    Clock::time_point last_heard = Clock::now();
+    const std::string lead_line =
+        "Oglądasz mecz na żywo, ok. " + std::to_string(WATCH_LEAD_TICKS / 100) + " s za graczami";
+    write_screen_text_file("watch\n");
+    speed = 0;
+    for (;;) {
+        read_window_input_now();
+        if (key[KEY_ESC] || ending_signal() != 0) {
+            keep_recording(w);
+            close_link(link, EndReason::left, 200);
+            return;
+        }
+        LinkNews news;
+        bool whole = false;
+        while (next_news(link, news, 0)) {
+            if (news.kind == LinkNewsKind::ended) {
+                if (news.reason == EndReason::behind) {
+                    end_watching(w, "Ta gra nie nadążała za meczem: gospodarz przestał ją "
+                                    "karmić.");
+                }
+                if (news.reason == EndReason::full) {
+                    end_watching(w, "Ten mecz ogląda już tylu, ilu gospodarz przyjmuje.");
+                }
+                if (!w.replay.finished) {
+                    end_watching(w, "Mecz się urwał: gospodarz wyszedł albo połączenie "
+                                    "zostało zerwane.");
+                }
+                break;
+            }
+            if (news.kind == LinkNewsKind::message) {
+                last_heard = Clock::now();
+                whole = take_piece(w, news.data) || whole;
+            }
+        }
+        if (whole) {
+            read_stream(w, assets);
+        }
+        if (Clock::now() - last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
+            end_watching(w, "Połączenie z meczem zostało zerwane.");
+        }
+        // Coming late: the present moment at once, the ticks before run
+        // through the rules unseen and unheard.
+        if (!w.started && w.have && (w.replay.ticks > 0 || w.replay.finished)) {
+            const uint32_t to = w.replay.ticks > WATCH_LEAD_TICKS && !w.replay.finished
+                                    ? w.replay.ticks - WATCH_LEAD_TICKS
+                                    : 0;
+            while (w.played < to && play_one(w, state, assets, true)) {
+            }
+            w.started = true;
+            w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
+            speed = 0;
+        }
+        if (w.stalled && w.replay.ticks > w.played) {
+            // The next segment: waited for until the lead is back.
+            w.stalled = false;
+            w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
+        }
+        while (speed > 0) {
+            speed.fetch_sub(1);
+            if (!w.started || w.stalled) {
+                continue;
+            }
+            if (w.hold > 0 && !w.replay.finished) {
+                --w.hold;
+                continue;
+            }
+            if (!play_one(w, state, assets, false)) {
+                if (w.replay.finished) {
+                    keep_recording(w);
+                    close_link(link, EndReason::left, 200);
+                    const std::string line = w.replay.winner ? winner_text(w.replay.winner)
+                                                             : "Mecz przerwany: gracz wyszedł.";
+                    say_line(line);
+                    quit_with_message(line.c_str());
+                }
+                w.stalled = true; // the next segment is not here yet
+            }
+        }
+        draw_frame(state, assets,
+                   !w.started || w.stalled || w.hold > 0 ? "Czekam na mecz..." : nullptr);
+        set_corner_text(w.started ? lead_line.c_str() : nullptr);
+        show_frame_now();
+        rest(LOOK_MS);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Watching a network match: the host's confirmed match, as its recording
+// holds it, played in this window a few seconds behind the players, with
+// its music and cues; a watcher who comes late sees the present moment at
+// once, the ticks before run through the rules unseen. The stream is
+// untrusted as a recording is: read by the same reader, its state checked
+// at every segment.
+#include "game.h"
+#include "net_link.h"
+
+#include <string>
+
+// Ticks a watcher keeps between itself and the last whole segment it has:
+// a segment comes whole every 5 s, so this much keeps the picture moving
+// through the wait for the next (measured on the tests' lossy link).
+inline constexpr int WATCH_LEAD_TICKS = 600;
+
+// Plays until the match's end (the winner's box, or the line that says why
+// it ended), Escape or an ending signal; with `record_path`, what came is
+// written there, a recording like the players' own.
+void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
+                        const std::string& record_path);
