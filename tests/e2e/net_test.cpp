@@ -484,7 +484,9 @@ TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
     Machine third;
     third.start({"--join", "127.0.0.1", "--port", std::to_string(pair.host_port)});
     EXPECT_EQ(third.game->wait_exit(10000), 4);
-    EXPECT_NE(third.stderr_text().find("Ta gra ma już drugiego gracza."), std::string::npos)
+    EXPECT_NE(third.stderr_text().find(
+                  "Ta gra ma już drugiego gracza: mecz można oglądać, paddleball --watch"),
+              std::string::npos)
         << third.stderr_text();
     EXPECT_EQ(third.x_client().windows_named(GAME_TITLE).size(), 0u);
     EXPECT_EQ(pair.host.box(500), "") << "the match goes on";
