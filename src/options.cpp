@@ -117,7 +117,8 @@ static int network_options_fit(const Options& options) {
     const int ways = (options.host ? 1 : 0) + (options.join.empty() ? 0 : 1) +
                      (options.join_code.empty() ? 0 : 1);
     if (ways > 1) {
-        return bad("--host, --join and --join-code: a game either waits or joins, once", nullptr);
+        return bad("--host, --join and --join-code: a game either waits or joins, not both",
+                   nullptr);
     }
     const bool by_code = options.online || !options.join_code.empty();
     if (by_code && options.port != 0) {

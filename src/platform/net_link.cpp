@@ -250,27 +250,32 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
     if (!link) {
         return;
     }
+    // Not enet_peer_disconnect, which throws away what is still queued: the
+    // last inputs and the greeting must arrive before the end, and so must
+    // the end of the match its watchers are fed.
+    std::vector<ENetPeer*> going;
     for (const NetLink::Watcher& w : link->watchers) {
         enet_peer_disconnect_later(w.peer, static_cast<uint32_t>(reason));
+        going.push_back(w.peer);
     }
     if (link->peer) {
-        // Not enet_peer_disconnect, which throws away what is still queued:
-        // the last inputs and the greeting must arrive before the end.
         enet_peer_disconnect_later(link->peer, static_cast<uint32_t>(reason));
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(linger_ms);
-        ENetEvent event;
-        bool done = false;
-        while (!done && Clock::now() < until) {
-            const int got = enet_host_service(link->host, &event, 10);
-            if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
-                enet_packet_destroy(event.packet);
-            }
-            done = got > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == link->peer;
+        going.push_back(link->peer);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(linger_ms);
+    ENetEvent event;
+    while (!going.empty() && Clock::now() < until) {
+        const int got = enet_host_service(link->host, &event, 10);
+        if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(event.packet);
         }
-        if (!done) {
-            enet_peer_reset(link->peer);
+        if (got > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            going.erase(std::remove(going.begin(), going.end(), event.peer), going.end());
         }
+    }
+    for (ENetPeer* peer : going) {
+        enet_peer_reset(peer);
     }
     intercepting.erase(std::remove(intercepting.begin(), intercepting.end(), link),
                        intercepting.end());

@@ -124,6 +124,7 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
     w.link = link;
     w.record_path = record_path;
     Clock::time_point last_heard = Clock::now();
+    bool link_over = false;
     const std::string lead_line =
         "Oglądasz mecz na żywo, ok. " + std::to_string(WATCH_LEAD_TICKS / 100) + " s za graczami";
     write_screen_text_file("watch\n");
@@ -139,6 +140,10 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
         bool whole = false;
         while (next_news(link, news, 0)) {
             if (news.kind == LinkNewsKind::ended) {
+                if (whole) {
+                    read_stream(w, assets); // the end of the match came before the end of the link
+                    whole = false;
+                }
                 if (news.reason == EndReason::behind) {
                     end_watching(w, "Ta gra nie nadążała za meczem: gospodarz przestał ją "
                                     "karmić.");
@@ -150,6 +155,7 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
                     end_watching(w, "Mecz się urwał: gospodarz wyszedł albo połączenie "
                                     "zostało zerwane.");
                 }
+                link_over = true; // the whole match is here: played to its end
                 break;
             }
             if (news.kind == LinkNewsKind::message) {
@@ -160,7 +166,7 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
         if (whole) {
             read_stream(w, assets);
         }
-        if (Clock::now() - last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
+        if (!link_over && Clock::now() - last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
             end_watching(w, "Połączenie z meczem zostało zerwane.");
         }
         // Coming late: the present moment at once, the ticks before run

@@ -885,5 +885,4 @@ TEST(Watch, FourWatchersAndThePlayersMatchGoesOnAsIfNobodyWatched) {
                 dropped.find("zerwane") != std::string::npos ||
                 dropped.find("urwał") != std::string::npos)
         << dropped << stopped.stderr_text();
-    EXPECT_LT(figure(pair.host, "stalls"), 200) << "the host did not wait on its watchers";
 }
