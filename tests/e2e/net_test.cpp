@@ -11,6 +11,8 @@
 
 #include <X11/Xutil.h>
 
+#include <enet/enet.h>
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -885,4 +887,116 @@ TEST(Watch, FourWatchersAndThePlayersMatchGoesOnAsIfNobodyWatched) {
                 dropped.find("zerwane") != std::string::npos ||
                 dropped.find("urwał") != std::string::npos)
         << dropped << stopped.stderr_text();
+}
+
+// A host of the test's own that feeds one watcher these messages, each a
+// flag (1: a whole piece), an offset and its bytes, as the game's host does.
+struct FakeHost {
+    int port = free_port();
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    explicit FakeHost(std::vector<std::vector<uint8_t>> messages) {
+        thread = std::thread([this, messages] {
+            enet_initialize();
+            ENetAddress a{};
+            a.host = ENET_HOST_ANY;
+            a.port = static_cast<enet_uint16>(port);
+            ENetHost* host = enet_host_create(&a, 4, 2, 0, 0);
+            if (!host) {
+                return;
+            }
+            host->checksum = enet_crc32;
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+            ENetEvent event;
+            while (!stop && Clock::now() < until) {
+                if (enet_host_service(host, &event, 10) > 0 &&
+                    event.type == ENET_EVENT_TYPE_CONNECT) {
+                    for (const std::vector<uint8_t>& m : messages) {
+                        enet_peer_send(
+                            event.peer, 0,
+                            enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
+                    }
+                    enet_host_flush(host);
+                }
+            }
+            enet_host_destroy(host);
+        });
+    }
+    ~FakeHost() {
+        stop = true;
+        thread.join();
+    }
+};
+
+static std::vector<uint8_t> piece(const std::vector<uint8_t>& bytes, uint32_t offset, bool whole) {
+    std::vector<uint8_t> m = {static_cast<uint8_t>(whole ? 1 : 0), static_cast<uint8_t>(offset),
+                              static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset >> 16),
+                              static_cast<uint8_t>(offset >> 24)};
+    m.insert(m.end(), bytes.begin(), bytes.end());
+    return m;
+}
+
+static uint32_t crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// A watcher fed a stream that is not the match ends with one line, never
+// a crash or a hang: a segment whose state was changed (its checksum put
+// right, so only the rules can tell), pieces out of order, bytes that are
+// not a recording at all.
+TEST(Watch, AStreamThatStopsAgreeingEndsTheWatchingWithALine) {
+    // A recording of one whole segment and a little more: a demo left after 6 s.
+    Machine demo;
+    demo.start({"--computer", "both", "--level", "easy", "--record", "demo.replay"});
+    ASSERT_NE(demo.window(10000), 0u);
+    sleep_ms(6500);
+    kill(demo.game->pid, SIGTERM);
+    demo.game->wait_exit(5000);
+    const std::vector<uint8_t> good = bytes_of(demo.media.path + "/demo.replay");
+    const size_t header = good.size() - after_header(good).size();
+    ASSERT_GT(good.size(), header + 10);
+    // The first block: its type, its length (a varint), the payload ending
+    // in the state's hash, and the CRC-32 of all that.
+    size_t at = header + 1;
+    uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t b = good[at++];
+        length |= static_cast<uint32_t>(b & 0x7f) << shift;
+        if (!(b & 0x80)) {
+            break;
+        }
+    }
+    ASSERT_EQ(good[header], 1) << "a whole segment first";
+    std::vector<uint8_t> changed = good;
+    changed[at + length - 1] ^= 0x5a; // the hash of the state after tick 500
+    const uint32_t crc = crc32(changed.data() + header, at + length - header);
+    for (int b = 0; b < 4; ++b) {
+        changed[at + length + b] = static_cast<uint8_t>(crc >> (8 * b));
+    }
+    struct Row {
+        const char* what;
+        std::vector<std::vector<uint8_t>> messages;
+        const char* says;
+    };
+    const std::vector<uint8_t> head(good.begin(), good.begin() + static_cast<long>(header));
+    const Row rows[] = {
+        {"a changed segment", {piece(changed, 0, true)}, "nie zgadza się z zasadami od ticku 500"},
+        {"out of order", {piece(head, 0, true), piece(good, 7, true)}, "przyszła pomieszana"},
+        {"not a recording", {piece(std::vector<uint8_t>(300, 'x'), 0, true)}, "jest uszkodzona"},
+    };
+    for (const Row& r : rows) {
+        FakeHost host(r.messages);
+        Machine watcher;
+        watcher.start({"--watch", "127.0.0.1", "--port", std::to_string(host.port)});
+        const std::string said = watcher.box(20000);
+        EXPECT_NE(said.find(r.says), std::string::npos)
+            << r.what << ": " << said << watcher.stderr_text();
+    }
 }
