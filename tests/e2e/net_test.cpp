@@ -760,7 +760,7 @@ struct StrictRow {
 class OnlineStrict : public ::testing::TestWithParam<StrictRow> {};
 
 // Routers that give each destination another port, on both sides or on
-// the joining side: no direct path opens, and both sides say so in one
+// either one: no direct path opens, and both sides say so in one
 // plain line with what would help, within the 15 s of trying, and end
 // with the network game's status; nothing hangs.
 TEST_P(OnlineStrict, NoDirectPathIsSaidPlainlyOnBothSides) {
@@ -788,7 +788,8 @@ TEST_P(OnlineStrict, NoDirectPathIsSaidPlainlyOnBothSides) {
 
 INSTANTIATE_TEST_SUITE_P(Routers, OnlineStrict,
                          ::testing::Values(StrictRow{"both_random", "random random"},
-                                           StrictRow{"joiner_random", "plain random"}),
+                                           StrictRow{"joiner_random", "plain random"},
+                                           StrictRow{"host_random", "random plain"}),
                          [](const ::testing::TestParamInfo<StrictRow>& r) { return r.param.name; });
 
 // What cannot start says why in one line and ends with status 4, before
