@@ -1,6 +1,8 @@
 // The front end's input: see menu_input.h.
 #include "menu_input.h"
 
+#include "clipboard.h"
+
 #include "controllers.h"
 #include "render.h"
 #include "x11_window.h"
@@ -88,6 +90,9 @@ static void pad_press(std::vector<MenuEvent>& out, bool now, bool was, int scanc
     }
 }
 
+static const int CTRL_V = 0x16; // what the library reads Ctrl+V as
+static const size_t PASTE_MAX_BYTES = 256;
+
 void take_menu_events(std::vector<MenuEvent>& out, bool typing) {
     read_window_input_now();
     std::vector<int> keys;
@@ -104,6 +109,14 @@ void take_menu_events(std::vector<MenuEvent>& out, bool typing) {
             MenuEvent e{MenuEventKind::character};
             e.character = c;
             out.push_back(e);
+        } else if (typing && c == CTRL_V) {
+            // Pasted: what the clipboard holds, typed (the field keeps
+            // what it takes of it).
+            for (char pasted : clipboard_text(PASTE_MAX_BYTES)) {
+                MenuEvent e{MenuEventKind::character};
+                e.character = static_cast<unsigned char>(pasted);
+                out.push_back(e);
+            }
         }
     }
     if (mouse_on) {

@@ -2,8 +2,10 @@
 // of the text reaches a command line.
 #include "clipboard.h"
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,4 +42,45 @@ bool put_on_clipboard(const std::string& text) {
     int status = 0;
     return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+std::string clipboard_text(size_t max_bytes) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return "";
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-o"),
+                          const_cast<char*>("-selection"), const_cast<char*>("clipboard"), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    std::string text;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(500);
+    while (started && text.size() < max_bytes && Clock::now() < until) {
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) {
+            continue;
+        }
+        char buf[256];
+        const ssize_t n = read(pipe_fds[0], buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(pipe_fds[0]);
+    if (started) {
+        kill(pid, SIGKILL); // gone already, unless the clipboard's owner never answered
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    return text.substr(0, max_bytes);
 }

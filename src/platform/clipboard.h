@@ -6,3 +6,7 @@
 #include <string>
 
 bool put_on_clipboard(const std::string& text);
+
+// What the clipboard holds, at most max_bytes of it, within half a second;
+// empty when nothing (or no xclip).
+std::string clipboard_text(size_t max_bytes);

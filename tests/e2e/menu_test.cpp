@@ -660,7 +660,7 @@ TEST(Menu, TheJoinScreenListsTheGamesAtHomeAsTheyCome) {
 
 // "Graj przez internet" shows the code while it waits; a game with the code
 // from another home joins it and the match starts in the menu's window.
-// "Dołącz kodem" with a code nobody hosts says so under the field.
+// "Dołącz kodem" with a code nobody hosts, pasted, says so under the field.
 TEST(Menu, AMatchByACodeStartsFromTheMenu) {
     HomeNet net("internet-net.sh", "plain plain");
     if (!net.up) {
@@ -695,9 +695,14 @@ TEST(Menu, AMatchByACodeStartsFromTheMenu) {
     ASSERT_TRUE(other.shows("title paddleball"));
     ASSERT_TRUE(other.choose("Przez sieć"));
     ASSERT_TRUE(other.choose("Dołącz kodem"));
-    for (const char* k : {"2", "2", "2", "2", "2", "2", "2", "2", "2", "2"}) {
-        other.tap(k);
-    }
+    // The code as a chat gives it: pasted with Ctrl+V.
+    ASSERT_EQ(output_of("printf 2222-2222-22 | DISPLAY=" + std::string(getenv("DISPLAY")) +
+                        " xclip -selection clipboard >/dev/null 2>&1"),
+              "[status 0]");
+    other.x.key("Control_L", true);
+    other.tap("v");
+    other.x.key("Control_L", false);
+    EXPECT_TRUE(other.shows("> Kod: 2222-2222-22")) << other.text();
     other.tap("Return");
     EXPECT_TRUE(other.shows("note Nikt nie czeka z tym kodem (2222-2222-22).", 15000))
         << other.text();
