@@ -534,15 +534,19 @@ static void note_heard(NetRun& run) {
     run.last_heard = now;
 }
 
+static void record_confirmed(NetRun& run);
+
 // Everything the link brought since the last look. True when it ended the
 // match.
 static bool take_news(NetRun& run, const GameAssets& assets) {
     LinkNews news;
     while (next_news(run.link, news, 0)) {
         if (news.kind == LinkNewsKind::ended) {
-            // The last inputs came before the end: a match won is won.
+            // The last inputs came before the end: a match won is won, and
+            // recorded to its last confirmed tick before the recording ends.
             TickCues late;
             correct(run.rb, assets, late);
+            record_confirmed(run);
             if (const int winner = confirmed_winner(run.rb)) {
                 return end_with(run, EndReason::over, winner_text(winner), winner);
             }
