@@ -28,12 +28,16 @@ HomeNet::HomeNet(const std::string& script_name, const std::string& args)
         why = "the home network's namespaces need root";
         return;
     }
-    char path[] = "/tmp/paddleball-home.XXXXXX";
-    if (!mkdtemp(path)) {
+    // In the run's own folder: should this test binary die, the run's end
+    // takes the namespaces and their servers down too (run-e2e.sh).
+    std::string pattern = env_or_die("E2E_WORK") + "/paddleball-home.XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    if (!mkdtemp(path.data())) {
         why = "no folder for the home network";
         return;
     }
-    dir = path;
+    dir = path.data();
     const std::string out = output_of("'" + script + "' up " + dir + " " +
                                       std::to_string(getpid() % 100000) + " " + args);
     up = out.find("[status 0]") != std::string::npos;

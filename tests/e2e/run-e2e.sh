@@ -18,6 +18,12 @@ left_behind() {
 }
 cleanup() {
     for p in $(left_behind); do [ "$p" != $$ ] && kill -9 "$p" 2>/dev/null; done
+    # The networks of namespaces a test made and could not take down.
+    for d in "$work"/paddleball-home.*; do
+        [ -d "$d" ] || continue
+        "$here/home-net.sh" down "$d"
+        "$here/internet-net.sh" down "$d"
+    done
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
     rm -rf "$work"
