@@ -351,11 +351,7 @@ int main(int argc, char** argv) {
         net.controllers = !net.computer;
         if (online) {
             put_on_clipboard(code);
-            net.online_wait = [&](std::vector<std::string>& lines, std::string& failure) {
-                lines = online_wait_lines(online, code);
-                return online_host_step(online, link, failure);
-            };
-            net.match_started = [&] { online_host_playing(online); };
+            wait_online(net, online, code, link);
             // Nothing the host published outlives its match.
             when_link_ends([online] { stop_online_host(online); });
         }

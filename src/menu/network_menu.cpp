@@ -125,11 +125,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
             return network_pause(fe, state, look);
         };
         if (online) {
-            net.online_wait = [&](std::vector<std::string>& lines, std::string& failure) {
-                lines = online_wait_lines(online, code);
-                return online_host_step(online, link, failure);
-            };
-            net.match_started = [online] { online_host_playing(online); };
+            wait_online(net, online, code, link);
         }
         forget_menu_events();
         speed = 0;

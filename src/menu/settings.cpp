@@ -211,6 +211,17 @@ static bool control_named(std::string_view name, int& player, int& control) {
     return false;
 }
 
+// Text a person typed (an address, a server): kept only if it is printable
+// ASCII without spaces, as a host name or an address is.
+static bool printable(std::string_view value) {
+    for (char c : value) {
+        if (c <= ' ' || c > '~') {
+            return false;
+        }
+    }
+    return true;
+}
+
 static void read_value(Settings& s, std::string_view section, std::string_view name,
                        std::string_view value) {
     int n = 0, player = 0, control = 0;
@@ -247,23 +258,15 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
         s.replay_speed = n;
     } else if (section == "network" && (name == "broker" || name == "stun") && !value.empty() &&
                value.size() <= ADDRESS_MAX_BYTES) {
-        for (char c : value) {
-            if (c <= ' ' || c > '~') {
-                return;
-            }
+        if (printable(value)) {
+            (name == "broker" ? s.broker : s.stun) = std::string(value);
         }
-        (name == "broker" ? s.broker : s.stun) = std::string(value);
     } else if (section == "network" && name.substr(0, 7) == "address" &&
                ini_count(name.substr(7), 1, REMEMBERED_ADDRESSES, n) && !value.empty() &&
                value.size() <= ADDRESS_MAX_BYTES) {
-        // Text a person typed: kept only if it is printable ASCII, as a
-        // host name or an address is.
-        for (char c : value) {
-            if (c <= ' ' || c > '~') {
-                return;
-            }
+        if (printable(value)) {
+            s.addresses[n - 1] = std::string(value);
         }
-        s.addresses[n - 1] = std::string(value);
     }
 }
 

@@ -74,11 +74,14 @@ static void end_link(NetLink* link, EndReason reason, int linger_ms) {
 // A joining game's host: an IPv4 address as it is; else a game of that
 // name found on the home network (its address and port), else the name
 // for the resolver. True when it was found at home.
-static bool find_host(std::string& host, int& port) {
+static bool is_ipv4(const std::string& host) {
     in_addr ignored{};
+    return inet_pton(AF_INET, host.c_str(), &ignored) == 1;
+}
+
+static bool find_host(std::string& host, int& port) {
     HomeGame game;
-    if (inet_pton(AF_INET, host.c_str(), &ignored) == 1 ||
-        !find_home_game(host, HOME_LOOK_MS, game)) {
+    if (is_ipv4(host) || !find_home_game(host, HOME_LOOK_MS, game)) {
         return false;
     }
     host = game.address;
@@ -230,8 +233,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
     const bool at_home = find_host(address, port);
     NetLink* link = open_join(address.c_str(), port, why);
     if (!link) {
-        in_addr ignored{};
-        if (!at_home && inet_pton(AF_INET, host.c_str(), &ignored) != 1) {
+        if (!at_home && !is_ipv4(host)) {
             why += " ani gry o tej nazwie w sieci domowej (paddleball --list-games)";
         }
         tell(why);

@@ -7,6 +7,7 @@
 
 #include "broker_link.h"
 #include "match_code.h"
+#include "net_game.h"
 #include "net_message.h"
 #include "online_message.h"
 
@@ -221,7 +222,9 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
     return true;
 }
 
-std::vector<std::string> online_wait_lines(const OnlineHost* h, const std::string& code) {
+// The host's waiting window: the code, what the other player types, how
+// it goes.
+static std::vector<std::string> online_wait_lines(const OnlineHost* h, const std::string& code) {
     return {"Mecz przez internet",
             "",
             "Kod meczu: " + code,
@@ -233,6 +236,14 @@ std::vector<std::string> online_wait_lines(const OnlineHost* h, const std::strin
                         : "Czekam, aż drugi gracz wpisze kod...",
             "",
             "Escape kończy."};
+}
+
+void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link) {
+    net.online_wait = [host, code, link](std::vector<std::string>& lines, std::string& failure) {
+        lines = online_wait_lines(host, code);
+        return online_host_step(host, link, failure);
+    };
+    net.match_started = [host] { online_host_playing(host); };
 }
 
 void online_host_playing(OnlineHost* h) {

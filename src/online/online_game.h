@@ -30,9 +30,11 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
 // to the joining game; false, with why, once the match cannot be had (the
 // broker gone, no direct path within PATH_TIMEOUT_MS).
 bool online_host_step(OnlineHost* host, NetLink* link, std::string& why);
-// The host's waiting window: the code, what the other player types, how
-// it goes.
-std::vector<std::string> online_wait_lines(const OnlineHost* host, const std::string& code);
+// The network game's wait for this host (its window's lines, a step at
+// every look) and the mark once the match starts.
+struct NetSetup;
+void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link);
+
 // The match has started: the code says it is taken.
 void online_host_playing(OnlineHost* host);
 // Clears what the host published and leaves the broker.

@@ -12,22 +12,34 @@
 
 extern char** environ;
 
+// xclip with these words, one end of a pipe as its standard input or
+// output (`fd`), the other closed in it, the rest /dev/null; false when it
+// cannot be started.
+static bool spawn_xclip(char* const argv[], int child_end, int parent_end, int fd, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, child_end, fd);
+    posix_spawn_file_actions_addclose(&actions, parent_end);
+    for (int other : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (other != fd) {
+            posix_spawn_file_actions_addopen(&actions, other, "/dev/null",
+                                             other == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        }
+    }
+    const bool started = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
 bool put_on_clipboard(const std::string& text) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char* const argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-selection"),
                           const_cast<char*>("clipboard"), nullptr};
     pid_t pid = -1;
-    const bool started = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const bool started = spawn_xclip(argv, pipe_fds[0], pipe_fds[1], STDIN_FILENO, pid);
     close(pipe_fds[0]);
     if (started) {
         // A write to an xclip that died must not end the game.
@@ -49,17 +61,10 @@ std::string clipboard_text(size_t max_bytes) {
     if (pipe(pipe_fds) != 0) {
         return "";
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char* const argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-o"),
                           const_cast<char*>("-selection"), const_cast<char*>("clipboard"), nullptr};
     pid_t pid = -1;
-    const bool started = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const bool started = spawn_xclip(argv, pipe_fds[1], pipe_fds[0], STDOUT_FILENO, pid);
     close(pipe_fds[1]);
     std::string text;
     using Clock = std::chrono::steady_clock;

@@ -85,7 +85,8 @@ NetLink* open_host(int port, std::string& why) {
     address.port = static_cast<enet_uint16>(port);
     ENetHost* host = make_host(&address);
     if (!host) {
-        why = "nie mogę czekać na porcie " + std::to_string(port) + " (zajęty?)";
+        why = port ? "nie mogę czekać na porcie " + std::to_string(port) + " (zajęty?)"
+                   : "nie mogę otworzyć gniazda sieciowego";
         return nullptr;
     }
     NetLink* link = new NetLink;
@@ -339,24 +340,12 @@ static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
 }
 
 NetLink* open_unjoined(bool hosting, int port, std::string& why) {
-    if (!enet_ready()) {
-        why = "nie mogę uruchomić biblioteki ENet";
-        return nullptr;
+    NetLink* link = open_host(port, why);
+    if (link) {
+        link->host->intercept = intercept;
+        link->joining = !hosting;
+        intercepting.push_back(link);
     }
-    ENetAddress address{};
-    address.host = ENET_HOST_ANY;
-    address.port = static_cast<enet_uint16>(port);
-    ENetHost* host = make_host(&address);
-    if (!host) {
-        why = port ? "nie mogę czekać na porcie " + std::to_string(port) + " (zajęty?)"
-                   : "nie mogę otworzyć gniazda sieciowego";
-        return nullptr;
-    }
-    host->intercept = intercept;
-    NetLink* link = new NetLink;
-    link->host = host;
-    link->joining = !hosting;
-    intercepting.push_back(link);
     return link;
 }
 

@@ -6,6 +6,7 @@
 
 #include "game_process.h"
 #include "home_net.h"
+#include "replay_file.h"
 #include "udp_relay.h"
 #include "xclient.h"
 
@@ -937,17 +938,6 @@ static std::vector<uint8_t> piece(const std::vector<uint8_t>& bytes, uint32_t of
     return m;
 }
 
-static uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xffffffffu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 // A watcher fed a stream that is not the match ends with one line, never
 // a crash or a hang: a segment whose state was changed (its checksum put
 // right, so only the rules can tell), pieces out of order, bytes that are
@@ -977,7 +967,7 @@ TEST(Watch, AStreamThatStopsAgreeingEndsTheWatchingWithALine) {
     ASSERT_EQ(good[header], 1) << "a whole segment first";
     std::vector<uint8_t> changed = good;
     changed[at + length - 1] ^= 0x5a; // the hash of the state after tick 500
-    const uint32_t crc = crc32(changed.data() + header, at + length - header);
+    const uint32_t crc = crc32_of(changed.data() + header, at + length - header);
     for (int b = 0; b < 4; ++b) {
         changed[at + length + b] = static_cast<uint8_t>(crc >> (8 * b));
     }
