@@ -64,6 +64,9 @@ enable-wide-area=no
 [publish]
 publish-hinfo=no
 publish-workstation=no
+# Addresses of the kind asked for only: no IPv6 address of the host on
+# its IPv4 records, which a resolver asking for any might pick.
+publish-aaaa-on-ipv4=no
 EOF
 }
 
