@@ -24,6 +24,7 @@ static const uint32_t CONNECT_DATA = 0x50424e50;  // "PBNP": what a paddleball g
 static const uint32_t CONNECT_WATCH = 0x5042574e; // "PBWN": a game that comes to watch
 static const size_t WATCH_CHUNK = 900;            // stream bytes a message, within MAX_PACKET
 static const size_t WATCHER_LAG = 48;             // ENet commands queued or unacknowledged
+static const int WATCHER_SILENCE_MS = 8000;       // no acknowledgement of what was sent
 static const int IP_UDP_HEADERS = 28;
 
 struct NetLink {
@@ -475,10 +476,18 @@ void feed_watchers(NetLink* link, const std::vector<uint8_t>& stream) {
     for (size_t i = 0; i < link->watchers.size();) {
         NetLink::Watcher& w = link->watchers[i];
         ENetPeer* peer = w.peer;
-        if (enet_list_size(&peer->outgoingCommands) + enet_list_size(&peer->sentReliableCommands) >
-            WATCHER_LAG) {
-            // Stopped, or on a link too slow for the match: dropped, and
-            // told so should it come back.
+        // The stream grows by a few small pieces a second, so a watcher
+        // that stopped answering is found by the time since its last
+        // acknowledgement; one on a link too slow for the match, by what
+        // waits for it. Both are dropped and told so, should they come back:
+        // within ENet's own timeout, which would drop one unannounced.
+        const bool silent =
+            !enet_list_empty(&peer->sentReliableCommands) &&
+            static_cast<enet_uint32>(link->host->serviceTime - peer->lastReceiveTime) >
+                static_cast<enet_uint32>(WATCHER_SILENCE_MS);
+        if (silent ||
+            enet_list_size(&peer->outgoingCommands) + enet_list_size(&peer->sentReliableCommands) >
+                WATCHER_LAG) {
             enet_peer_disconnect(peer, static_cast<uint32_t>(EndReason::behind));
             link->watchers.erase(link->watchers.begin() + static_cast<long>(i));
             continue;
