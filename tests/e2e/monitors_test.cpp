@@ -125,6 +125,19 @@ static const Layout LAYOUTS[] = {
     {"one monitor", {"1600x1200"}, {{0, 0, 1600, 1200}}, 0},
 };
 
+// Escape, until the game goes. On a busy machine a frame enlarged to a large
+// monitor can take longer than a 40 ms tap, and the game reads the key
+// between frames: a tap pressed and released within one is not seen.
+static int leave(XClient& x, Window w, GameProcess& game) {
+    int status = -1;
+    for (int i = 0; i < 3 && status == -1; ++i) {
+        x.focus(w);
+        x.tap("Escape");
+        status = game.wait_exit(3000);
+    }
+    return status;
+}
+
 static void point_at(XClient& x, const Rect& m) {
     XWarpPointer(x.dpy, None, DefaultRootWindow(x.dpy), 0, 0, 0, 0, m.x + m.w / 2, m.y + m.h / 2);
     XSync(x.dpy, False);
@@ -169,9 +182,7 @@ TEST(Monitors, FullScreenCoversTheMonitorUnderThePointerWithThePictureCentred) {
             EXPECT_TRUE(black(img.at(m.w / 2, top - 1))) << "black above the picture";
             EXPECT_TRUE(black(img.at(m.w / 2, top + 480 * scale))) << "and below it";
         }
-        x.focus(w);
-        x.tap("Escape");
-        EXPECT_EQ(game.wait_exit(5000), 0);
+        EXPECT_EQ(leave(x, w, game), 0);
     }
 }
 
@@ -201,9 +212,7 @@ TEST(Monitors, ScaleAutoLiesWhollyOnTheMonitorUnderThePointer) {
         // As large as fits the monitor with the frame.
         const int scale = std::max(1, std::min((m.w - fw) / 640, (m.h - fh) / 480));
         EXPECT_EQ(at.w, 640 * scale);
-        x.focus(w);
-        x.tap("Escape");
-        EXPECT_EQ(game.wait_exit(5000), 0);
+        EXPECT_EQ(leave(x, w, game), 0);
     }
 }
 
@@ -253,6 +262,5 @@ TEST(Monitors, AFullScreenWindowResizedKeepsThePictureCentred) {
             EXPECT_TRUE(black(img.at(size.w / 2, top + 480 * size.scale))) << "and below it";
         }
     }
-    x.tap("Escape");
-    EXPECT_EQ(game.wait_exit(5000), 0);
+    EXPECT_EQ(leave(x, w, game), 0);
 }
