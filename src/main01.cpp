@@ -3,8 +3,10 @@
 #include "assets.h"
 #include "auto_memory_file.h"
 #include "background.h"
+#include "broadcast.h"
 #include "clipboard.h"
 #include "clock.h"
+#include "code_watch.h"
 #include "controllers.h"
 #include "cues.h"
 #include "data_folder.h"
@@ -174,6 +176,24 @@ static OnlineConfig online_config(const Options& options) {
 // The link of a network game, before any window: a host's port, or its
 // code on the broker; a joining game connected to its host and greeted.
 // Null after one line that says why.
+// A host's watchers by a code, with --online or --broadcast: their code
+// printed beside the match's; null when the host takes none, or (after
+// saying why) when the broker cannot be had.
+static Broadcast* open_broadcast(const Options& options, std::string& watch_code) {
+    if (!options.online && !options.broadcast) {
+        return nullptr;
+    }
+    std::string why;
+    Broadcast* b = start_broadcast(online_config(options), watch_code, why);
+    if (!b) {
+        say_line("nikt nie obejrzy meczu przez pośrednika: " + why);
+        return nullptr;
+    }
+    std::printf("Kod dla widzów: %s\n", watch_code.c_str());
+    std::fflush(stdout);
+    return b;
+}
+
 static NetLink* open_network(const Options& options, int port, OnlineHost*& online,
                              std::string& code) {
     std::string why;
@@ -227,9 +247,20 @@ int main(int argc, char** argv) {
     const int port = options.port ? options.port : NET_DEFAULT_PORT;
     OnlineHost* online = nullptr;
     std::string code;
+    CodeWatch* by_code = nullptr;
+    Broadcast* broadcast = nullptr;
+    std::string watch_code;
     if (!options.watch.empty()) {
         link = open_watch_before_window(options.watch, port);
         if (!link) {
+            return EXIT_NETWORK;
+        }
+    }
+    if (!options.watch_code.empty()) {
+        std::string why;
+        by_code = open_code_watch(online_config(options), options.watch_code, why);
+        if (!by_code) {
+            say_line(why);
             return EXIT_NETWORK;
         }
     }
@@ -237,6 +268,9 @@ int main(int argc, char** argv) {
         link = open_network(options, port, online, code);
         if (!link) {
             return EXIT_NETWORK;
+        }
+        if (options.host) {
+            broadcast = open_broadcast(options, watch_code);
         }
     }
     use_game_background_manager();
@@ -280,8 +314,8 @@ int main(int argc, char** argv) {
     play_music_cue(assets);
     watch_window_focus();
 
-    if (!options.watch.empty()) {
-        watch_network_game(link, state, assets, watch_record_path(options));
+    if (!options.watch.empty() || by_code) {
+        watch_network_game(link, by_code, state, assets, watch_record_path(options));
         shut_down(assets);
         if (const int sig = ending_signal()) {
             end_by_signal(sig);
@@ -354,6 +388,11 @@ int main(int argc, char** argv) {
             wait_online(net, online, code, link);
             // Nothing the host published outlives its match.
             when_link_ends([online] { stop_online_host(online); });
+        }
+        if (broadcast) {
+            net.broadcast = broadcast;
+            net.watch_code = watch_code;
+            when_link_ends([broadcast] { stop_broadcast(broadcast); });
         }
         run_network_game(link, port, state, assets, net);
     } else {

@@ -48,12 +48,18 @@ static const char* const USAGE =
     "      --watch=HOST     watch the network match HOST hosts (a game's name at\n"
     "                       home, a machine's name or an IPv4 address; --port N as\n"
     "                       with --join), a few seconds behind the players\n"
+    "      --watch-code=CODE  watch the online match whose host shows CODE for\n"
+    "                       watchers, through the broker (--broker as with --join-code)\n"
     "      --online         with --host: a match across the internet by a code,\n"
-    "                       shown in the window, printed and put on the clipboard\n"
+    "                       shown in the window, printed and put on the clipboard;\n"
+    "                       a second code lets anyone watch through the broker\n"
+    "      --broadcast      with --host: watchers may come through the broker too,\n"
+    "                       by the watch code the window shows\n"
     "      --join-code=CODE a network game: join the host that shows CODE, and\n"
     "                       play player 2, the right paddle\n"
-    "      --broker=HOST[:PORT]  with --online or --join-code: the MQTT broker the\n"
-    "                       two games meet through (the default broker.emqx.io:8883)\n"
+    "      --broker=HOST[:PORT]  with --online, --join-code, --broadcast or\n"
+    "                       --watch-code: the MQTT broker the games meet through\n"
+    "                       (the default broker.emqx.io:8883)\n"
     "      --stun=HOST[:PORT]  with --online or --join-code: the STUN server that\n"
     "                       tells this machine its public address (the default\n"
     "                       stun.l.google.com:19302)\n"
@@ -104,9 +110,15 @@ static int network_options_fit(const Options& options) {
     if (options.online && !options.host) {
         return bad("--online goes with --host", nullptr);
     }
-    if (!options.online && options.join_code.empty() &&
+    if (options.broadcast && (!options.host || options.online)) {
+        return bad("--broadcast goes with --host (--online broadcasts anyway)", nullptr);
+    }
+    if (!options.online && options.join_code.empty() && !options.broadcast &&
         (!options.broker.empty() || !options.stun.empty())) {
         return bad("--broker and --stun go with --host --online or --join-code", nullptr);
+    }
+    if (options.broadcast && !options.stun.empty()) {
+        return bad("--stun goes with --online or --join-code", nullptr);
     }
     if (!network) {
         if ((options.port != 0 || options.input_delay >= 0) && !options.menu) {
@@ -150,6 +162,8 @@ int parse_options(int argc, char** argv, Options& options) {
         ONLINE,
         JOIN_CODE,
         WATCH,
+        WATCH_CODE,
+        BROADCAST,
         BROKER,
         STUN,
         PORT,
@@ -176,6 +190,8 @@ int parse_options(int argc, char** argv, Options& options) {
         {"online", no_argument, nullptr, ONLINE},
         {"join-code", required_argument, nullptr, JOIN_CODE},
         {"watch", required_argument, nullptr, WATCH},
+        {"watch-code", required_argument, nullptr, WATCH_CODE},
+        {"broadcast", no_argument, nullptr, BROADCAST},
         {"broker", required_argument, nullptr, BROKER},
         {"stun", required_argument, nullptr, STUN},
         {"port", required_argument, nullptr, PORT},
@@ -313,6 +329,17 @@ int parse_options(int argc, char** argv, Options& options) {
             }
             options.watch = optarg;
             break;
+        case WATCH_CODE:
+            if (!*optarg) {
+                return bad("--watch-code takes the code the host shows for watchers, not an "
+                           "empty one",
+                           nullptr);
+            }
+            options.watch_code = optarg;
+            break;
+        case BROADCAST:
+            options.broadcast = true;
+            break;
         case BROKER:
         case STUN:
             if (!*optarg) {
@@ -351,15 +378,23 @@ int parse_options(int argc, char** argv, Options& options) {
     if (options.list_games && argc != 2) {
         return bad("--list-games takes no other option", nullptr);
     }
-    if (!options.watch.empty()) {
-        // Watching: the host, its port, a recording of what is seen, and
-        // the window's options; nothing that plays.
+    if (!options.watch.empty() && !options.watch_code.empty()) {
+        return bad("--watch and --watch-code: one match is watched, one way", nullptr);
+    }
+    if (!options.watch.empty() || !options.watch_code.empty()) {
+        // Watching: the host (its port) or the code (its broker), a
+        // recording of what is seen, and the window's options; nothing
+        // that plays.
+        const bool by_code = !options.watch_code.empty();
         if (chose_players || network_game(options) || options.menu ||
             !options.replay_path.empty() || options.check || options.replay_speed != 1 ||
-            options.online || !options.broker.empty() || !options.stun.empty() ||
-            options.input_delay >= 0 || options.list_controllers) {
-            return bad("--watch takes only --port, --record, --scale, --fullscreen and "
-                       "--save-power",
+            options.online || options.broadcast || (!by_code && !options.broker.empty()) ||
+            !options.stun.empty() || (by_code && options.port != 0) || options.input_delay >= 0 ||
+            options.list_controllers) {
+            return bad(by_code ? "--watch-code takes only --broker, --record, --scale, "
+                                 "--fullscreen and --save-power"
+                               : "--watch takes only --port, --record, --scale, --fullscreen "
+                                 "and --save-power",
                        nullptr);
         }
         return -1;

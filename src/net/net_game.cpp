@@ -3,6 +3,7 @@
 #include "net_game.h"
 
 #include "assets.h"
+#include "broadcast.h"
 #include "clock.h"
 #include "controllers.h"
 #include "cues.h"
@@ -319,6 +320,7 @@ struct NetRun {
     bool streaming = false, stream_ended = false;
     ReplayWriter stream_writer;
     std::vector<uint8_t> stream;
+    Broadcast* broadcast = nullptr; // watchers by a code, through the broker
     int watchers_shown = 0;
     std::string watchers_line;
 };
@@ -330,6 +332,7 @@ static void end_stream(NetRun& run, int winner) {
         end_replay(run.stream_writer, confirmed_state(run.rb), winner, run.stream);
         run.stream_ended = true;
         feed_watchers(run.link, run.stream);
+        broadcast_step(run.broadcast, run.stream);
     }
 }
 
@@ -338,7 +341,7 @@ static void feed_and_count_watchers(NetRun& run) {
         return;
     }
     feed_watchers(run.link, run.stream);
-    const int n = watcher_count(run.link);
+    const int n = watcher_count(run.link) + broadcast_step(run.broadcast, run.stream);
     if (n != run.watchers_shown) {
         run.watchers_shown = n;
         run.watchers_line = "Oglądają: " + std::to_string(n);
@@ -429,7 +432,16 @@ static bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets,
         if (escape || ending_signal() != 0) {
             return false;
         }
-        draw_lines(assets, lines);
+        if (setup.watch_code.empty()) {
+            draw_lines(assets, lines);
+        } else {
+            // Watchers by the code: their line above Escape's.
+            std::vector<std::string> shown = lines;
+            shown.insert(shown.end() - 1, {"Kod dla widzów: " + setup.watch_code,
+                                           watch_code_line(setup.watch_code), ""});
+            draw_lines(assets, shown);
+        }
+        broadcast_step(setup.broadcast, {}); // the watchers' word, before the match too
         show_frame_now();
         LinkNews news;
         while (next_news(link, news, 0)) {
@@ -737,6 +749,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     run.link = link;
     run.recorder = setup.recorder;
     run.end = setup.end;
+    run.broadcast = setup.broadcast;
     init_rollback(run.rb, setup.hosting ? 1 : 2, setup.input_delay, state);
     if (setup.hosting) {
         // Watchers get what a recording of this side would hold.

@@ -23,6 +23,8 @@ struct NetEnd {
     bool link_kept = false; // won, and the link left open for a rematch (keep_link)
 };
 
+struct Broadcast;
+
 struct NetSetup {
     bool hosting = true;                // player 1 (left); else player 2
     int input_delay = 0;                // ticks
@@ -42,6 +44,10 @@ struct NetSetup {
     // window shows, or false with the line that ends it.
     std::function<bool(std::vector<std::string>& lines, std::string& failure)> online_wait;
     std::function<void()> match_started; // the host's, as its first tick runs
+    // The host's watchers by a code: the broker's side, and the code its
+    // window shows for them.
+    Broadcast* broadcast = nullptr;
+    std::string watch_code;
     std::function<bool(const std::function<bool()>& look_after_link)> pause;
 };
 

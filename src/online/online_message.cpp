@@ -21,13 +21,13 @@ std::string candidate_text(const Candidate& c) {
     return std::string(text) + ":" + std::to_string(c.port);
 }
 
-static void put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
+void put_be(std::vector<uint8_t>& out, uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
 }
 
-static uint64_t get(const uint8_t* p, int bytes) {
+uint64_t get_be(const uint8_t* p, int bytes) {
     uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) {
         v = v << 8 | p[i];
@@ -35,21 +35,9 @@ static uint64_t get(const uint8_t* p, int bytes) {
     return v;
 }
 
-std::vector<uint8_t> seal_online(const CodeKeys& keys, const OnlineMessage& m) {
-    std::vector<uint8_t> plain;
-    put(plain, static_cast<uint8_t>(m.kind), 1);
-    put(plain, m.time_ms, 8);
-    put(plain, m.sender, 8);
-    put(plain, m.to, 8);
-    put(plain, m.playing ? 1 : 0, 1);
-    put(plain, m.protocol, 2);
-    const size_t n = m.candidates.size() < MAX_CANDIDATES ? m.candidates.size() : MAX_CANDIDATES;
-    put(plain, n, 1);
-    for (size_t i = 0; i < n; ++i) {
-        put(plain, m.candidates[i].ip, 4);
-        put(plain, m.candidates[i].port, 2);
-    }
-    std::vector<uint8_t> out(MAGIC, MAGIC + sizeof MAGIC);
+std::vector<uint8_t> seal_bytes(const CodeKeys& keys, const uint8_t magic[4],
+                                const std::vector<uint8_t>& plain) {
+    std::vector<uint8_t> out(magic, magic + sizeof MAGIC);
     out.resize(HEAD + crypto_secretbox_MACBYTES + plain.size());
     uint8_t* nonce = out.data() + sizeof MAGIC;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -57,14 +45,14 @@ std::vector<uint8_t> seal_online(const CodeKeys& keys, const OnlineMessage& m) {
     return out;
 }
 
-OpenResult open_online(const CodeKeys& keys, const uint8_t* data, size_t size, uint64_t now_ms,
-                       SeenNonces& seen, OnlineMessage& out) {
-    if (!data || size < HEAD + crypto_secretbox_MACBYTES + FIXED || size > MAX_SEALED_BYTES ||
-        std::memcmp(data, MAGIC, sizeof MAGIC) != 0) {
+OpenResult open_bytes(const CodeKeys& keys, const uint8_t magic[4], const uint8_t* data,
+                      size_t size, size_t most, SeenNonces& seen, std::vector<uint8_t>& plain) {
+    if (!data || size < HEAD + crypto_secretbox_MACBYTES || size > most ||
+        std::memcmp(data, magic, sizeof MAGIC) != 0) {
         return OpenResult::unsealable;
     }
     const uint8_t* nonce = data + sizeof MAGIC;
-    std::vector<uint8_t> plain(size - HEAD - crypto_secretbox_MACBYTES);
+    plain.resize(size - HEAD - crypto_secretbox_MACBYTES);
     if (crypto_secretbox_open_easy(plain.data(), data + HEAD, size - HEAD, nonce, keys.key) != 0) {
         return OpenResult::unsealable;
     }
@@ -74,34 +62,67 @@ OpenResult open_online(const CodeKeys& keys, const uint8_t* data, size_t size, u
             return OpenResult::repeated;
         }
     }
+    seen.recent.push_back(nonce_text);
+    if (seen.recent.size() > SEEN_KEPT) {
+        seen.recent.pop_front();
+    }
+    return OpenResult::ok;
+}
+
+bool is_fresh(uint64_t time_ms, uint64_t now_ms) {
+    return (time_ms > now_ms ? time_ms - now_ms : now_ms - time_ms) <= FRESH_MS;
+}
+
+std::vector<uint8_t> seal_online(const CodeKeys& keys, const OnlineMessage& m) {
+    std::vector<uint8_t> plain;
+    put_be(plain, static_cast<uint8_t>(m.kind), 1);
+    put_be(plain, m.time_ms, 8);
+    put_be(plain, m.sender, 8);
+    put_be(plain, m.to, 8);
+    put_be(plain, m.playing ? 1 : 0, 1);
+    put_be(plain, m.protocol, 2);
+    const size_t n = m.candidates.size() < MAX_CANDIDATES ? m.candidates.size() : MAX_CANDIDATES;
+    put_be(plain, n, 1);
+    for (size_t i = 0; i < n; ++i) {
+        put_be(plain, m.candidates[i].ip, 4);
+        put_be(plain, m.candidates[i].port, 2);
+    }
+    return seal_bytes(keys, MAGIC, plain);
+}
+
+OpenResult open_online(const CodeKeys& keys, const uint8_t* data, size_t size, uint64_t now_ms,
+                       SeenNonces& seen, OnlineMessage& out) {
+    std::vector<uint8_t> plain;
+    const OpenResult opened = open_bytes(keys, MAGIC, data, size, MAX_SEALED_BYTES, seen, plain);
+    if (opened != OpenResult::ok) {
+        return opened;
+    }
+    if (plain.size() < FIXED) {
+        return OpenResult::malformed;
+    }
     const uint8_t* p = plain.data();
     OnlineMessage m;
-    const uint64_t kind = get(p, 1);
-    m.time_ms = get(p + 1, 8);
-    m.sender = get(p + 9, 8);
-    m.to = get(p + 17, 8);
-    const uint64_t playing = get(p + 25, 1);
-    m.protocol = static_cast<uint16_t>(get(p + 26, 2));
-    const size_t n = get(p + 28, 1);
+    const uint64_t kind = get_be(p, 1);
+    m.time_ms = get_be(p + 1, 8);
+    m.sender = get_be(p + 9, 8);
+    m.to = get_be(p + 17, 8);
+    const uint64_t playing = get_be(p + 25, 1);
+    m.protocol = static_cast<uint16_t>(get_be(p + 26, 2));
+    const size_t n = get_be(p + 28, 1);
     if (kind < 1 || kind > 4 || playing > 1 || n > MAX_CANDIDATES ||
         plain.size() != FIXED + n * 6) {
         return OpenResult::malformed;
     }
-    const uint64_t gap = m.time_ms > now_ms ? m.time_ms - now_ms : now_ms - m.time_ms;
-    if (gap > FRESH_MS) {
+    if (!is_fresh(m.time_ms, now_ms)) {
         return OpenResult::stale;
     }
     m.kind = static_cast<OnlineKind>(kind);
     m.playing = playing == 1;
     for (size_t i = 0; i < n; ++i) {
         Candidate c;
-        c.ip = static_cast<uint32_t>(get(p + FIXED + i * 6, 4));
-        c.port = static_cast<uint16_t>(get(p + FIXED + i * 6 + 4, 2));
+        c.ip = static_cast<uint32_t>(get_be(p + FIXED + i * 6, 4));
+        c.port = static_cast<uint16_t>(get_be(p + FIXED + i * 6 + 4, 2));
         m.candidates.push_back(c);
-    }
-    seen.recent.push_back(nonce_text);
-    if (seen.recent.size() > SEEN_KEPT) {
-        seen.recent.pop_front();
     }
     out = m;
     return OpenResult::ok;

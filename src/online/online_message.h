@@ -54,3 +54,17 @@ enum class OpenResult { ok, unsealable, stale, repeated, malformed };
 // now_ms.
 OpenResult open_online(const CodeKeys& keys, const uint8_t* data, size_t size, uint64_t now_ms,
                        SeenNonces& seen, OnlineMessage& out);
+
+// The envelope every sealed message shares, whatever its body: its four
+// magic bytes, a fresh nonce and the secretbox of the body. open_bytes
+// refuses what is larger than `most`, not sealed with the key, or seen
+// lately; the body's own reader checks the rest.
+std::vector<uint8_t> seal_bytes(const CodeKeys& keys, const uint8_t magic[4],
+                                const std::vector<uint8_t>& plain);
+OpenResult open_bytes(const CodeKeys& keys, const uint8_t magic[4], const uint8_t* data,
+                      size_t size, size_t most, SeenNonces& seen, std::vector<uint8_t>& plain);
+// A sender's time within FRESH_MS of ours.
+bool is_fresh(uint64_t time_ms, uint64_t now_ms);
+// Big-endian numbers of `bytes` bytes, as every body writes them.
+void put_be(std::vector<uint8_t>& out, uint64_t v, int bytes);
+uint64_t get_be(const uint8_t* p, int bytes);

@@ -10,7 +10,6 @@
 #include <mutex>
 
 static const size_t MAX_QUEUED = 64;
-static const int MAX_PAYLOAD = 1024;
 static const int KEEP_ALIVE_S = 10; // the broker notices a vanished game within 15 s
 
 struct BrokerLink {
@@ -22,6 +21,7 @@ struct BrokerLink {
     int published_mid = -1;
     bool published = false;
     std::deque<std::vector<uint8_t>> queue;
+    size_t max_payload = BROKER_MAX_PAYLOAD;
 };
 
 static bool library_ready() {
@@ -57,7 +57,8 @@ static void on_publish(mosquitto*, void* data, int mid) {
 
 static void on_message(mosquitto*, void* data, const mosquitto_message* message) {
     BrokerLink* b = static_cast<BrokerLink*>(data);
-    if (!message || message->payloadlen <= 0 || message->payloadlen > MAX_PAYLOAD) {
+    if (!message || message->payloadlen <= 0 ||
+        static_cast<size_t>(message->payloadlen) > b->max_payload) {
         return;
     }
     const uint8_t* p = static_cast<const uint8_t*>(message->payload);
@@ -98,13 +99,14 @@ bool read_host_port(const std::string& text, int default_port, std::string& host
 }
 
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
-                        int timeout_ms, std::string& why) {
+                        int timeout_ms, std::string& why, size_t max_payload) {
     const std::string where = host + ":" + std::to_string(port);
     if (!library_ready()) {
         why = "nie mogę uruchomić biblioteki mosquitto";
         return nullptr;
     }
     BrokerLink* b = new BrokerLink;
+    b->max_payload = max_payload;
     b->m = mosquitto_new(nullptr, true, b);
     if (!b->m) {
         delete b;

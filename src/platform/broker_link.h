@@ -14,8 +14,10 @@ struct BrokerLink;
 // `will_topic`, the broker clears that topic's retained message should
 // this game vanish without a word. Port 8883 speaks TLS, checked against
 // the system's certificates.
+// A message larger than `max_payload` is dropped as it arrives.
+inline constexpr size_t BROKER_MAX_PAYLOAD = 1024;
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
-                        int timeout_ms, std::string& why);
+                        int timeout_ms, std::string& why, size_t max_payload = BROKER_MAX_PAYLOAD);
 bool broker_subscribe(BrokerLink* link, const std::string& topic);
 bool broker_publish(BrokerLink* link, const std::string& topic, const std::vector<uint8_t>& payload,
                     bool retain);

@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "clock.h"
+#include "code_watch.h"
 #include "ending_signals.h"
 #include "match.h"
 #include "quit.h"
@@ -27,6 +28,7 @@ static const int LOOK_MS = 5;
 
 struct Watching {
     NetLink* link = nullptr;
+    CodeWatch* by_code = nullptr;
     std::vector<uint8_t> bytes;
     Replay replay;
     bool have = false; // a header has come and been read
@@ -48,9 +50,14 @@ static void keep_recording(const Watching& w) {
     }
 }
 
-[[noreturn]] static void end_watching(Watching& w, const std::string& line) {
+static void leave(Watching& w) {
     keep_recording(w);
     close_link(w.link, EndReason::left, 200);
+    close_code_watch(w.by_code);
+}
+
+[[noreturn]] static void end_watching(Watching& w, const std::string& line) {
+    leave(w);
     say_line(line);
     quit_with_message(line.c_str());
 }
@@ -75,6 +82,24 @@ static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
     }
     w.bytes.insert(w.bytes.end(), m.begin() + WATCH_HEAD, m.end());
     return m[0] == 1;
+}
+
+// The match so far, as published through the broker: true when it is more
+// than what came before. An older one is passed over; one that is not this
+// match's stream grown ends the watching.
+static bool take_whole(Watching& w, const std::vector<uint8_t>& stream) {
+    const size_t had = w.bytes.size();
+    if (stream.size() <= had) {
+        if (!std::equal(stream.begin(), stream.end(), w.bytes.begin())) {
+            end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+        }
+        return false;
+    }
+    if (!std::equal(w.bytes.begin(), w.bytes.end(), stream.begin())) {
+        end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+    }
+    w.bytes = stream;
+    return true;
 }
 
 static void read_stream(Watching& w, const GameAssets& assets) {
@@ -118,10 +143,11 @@ static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, b
     return true;
 }
 
-void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
+void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, GameAssets& assets,
                         const std::string& record_path) {
     Watching w;
     w.link = link;
+    w.by_code = by_code;
     w.record_path = record_path;
     Clock::time_point last_heard = Clock::now();
     bool link_over = false;
@@ -132,12 +158,16 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
     for (;;) {
         read_window_input_now();
         if (key[KEY_ESC] || ending_signal() != 0) {
-            keep_recording(w);
-            close_link(link, EndReason::left, 200);
+            leave(w);
             return;
         }
         LinkNews news;
         bool whole = false;
+        std::vector<uint8_t> published;
+        if (by_code && code_watch_step(by_code, published)) {
+            last_heard = Clock::now();
+            whole = take_whole(w, published);
+        }
         while (next_news(link, news, 0)) {
             if (news.kind == LinkNewsKind::ended) {
                 if (whole) {
@@ -167,7 +197,9 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
             read_stream(w, assets);
         }
         if (!link_over && Clock::now() - last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
-            end_watching(w, "Połączenie z meczem zostało zerwane.");
+            end_watching(w, by_code && !w.have
+                                ? "Nikt teraz nie nadaje meczu z tym kodem dla widzów."
+                                : "Połączenie z meczem zostało zerwane.");
         }
         // Coming late: the present moment at once, the ticks before run
         // through the rules unseen and unheard.
@@ -197,8 +229,7 @@ void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
             }
             if (!play_one(w, state, assets, false)) {
                 if (w.replay.finished) {
-                    keep_recording(w);
-                    close_link(link, EndReason::left, 200);
+                    leave(w);
                     const std::string line = w.replay.winner ? winner_text(w.replay.winner)
                                                              : "Mecz przerwany: gracz wyszedł.";
                     say_line(line);

@@ -16,8 +16,11 @@
 // through the wait for the next (measured on the tests' lossy link).
 inline constexpr int WATCH_LEAD_TICKS = 600;
 
+struct CodeWatch;
+
 // Plays until the match's end (the winner's box, or the line that says why
 // it ended), Escape or an ending signal; with `record_path`, what came is
-// written there, a recording like the players' own.
-void watch_network_game(NetLink* link, MatchState& state, GameAssets& assets,
+// written there, a recording like the players' own. The match comes from
+// its host over `link`, or through the broker `by_code` (the other null).
+void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, GameAssets& assets,
                         const std::string& record_path);

@@ -1,0 +1,119 @@
+// The host's side of watching by a code. Watchers say they watch every
+// WATCHING_EVERY_MS; one not heard for WATCHER_GONE_MS is gone. The stream
+// is published as a whole (a match is a few kilobytes) so that a retained
+// message alone gives a late watcher the match from its first tick.
+#include "broadcast.h"
+
+#include "broker_link.h"
+#include "match_code.h"
+#include "watch_message.h"
+
+#include <chrono>
+#include <map>
+#include <sodium.h>
+
+using Clock = std::chrono::steady_clock;
+
+static const int BROKER_TIMEOUT_MS = 5000;
+static const int WATCHER_GONE_MS = 6000;  // three of a watcher's words missed
+static const int RENEW_MS = 4000;         // the stream again, unchanged, so that it stays fresh
+static const size_t MOST_WATCHERS = 4096; // a flood with the code counts no further
+
+struct Broadcast {
+    CodeKeys keys;
+    WatchTopics topics;
+    BrokerLink* broker = nullptr;
+    uint64_t me = 0;
+    SeenNonces seen;
+    std::map<uint64_t, Clock::time_point> watchers; // by sender: last heard
+    size_t published_size = 0;
+    bool published_any = false;
+    Clock::time_point last_publish{};
+};
+
+static uint64_t wall_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
+}
+
+Broadcast* start_broadcast(const OnlineConfig& config, std::string& code, std::string& why) {
+    std::string host;
+    int port = 0;
+    if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
+        why = "--broker to HOST[:PORT], nie " + config.broker;
+        return nullptr;
+    }
+    code = new_match_code();
+    Broadcast* b = new Broadcast;
+    if (code.empty() || !derive_code_keys(code, b->keys)) {
+        why = "nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)";
+        delete b;
+        return nullptr;
+    }
+    b->topics = watch_topics(b->keys);
+    randombytes_buf(&b->me, sizeof b->me);
+    b->broker = open_broker(host, port, b->topics.stream, BROKER_TIMEOUT_MS, why);
+    if (!b->broker || !broker_subscribe(b->broker, b->topics.watchers)) {
+        close_broker(b->broker, "");
+        delete b;
+        return nullptr;
+    }
+    return b;
+}
+
+int broadcast_step(Broadcast* b, const std::vector<uint8_t>& stream) {
+    if (!b) {
+        return 0;
+    }
+    const Clock::time_point now = Clock::now();
+    bool came = false;
+    std::vector<uint8_t> payload;
+    while (broker_take(b->broker, payload)) {
+        WatchMessage m;
+        if (open_watch(b->keys, payload.data(), payload.size(), wall_ms(), b->seen, m) !=
+                OpenResult::ok ||
+            m.kind != WatchKind::watching) {
+            continue; // another's, garbage, replayed, or a stream claimed by a watcher
+        }
+        const auto at = b->watchers.find(m.sender);
+        if (at != b->watchers.end()) {
+            at->second = now;
+        } else if (b->watchers.size() < MOST_WATCHERS) {
+            b->watchers[m.sender] = now;
+            came = true;
+        }
+    }
+    for (auto i = b->watchers.begin(); i != b->watchers.end();) {
+        i = now - i->second > std::chrono::milliseconds(WATCHER_GONE_MS) ? b->watchers.erase(i)
+                                                                         : std::next(i);
+    }
+    if (b->watchers.empty() || stream.empty() || stream.size() > MAX_WATCH_BYTES) {
+        return static_cast<int>(b->watchers.size());
+    }
+    if (came || !b->published_any || stream.size() != b->published_size ||
+        now - b->last_publish > std::chrono::milliseconds(RENEW_MS)) {
+        WatchMessage m;
+        m.kind = WatchKind::stream;
+        m.time_ms = wall_ms();
+        m.sender = b->me;
+        m.stream = stream;
+        broker_publish(b->broker, b->topics.stream, seal_watch(b->keys, m), true);
+        b->published_size = stream.size();
+        b->published_any = true;
+        b->last_publish = now;
+    }
+    return static_cast<int>(b->watchers.size());
+}
+
+void stop_broadcast(Broadcast* b) {
+    if (!b) {
+        return;
+    }
+    close_broker(b->broker, b->published_any ? b->topics.stream : "");
+    delete b;
+}
+
+std::string watch_code_line(const std::string& code) {
+    return "Widzowie wpisują: paddleball --watch-code " + code;
+}
