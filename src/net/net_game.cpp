@@ -326,14 +326,18 @@ struct NetRun {
 };
 
 // The stream's end, and the last of it to every watcher, before the link
-// goes: a match won says its winner, a match left says so.
+// goes: a match won says its winner (written as its last tick was
+// recorded, which may have come with the other's end), a match left says so.
 static void end_stream(NetRun& run, int winner) {
-    if (run.streaming && !run.stream_ended) {
+    if (!run.streaming) {
+        return;
+    }
+    if (!run.stream_ended) {
         end_replay(run.stream_writer, confirmed_state(run.rb), winner, run.stream);
         run.stream_ended = true;
-        feed_watchers(run.link, run.stream);
-        broadcast_step(run.broadcast, run.stream);
     }
+    feed_watchers(run.link, run.stream);
+    broadcast_step(run.broadcast, run.stream);
 }
 
 static void feed_and_count_watchers(NetRun& run) {

@@ -195,6 +195,9 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
         }
         if (whole) {
             read_stream(w, assets);
+            // Through the broker nothing follows the match's end: the host
+            // has gone, and the silence after it is no fault.
+            link_over = link_over || (by_code && w.replay.finished);
         }
         if (!link_over && Clock::now() - last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
             end_watching(w, by_code && !w.have

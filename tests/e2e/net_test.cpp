@@ -632,9 +632,9 @@ static std::vector<std::string> with_servers(std::vector<std::string> options) {
 
 // The host's code, read off its waiting window within timeout_ms; empty
 // when none showed.
-static std::string code_shown(const Machine& host, int timeout_ms) {
+static std::string code_shown(const Machine& host, int timeout_ms,
+                              const std::string& mark = "line Kod meczu: ") {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    const std::string mark = "line Kod meczu: ";
     do {
         const std::string text = host.screen();
         const size_t at = text.find(mark);
@@ -654,6 +654,48 @@ static std::vector<uint8_t> from_hex(const std::string& hex) {
     return out;
 }
 
+// A stranger on the internet subscribed to everything on the broker.
+struct Stranger {
+    const HomeNet& net;
+    MediaDir dir;
+    std::string heard = dir.path + "/heard";
+    std::unique_ptr<GameProcess> sub;
+    explicit Stranger(const HomeNet& n) : net(n) {
+        std::vector<std::string> spy = net.on('i');
+        spy.insert(spy.end(),
+                   {"sh", "-c", "exec mosquitto_sub -h 172.31.0.1 -t '#' -v -F '%t %x' >" + heard});
+        sub = std::make_unique<GameProcess>(dir.path, std::map<std::string, std::string>{}, spy);
+        sleep_ms(300);
+    }
+    // Every message heard so far published again on its topic, and
+    // `garbage` after each; how many were. (All read first: each one
+    // published again is heard again.)
+    int publish_again(const std::string& garbage) {
+        std::ifstream heard_file(heard);
+        std::stringstream seen;
+        seen << heard_file.rdbuf();
+        std::string topic, hex;
+        int replayed = 0;
+        while (seen >> topic >> hex) {
+            std::ofstream(dir.path + "/again", std::ios::binary)
+                .write(reinterpret_cast<const char*>(from_hex(hex).data()),
+                       static_cast<std::streamsize>(hex.size() / 2));
+            net.run('i',
+                    "mosquitto_pub -h 172.31.0.1 -t '" + topic + "' -f '" + dir.path + "/again'");
+            net.run('i', "mosquitto_pub -h 172.31.0.1 -t '" + topic + "' -m '" + garbage + "'");
+            ++replayed;
+        }
+        return replayed;
+    }
+    // Stops listening; all it heard, a topic and the payload in hex a line.
+    std::string all_heard() {
+        kill(sub->pid, SIGTERM);
+        sub->wait_exit(2000);
+        std::ifstream f(heard);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+};
+
 // Two homes, each behind a router that masquerades as Linux does and lets
 // nothing in that nobody inside asked for: the code the host shows (and
 // puts on the clipboard) brings the joining game to it, and a whole
@@ -667,13 +709,7 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
     if (!net.up) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
-    MediaDir spy_dir;
-    const std::string heard = spy_dir.path + "/heard";
-    std::vector<std::string> spy = net.on('i');
-    spy.insert(spy.end(),
-               {"sh", "-c", "exec mosquitto_sub -h 172.31.0.1 -t '#' -v -F '%t %x' >" + heard});
-    GameProcess stranger(spy_dir.path, {}, spy);
-    sleep_ms(300);
+    Stranger stranger(net);
 
     Machine host, joiner, third;
     host.start(with_servers({"--host", "--online", "--computer", "left", "--level", "easy",
@@ -698,22 +734,8 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
         << third.stderr_text();
 
     // Garbage, and every message the stranger saw so far published again.
-    // (All read first: each one published again is heard again.)
-    std::ifstream heard_file(heard);
-    std::stringstream seen;
-    seen << heard_file.rdbuf();
-    std::string topic, hex;
-    int replayed = 0;
-    while (seen >> topic >> hex) {
-        std::ofstream(spy_dir.path + "/again", std::ios::binary)
-            .write(reinterpret_cast<const char*>(from_hex(hex).data()),
-                   static_cast<std::streamsize>(hex.size() / 2));
-        net.run('i',
-                "mosquitto_pub -h 172.31.0.1 -t '" + topic + "' -f '" + spy_dir.path + "/again'");
-        net.run('i', "mosquitto_pub -h 172.31.0.1 -t '" + topic + "' -m 'PBO1 garbage'");
-        ++replayed;
-    }
-    EXPECT_GE(replayed, 2) << "the stranger heard the match's messages";
+    EXPECT_GE(stranger.publish_again("PBO1 garbage"), 2)
+        << "the stranger heard the match's messages";
 
     sleep_ms(2000);
     net.cut(true);
@@ -736,10 +758,7 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
     }
 
     // What the stranger saw: sealed bytes, no code, no address.
-    kill(stranger.pid, SIGTERM);
-    stranger.wait_exit(2000);
-    std::ifstream f(heard);
-    const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string all = stranger.all_heard();
     std::string plain_code = code;
     plain_code.erase(std::remove(plain_code.begin(), plain_code.end(), '-'), plain_code.end());
     for (const std::string& secret :
@@ -751,6 +770,80 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
     // Nothing retained outlives the match.
     EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
               "Timed out\n[status 27]");
+}
+
+// An online match watched by twenty through the broker, each coming at a
+// moment of its own in the first 20 s (on either home's machine): the host
+// shows a code for watchers beside the match's, every watcher ends in the
+// host's winner's box, the recordings of those with --record equal the
+// players', and the match's messages published again, or garbage, on its
+// topics change nothing. Nothing is left on the broker at the end.
+TEST(Watch, TwentyWatchAnOnlineMatchThroughTheBroker) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Stranger stranger(net);
+    Machine host, joiner;
+    host.start(with_servers({"--host", "--online", "--computer", "left", "--level", "easy",
+                             "--seed", "4", "--record", "match.replay"}),
+               net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 10000);
+    const std::string watch_code = code_shown(host, 10000, "line Kod dla widzów: ");
+    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
+    ASSERT_EQ(watch_code.size(), 12u) << host.screen();
+    EXPECT_NE(watch_code, code);
+    joiner.start(with_servers({"--join-code", code, "--computer", "right", "--level", "easy",
+                               "--seed", "6"}),
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+
+    std::mt19937 random(20);
+    std::vector<int> at_ms;
+    for (int i = 0; i < 20; ++i) {
+        at_ms.push_back(static_cast<int>(random() % 20000));
+    }
+    std::sort(at_ms.begin(), at_ms.end());
+    std::vector<std::unique_ptr<Machine>> watchers;
+    const Clock::time_point started = Clock::now();
+    for (size_t i = 0; i < at_ms.size(); ++i) {
+        sleep_ms(std::max(
+            0, at_ms[i] - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now() - started)
+                                               .count())));
+        if (i == 10) {
+            EXPECT_GE(stranger.publish_again("PBW1 garbage"), 2);
+        }
+        std::vector<std::string> in_front = net.on(i % 2 ? 'a' : 'b');
+        in_front.insert(in_front.end(), {"nice", "-n", "5"});
+        std::vector<std::string> options = {"--watch-code", watch_code, "--broker",
+                                            "172.31.0.1:1883"};
+        if (i == 0 || i == at_ms.size() - 1) {
+            options.insert(options.end(), {"--record", "seen.replay"});
+        }
+        watchers.push_back(std::make_unique<Machine>());
+        watchers.back()->start(options, in_front);
+    }
+
+    const std::string host_box = host.box(240000);
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << host.stderr_text();
+    EXPECT_EQ(joiner.box(10000), host_box);
+    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
+    for (size_t i = 0; i < watchers.size(); ++i) {
+        Machine& w = *watchers[i];
+        EXPECT_EQ(w.box(30000), host_box) << "watcher " << i << " from " << at_ms[i] << " ms\n"
+                                          << w.stderr_text();
+        if (i == 0 || i == watchers.size() - 1) {
+            EXPECT_TRUE(h == after_header(bytes_of(w.media.path + "/seen.replay")))
+                << "watcher " << i;
+        }
+    }
+    EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
+              "Timed out\n[status 27]");
+    EXPECT_EQ(stranger.all_heard().find(watch_code), std::string::npos);
 }
 
 struct StrictRow {
