@@ -5,6 +5,7 @@
 #include "match_code.h"
 #include "online_message.h"
 #include "stun_message.h"
+#include "watch_message.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,80 @@ TEST(OnlineMessage, ChangedStaleAndCutMessagesAreDropped) {
         SeenNonces seen;
         OnlineMessage out;
         EXPECT_EQ(open_online(keys, r.bytes.data(), r.bytes.size(), now_ms(), seen, out), r.result)
+            << r.what;
+    }
+}
+
+// A watch code's messages: the host's stream reads back whole, and a
+// watcher's word, each only with the code's key and once; a stream is not
+// an online message nor one the other way round; what is changed, stale,
+// of no kind, a word with bytes after it, or longer than any match, is
+// dropped.
+TEST(WatchMessage, StreamsAndWatchersWordsReadBackOnceAndOnlyWithTheirKey) {
+    CodeKeys keys, other;
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", keys));
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H5", other));
+    WatchMessage stream;
+    stream.time_ms = now_ms();
+    stream.sender = 9;
+    stream.stream = {'P', 'B', 'R', 'P', 0, 1, 2, 3, 250};
+    const std::vector<uint8_t> sealed = seal_watch(keys, stream);
+    SeenNonces seen;
+    WatchMessage out;
+    EXPECT_EQ(open_watch(other, sealed.data(), sealed.size(), now_ms(), seen, out),
+              OpenResult::unsealable);
+    OnlineMessage not_online;
+    EXPECT_EQ(open_online(keys, sealed.data(), sealed.size(), now_ms(), seen, not_online),
+              OpenResult::unsealable);
+    ASSERT_EQ(open_watch(keys, sealed.data(), sealed.size(), now_ms(), seen, out), OpenResult::ok);
+    EXPECT_EQ(out.kind, WatchKind::stream);
+    EXPECT_EQ(out.sender, 9u);
+    EXPECT_EQ(out.stream, stream.stream);
+    EXPECT_EQ(open_watch(keys, sealed.data(), sealed.size(), now_ms(), seen, out),
+              OpenResult::repeated);
+    WatchMessage word;
+    word.kind = WatchKind::watching;
+    word.time_ms = now_ms();
+    word.sender = 10;
+    word.stream = {1, 2, 3}; // not written: a word carries nothing
+    const std::vector<uint8_t> said = seal_watch(keys, word);
+    ASSERT_EQ(open_watch(keys, said.data(), said.size(), now_ms(), seen, out), OpenResult::ok);
+    EXPECT_EQ(out.kind, WatchKind::watching);
+    EXPECT_TRUE(out.stream.empty());
+    const std::vector<uint8_t> online = seal_online(keys, a_join());
+    EXPECT_EQ(open_watch(keys, online.data(), online.size(), now_ms(), seen, out),
+              OpenResult::unsealable);
+
+    // Bodies sealed by hand: kind, time, sender, and what follows.
+    auto body = [&](uint8_t kind, uint64_t time, size_t extra) {
+        std::vector<uint8_t> plain = {kind};
+        put_be(plain, time, 8);
+        put_be(plain, 1, 8);
+        plain.resize(plain.size() + extra, 7);
+        const uint8_t magic[4] = {'P', 'B', 'W', '1'};
+        return seal_bytes(keys, magic, plain);
+    };
+    std::vector<uint8_t> flipped = sealed;
+    flipped[flipped.size() - 1] ^= 1;
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        OpenResult result;
+    };
+    const Row rows[] = {
+        {"a byte changed", flipped, OpenResult::unsealable},
+        {"no kind", body(0, now_ms(), 0), OpenResult::malformed},
+        {"a kind to come", body(3, now_ms(), 0), OpenResult::malformed},
+        {"a word with bytes", body(2, now_ms(), 1), OpenResult::malformed},
+        {"a stream two minutes old", body(1, now_ms() - 2 * FRESH_MS, 10), OpenResult::stale},
+        {"no body", body(1, now_ms(), 0), OpenResult::ok},
+        {"the longest match", body(1, now_ms(), MAX_WATCH_BYTES), OpenResult::ok},
+        {"longer than any", body(1, now_ms(), MAX_WATCH_BYTES + 1), OpenResult::malformed},
+        {"far longer", body(1, now_ms(), MAX_WATCH_BYTES + 200), OpenResult::unsealable},
+    };
+    for (const Row& r : rows) {
+        SeenNonces fresh;
+        EXPECT_EQ(open_watch(keys, r.bytes.data(), r.bytes.size(), now_ms(), fresh, out), r.result)
             << r.what;
     }
 }

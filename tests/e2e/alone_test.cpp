@@ -135,6 +135,15 @@ TEST(Alone, TheCommandLine) {
         {"--input-delay 2", 2, "", "--port and --input-delay go with --host or --join"},
         {"--host --replay x.replay", 2, "", "a network game takes no --replay"},
         {"--join ::1", 4, "", "zna tylko adresy IPv4, nie ::1"},
+        {"--broadcast", 2, "", "--broadcast goes with --host"},
+        {"--host --online --broadcast", 2, "", "--online broadcasts anyway"},
+        {"--host --broadcast --stun 10.0.0.1", 2, "", "--stun goes with --online or --join-code"},
+        {"--watch-code ''", 2, "", "--watch-code takes the code the host shows for watchers"},
+        {"--watch-code K7QM-2XRP-H4 --port 5", 2, "", "--watch-code takes only --broker"},
+        {"--watch-code K7QM-2XRP-H4 --computer left", 2, "", "--watch-code takes only --broker"},
+        {"--watch 127.0.0.1 --watch-code K7QM-2XRP-H4", 2, "", "one match is watched, one way"},
+        {"--watch 127.0.0.1 --broker 10.0.0.1", 2, "", "--watch takes only --port"},
+        {"--watch-code K7QM-2XRP-H0", 4, "", "to nie jest kod dla widzów: K7QM-2XRP-H0"},
     };
     const std::string work = env_or_die("E2E_WORK");
     XClient x;

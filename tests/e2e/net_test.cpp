@@ -912,6 +912,9 @@ TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
         {{"--host", "--online", "--broker", "172.31.0.1:1884", "--stun", "172.31.0.1"},
          "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
          6.5},
+        {{"--watch-code", "K7QM-2XRP-H4", "--broker", "172.31.0.1:1884"},
+         "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
+         6.5},
     };
     for (const Case& c : cases) {
         Machine m;

@@ -1,11 +1,13 @@
 // Fuzzes what a game reads from strangers when it plays beyond its own
 // network: the broker's messages (the bytes as they come, and bytes sealed
 // with the right key, so that the reader behind the seal is reached too),
-// the STUN server's answers, and the TXT records of the games at home.
-// The first byte chooses which.
+// the STUN server's answers, the TXT records of the games at home, and
+// what watchers by a code and their host say (raw, and sealed). The first
+// byte chooses which.
 #include "home_game_record.h"
 #include "online_message.h"
 #include "stun_message.h"
+#include "watch_message.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,13 +51,46 @@ static void check_opened(const CodeKeys& keys, const uint8_t* data, size_t size)
     }
 }
 
+static void check_watch_opened(const CodeKeys& keys, const uint8_t* data, size_t size) {
+    SeenNonces seen;
+    WatchMessage m;
+    if (open_watch(keys, data, size, NOW_MS, seen, m) != OpenResult::ok) {
+        return;
+    }
+    if (m.stream.size() > MAX_WATCH_BYTES ||
+        (m.kind != WatchKind::stream && (m.kind != WatchKind::watching || !m.stream.empty()))) {
+        std::abort();
+    }
+    WatchMessage again;
+    if (open_watch(keys, data, size, NOW_MS, seen, again) != OpenResult::repeated) {
+        std::abort();
+    }
+    const std::vector<uint8_t> resealed = seal_watch(keys, m);
+    if (open_watch(keys, resealed.data(), resealed.size(), NOW_MS, seen, again) != OpenResult::ok ||
+        again.kind != m.kind || again.sender != m.sender || again.time_ms != m.time_ms ||
+        again.stream != m.stream) {
+        std::abort();
+    }
+}
+
+// The bytes as the plain text of a message sealed with the key.
+static std::vector<uint8_t> sealed_plain(const CodeKeys& keys, const char magic[4],
+                                         const uint8_t* data, size_t size) {
+    std::vector<uint8_t> sealed(magic, magic + 4);
+    sealed.resize(4 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + size);
+    std::memset(sealed.data() + 4, 0x5a, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed.data() + 4 + crypto_secretbox_NONCEBYTES, data, size,
+                          sealed.data() + 4, keys.key);
+    return sealed;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = sodium_init() >= 0;
     if (!ready || size < 1) {
         return 0;
     }
     static const CodeKeys keys = fixed_keys();
-    const uint8_t mode = data[0] % 4;
+    const uint8_t mode = data[0] % 6;
     ++data;
     --size;
     if (mode == 0) {
@@ -65,11 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size > MAX_SEALED_BYTES) {
             return 0;
         }
-        std::vector<uint8_t> sealed = {'P', 'B', 'O', '1'};
-        sealed.resize(4 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + size);
-        std::memset(sealed.data() + 4, 0x5a, crypto_secretbox_NONCEBYTES);
-        crypto_secretbox_easy(sealed.data() + 4 + crypto_secretbox_NONCEBYTES, data, size,
-                              sealed.data() + 4, keys.key);
+        const std::vector<uint8_t> sealed = sealed_plain(keys, "PBO1", data, size);
         check_opened(keys, sealed.data(), sealed.size());
     } else if (mode == 2) {
         static const uint8_t id[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -77,6 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint16_t port = 0;
         looks_like_stun(data, size);
         read_stun_answer(data, size, id, ip, port);
+    } else if (mode == 4) {
+        check_watch_opened(keys, data, size);
+    } else if (mode == 5) {
+        const std::vector<uint8_t> sealed = sealed_plain(keys, "PBW1", data, size);
+        check_watch_opened(keys, sealed.data(), sealed.size());
     } else {
         std::vector<std::string> entries;
         std::string entry;
