@@ -315,7 +315,11 @@ int main(int argc, char** argv) {
     watch_window_focus();
 
     if (!options.watch.empty() || by_code) {
-        watch_network_game(link, by_code, state, assets, watch_record_path(options));
+        const std::string end =
+            watch_network_game(link, by_code, state, assets, watch_record_path(options));
+        if (!end.empty()) {
+            quit_with_message(end.c_str());
+        }
         shut_down(assets);
         if (const int sig = ending_signal()) {
             end_by_signal(sig);

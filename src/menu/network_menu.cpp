@@ -2,8 +2,10 @@
 // the home network or by its address (the last ones used offered too). The match is the network
 // game the command line plays, its end shown in the window; Escape holds
 // both sides while its pause menu is open.
+#include "broadcast.h"
 #include "clipboard.h"
 #include "clock.h"
+#include "code_watch.h"
 #include "ending_signals.h"
 #include "front_end_parts.h"
 #include "home_games.h"
@@ -13,6 +15,7 @@
 #include "online_game.h"
 #include "render.h"
 #include "replay.h"
+#include "watch_game.h"
 #include "x11_window.h"
 
 #include <allegro.h>
@@ -95,10 +98,20 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
     }
 }
 
+// An online host's watchers by a code.
+struct Watched {
+    Broadcast* broadcast = nullptr;
+    std::string code;
+};
+
 static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
-                         OnlineHost* online = nullptr, const std::string& code = "") {
+                         OnlineHost* online = nullptr, const std::string& code = "",
+                         const Watched& watched = {}) {
     if (online) {
         when_link_ends([online] { stop_online_host(online); });
+    }
+    if (Broadcast* b = watched.broadcast) {
+        when_link_ends([b] { stop_broadcast(b); });
     }
     for (bool rematch = false;; rematch = true) {
         MatchState state{};
@@ -127,6 +140,8 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
         if (online) {
             wait_online(net, online, code, link);
         }
+        net.broadcast = watched.broadcast;
+        net.watch_code = watched.code;
         forget_menu_events();
         speed = 0;
         start_clock();
@@ -168,12 +183,41 @@ static void show_line(FrontEnd& fe, const std::string& title, const std::string&
     show_frame_now();
 }
 
-// The join screen: the games found on the home network as they come and
-// go, a name or an address typed, or one of the last ones used.
-static void join_menu(FrontEnd& fe, int port) {
+// A match watched from the menu, from its host or through the broker; its
+// end (the winner, or why it ended) on a screen of its own, then the menu.
+static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
+    MatchState state{};
+    init_match(state);
+    forget_menu_events();
+    speed = 0;
+    start_clock();
+    const std::string end = watch_network_game(link, by_code, state, *fe.assets, "");
+    stop_clock();
+    if (fe.leaving || ending_signal() != 0) {
+        fe.leaving = true;
+        return;
+    }
+    if (end.empty()) {
+        return; // Escape: back to the menu
+    }
+    Menu result;
+    const bool won = end.rfind("Wygral", 0) == 0;
+    result.title = won ? end : "Koniec oglądania";
+    result.lines = {won ? "Wynik: " + std::to_string(state.p1.score) + " : " +
+                              std::to_string(state.p2.score)
+                        : end};
+    result.items = {{"Menu", "", 1}};
+    forget_menu_events();
+    ask(fe, result);
+}
+
+// The join screen (or, `watching`, the one to watch from): the games found
+// on the home network as they come and go, a name or an address typed, or
+// one of the last ones used.
+static void join_menu(FrontEnd& fe, int port, bool watching) {
     enum { TYPED = 1000, BACK, FOUND = 2000 };
     Menu menu;
-    menu.title = "Dołącz do gry";
+    menu.title = watching ? "Oglądaj mecz" : "Dołącz do gry";
     std::string typed, why;
     HomeBrowser* browser = browse_home_games(why);
     std::vector<HomeGame> found;
@@ -202,7 +246,8 @@ static void join_menu(FrontEnd& fe, int port) {
         }
         menu.items.push_back({"Wróć", "", BACK});
         menu.lines = {"Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4",
-                      "gry, która czeka, i naciśnij Enter."};
+                      watching ? "gry, która gra mecz, i naciśnij Enter."
+                               : "gry, która czeka, i naciśnij Enter."};
         menu.lines.push_back(!browser        ? no_home_network_line(why)
                              : found.empty() ? "W sieci domowej nie widzę jeszcze żadnej gry."
                                              : "");
@@ -236,9 +281,10 @@ static void join_menu(FrontEnd& fe, int port) {
         }
         const std::string name =
             a.action >= FOUND ? found[static_cast<size_t>(a.action - FOUND)].name : host;
-        show_line(fe, "Dołącz do gry", "Łączę się z " + name + "...");
+        show_line(fe, menu.title, "Łączę się z " + name + "...");
         std::string said;
-        NetLink* link = open_network_before_window(false, host, game_port, &said);
+        NetLink* link = watching ? open_watch_before_window(host, game_port, &said)
+                                 : open_network_before_window(false, host, game_port, &said);
         if (!link) {
             menu.note = said;
             continue;
@@ -247,7 +293,11 @@ static void join_menu(FrontEnd& fe, int port) {
         browser = nullptr;
         remember_address(fe.settings, name);
         settings_were_changed(fe);
-        play_network(fe, link, false, port);
+        if (watching) {
+            watch_from_menu(fe, link, nullptr);
+        } else {
+            play_network(fe, link, false, port);
+        }
         return;
     }
     stop_browsing(browser);
@@ -270,19 +320,25 @@ static bool host_online(FrontEnd& fe, int port, std::string& said) {
     if (!online) {
         return false;
     }
+    // Watchers by a code of their own, should the broker take them.
+    Watched watched;
+    std::string no_watchers;
+    watched.broadcast = start_broadcast(online_config(fe), watched.code, no_watchers);
     put_on_clipboard(code);
-    play_network(fe, link, true, port, online, code);
+    play_network(fe, link, true, port, online, code, watched);
     return true;
 }
 
-// "Dołącz kodem": the code the host shows, typed or pasted.
-static void join_by_code(FrontEnd& fe, int port) {
+// "Dołącz kodem": the code the host shows, typed or pasted; or, `watching`
+// ("Oglądaj kodem"), the code it shows for watchers.
+static void join_by_code(FrontEnd& fe, int port, bool watching) {
     enum { TYPED = 1, BACK };
     Menu menu;
-    menu.title = "Dołącz kodem";
+    menu.title = watching ? "Oglądaj kodem" : "Dołącz kodem";
     std::string typed;
     menu.items = {{"Kod", typed, TYPED}, {"Wróć", "", BACK}};
-    menu.lines = {"Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4),",
+    menu.lines = {watching ? "Wpisz kod dla widzów, który pokazuje okno gospodarza,"
+                           : "Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4),",
                   "i naciśnij Enter."};
     menu.typing_item = 0;
     menu.typed = &typed;
@@ -296,8 +352,18 @@ static void join_by_code(FrontEnd& fe, int port) {
         if (a.kind != MenuAnswerKind::chose || a.action != TYPED) {
             continue;
         }
-        show_line(fe, "Dołącz kodem", "Szukam gry z kodem " + typed + "...");
         std::string said;
+        if (watching) {
+            show_line(fe, menu.title, "Łączę się z pośrednikiem " + fe.settings.broker + "...");
+            CodeWatch* by_code = open_code_watch(online_config(fe), typed, said);
+            if (!by_code) {
+                menu.note = said;
+                continue;
+            }
+            watch_from_menu(fe, nullptr, by_code);
+            return;
+        }
+        show_line(fe, "Dołącz kodem", "Szukam gry z kodem " + typed + "...");
         NetLink* link = join_online(online_config(fe), typed, said);
         if (link) {
             link = greet_connected_host(link, "gospodarz z kodem", &said);
@@ -312,7 +378,7 @@ static void join_by_code(FrontEnd& fe, int port) {
 }
 
 void network_menu(FrontEnd& fe) {
-    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, BACK };
+    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, WATCH, WATCH_CODE, BACK };
     const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
     Menu menu;
     menu.title = "Przez sieć";
@@ -321,6 +387,8 @@ void network_menu(FrontEnd& fe) {
                   {"Dołącz do gry", "", JOIN},
                   {"Graj przez internet", "", HOST_ONLINE},
                   {"Dołącz kodem", "", JOIN_CODE},
+                  {"Oglądaj mecz", "", WATCH},
+                  {"Oglądaj kodem", "", WATCH_CODE},
                   {"Wróć", "", BACK}};
     for (;;) {
         const MenuAnswer a = ask(fe, menu);
@@ -331,12 +399,12 @@ void network_menu(FrontEnd& fe) {
         if (a.kind != MenuAnswerKind::chose) {
             continue;
         }
-        if (a.action == JOIN) {
-            join_menu(fe, port);
+        if (a.action == JOIN || a.action == WATCH) {
+            join_menu(fe, port, a.action == WATCH);
             return;
         }
-        if (a.action == JOIN_CODE) {
-            join_by_code(fe, port);
+        if (a.action == JOIN_CODE || a.action == WATCH_CODE) {
+            join_by_code(fe, port, a.action == WATCH_CODE);
             return;
         }
         std::string said;

@@ -166,13 +166,19 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
     return nullptr;
 }
 
-NetLink* open_watch_before_window(const std::string& host, int port) {
+NetLink* open_watch_before_window(const std::string& host, int port, std::string* said) {
+    const auto tell = [said](const std::string& line) -> NetLink* {
+        say_line(line);
+        if (said) {
+            *said = line;
+        }
+        return nullptr;
+    };
     std::string address = host, why;
     find_host(address, port);
     NetLink* link = open_join(address.c_str(), port, why, true);
     if (!link) {
-        say_line(why);
-        return nullptr;
+        return tell(why);
     }
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS);
     LinkNews news;
@@ -184,18 +190,16 @@ NetLink* open_watch_before_window(const std::string& host, int port) {
             return link;
         }
         if (news.kind == LinkNewsKind::ended && news.reason != EndReason::lost) {
-            say_line(host + ": " +
-                     (news.reason == EndReason::full
-                          ? std::string("ten mecz ogląda już tylu, ilu gospodarz przyjmuje")
-                          : std::string(reason_text(news.reason))));
             close_link(link, EndReason::left, 0);
-            return nullptr;
+            return tell(host + ": " +
+                        (news.reason == EndReason::full
+                             ? std::string("ten mecz ogląda już tylu, ilu gospodarz przyjmuje")
+                             : std::string(reason_text(news.reason))));
         }
     }
-    say_line("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
-             " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
     close_link(link, EndReason::left, 0);
-    return nullptr;
+    return tell("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
+                " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
 }
 
 NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said) {

@@ -67,8 +67,9 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
 void when_link_ends(const std::function<void()>& call);
 
 // A watcher's link: the host by address or by its name at home, connected
-// within JOIN_TIMEOUT_MS; null after one line that says why.
-NetLink* open_watch_before_window(const std::string& host, int port);
+// within JOIN_TIMEOUT_MS; null after one line that says why (in `said`
+// too, when given).
+NetLink* open_watch_before_window(const std::string& host, int port, std::string* said = nullptr);
 
 // A joining game connected to its host some other way (by a code): the
 // greeting and the comparison of rules, as open_network_before_window

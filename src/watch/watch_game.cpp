@@ -38,6 +38,8 @@ struct Watching {
     bool stalled = false; // played to the last tick that came: waiting for the next segment
     int hold = 0;         // ticks still waited before the picture moves on
     std::string record_path;
+    bool over = false;
+    std::string end_line; // the winner's, or why the watching ended
 };
 
 static void keep_recording(const Watching& w) {
@@ -56,10 +58,12 @@ static void leave(Watching& w) {
     close_code_watch(w.by_code);
 }
 
-[[noreturn]] static void end_watching(Watching& w, const std::string& line) {
-    leave(w);
-    say_line(line);
-    quit_with_message(line.c_str());
+// The first end is the one said; whatever was under way stops at w.over.
+static void end_watching(Watching& w, const std::string& line) {
+    if (!w.over) {
+        w.over = true;
+        w.end_line = line;
+    }
 }
 
 // The cursor where the picture stands, in the stream as now read.
@@ -79,6 +83,7 @@ static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
                           static_cast<size_t>(m[3]) << 16 | static_cast<size_t>(m[4]) << 24;
     if (offset != w.bytes.size() || w.bytes.size() + m.size() > REPLAY_MAX_BYTES) {
         end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+        return false;
     }
     w.bytes.insert(w.bytes.end(), m.begin() + WATCH_HEAD, m.end());
     return m[0] == 1;
@@ -97,6 +102,7 @@ static bool take_whole(Watching& w, const std::vector<uint8_t>& stream) {
     }
     if (!std::equal(w.bytes.begin(), w.bytes.end(), stream.begin())) {
         end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+        return false;
     }
     w.bytes = stream;
     return true;
@@ -107,13 +113,16 @@ static void read_stream(Watching& w, const GameAssets& assets) {
     std::string why;
     if (parse_replay(w.bytes, r, why) != ReplayProblem::none) {
         end_watching(w, "Transmisja meczu jest uszkodzona (" + why + "): oglądanie przerwane.");
+        return;
     }
     if (!(r.header.sizes == rule_sizes(assets))) {
         end_watching(w, "Mecz jest grany z obrazkami innej wielkości niż tutaj: nie da się go "
                         "oglądać.");
+        return;
     }
     if (w.have && r.ticks < w.played) {
         end_watching(w, "Transmisja meczu się cofnęła: oglądanie przerwane.");
+        return;
     }
     w.replay = std::move(r);
     w.have = true;
@@ -139,12 +148,13 @@ static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, b
     if (segment_ended(w.cursor, hash) && hash != state_hash(state)) {
         end_watching(w, "Transmisja meczu nie zgadza się z zasadami od ticku " +
                             std::to_string(w.played) + ": oglądanie przerwane.");
+        return false;
     }
     return true;
 }
 
-void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, GameAssets& assets,
-                        const std::string& record_path) {
+std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state,
+                               GameAssets& assets, const std::string& record_path) {
     Watching w;
     w.link = link;
     w.by_code = by_code;
@@ -155,11 +165,12 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
         "Oglądasz mecz na żywo, ok. " + std::to_string(WATCH_LEAD_TICKS / 100) + " s za graczami";
     write_screen_text_file("watch\n");
     speed = 0;
-    for (;;) {
+    while (!w.over) {
         read_window_input_now();
         if (key[KEY_ESC] || ending_signal() != 0) {
             leave(w);
-            return;
+            set_corner_text(nullptr);
+            return "";
         }
         LinkNews news;
         bool whole = false;
@@ -168,7 +179,7 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
             last_heard = Clock::now();
             whole = take_whole(w, published);
         }
-        while (next_news(link, news, 0)) {
+        while (!w.over && next_news(link, news, 0)) {
             if (news.kind == LinkNewsKind::ended) {
                 if (whole) {
                     read_stream(w, assets); // the end of the match came before the end of the link
@@ -193,7 +204,7 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
                 whole = take_piece(w, news.data) || whole;
             }
         }
-        if (whole) {
+        if (whole && !w.over) {
             read_stream(w, assets);
             // Through the broker nothing follows the match's end: the host
             // has gone, and the silence after it is no fault.
@@ -203,6 +214,9 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
             end_watching(w, by_code && !w.have
                                 ? "Nikt teraz nie nadaje meczu z tym kodem dla widzów."
                                 : "Połączenie z meczem zostało zerwane.");
+        }
+        if (w.over) {
+            break;
         }
         // Coming late: the present moment at once, the ticks before run
         // through the rules unseen and unheard.
@@ -221,7 +235,7 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
             w.stalled = false;
             w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
         }
-        while (speed > 0) {
+        while (speed > 0 && !w.over) {
             speed.fetch_sub(1);
             if (!w.started || w.stalled) {
                 continue;
@@ -230,16 +244,16 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
                 --w.hold;
                 continue;
             }
-            if (!play_one(w, state, assets, false)) {
+            if (!play_one(w, state, assets, false) && !w.over) {
                 if (w.replay.finished) {
-                    leave(w);
-                    const std::string line = w.replay.winner ? winner_text(w.replay.winner)
-                                                             : "Mecz przerwany: gracz wyszedł.";
-                    say_line(line);
-                    quit_with_message(line.c_str());
+                    end_watching(w, w.replay.winner ? winner_text(w.replay.winner)
+                                                    : "Mecz przerwany: gracz wyszedł.");
                 }
                 w.stalled = true; // the next segment is not here yet
             }
+        }
+        if (w.over) {
+            break;
         }
         draw_frame(state, assets,
                    !w.started || w.stalled || w.hold > 0 ? "Czekam na mecz..." : nullptr);
@@ -247,4 +261,8 @@ void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, Ga
         show_frame_now();
         rest(LOOK_MS);
     }
+    leave(w);
+    set_corner_text(nullptr);
+    say_line(w.end_line);
+    return w.end_line;
 }

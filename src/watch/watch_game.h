@@ -18,9 +18,11 @@ inline constexpr int WATCH_LEAD_TICKS = 600;
 
 struct CodeWatch;
 
-// Plays until the match's end (the winner's box, or the line that says why
-// it ended), Escape or an ending signal; with `record_path`, what came is
+// Plays until the match's end, Escape or an ending signal, and returns the
+// line of its end (the winner's, or why it ended; said on standard error
+// too), empty when the watcher left. With `record_path`, what came is
 // written there, a recording like the players' own. The match comes from
-// its host over `link`, or through the broker `by_code` (the other null).
-void watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state, GameAssets& assets,
-                        const std::string& record_path);
+// its host over `link`, or through the broker `by_code` (the other null);
+// either is closed at the end.
+std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state,
+                               GameAssets& assets, const std::string& record_path);

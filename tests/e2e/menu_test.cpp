@@ -707,3 +707,68 @@ TEST(Menu, AMatchByACodeStartsFromTheMenu) {
     EXPECT_TRUE(other.shows("note Nikt nie czeka z tym kodem (2222-2222-22).", 15000))
         << other.text();
 }
+
+// A match watched from the menu, from its host and by the code it shows
+// for watchers through a broker of the test's own (on loopback): the
+// watching window opens, Escape leaves it for the menu, and a host that
+// vanishes ends the watching with its line on a screen of its own.
+TEST(Menu, AMatchIsWatchedFromTheMenu) {
+    const std::string port = "24263", broker_port = "18839";
+    MediaDir broker_dir;
+    GameProcess broker(broker_dir.path, {}, {"mosquitto", "-p", broker_port});
+    sleep_ms(300);
+    MediaDir host_media, joiner_media;
+    put_fixture_media(host_media);
+    put_fixture_media(joiner_media);
+    const std::string host_text = host_media.path + "/screen.txt";
+    GameProcess host(host_media.path, {{"PADDLEBALL_SCREEN_TEXT", host_text}},
+                     {env_or_die("E2E_GAME"), "--host", "--port", port, "--broadcast", "--broker",
+                      "127.0.0.1:" + broker_port, "--computer", "left"});
+    std::string code;
+    for (int i = 0; i < 100 && code.empty(); ++i) {
+        std::ifstream f(host_text);
+        const std::string text((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+        const size_t at = text.find("line Kod dla widzów: ");
+        if (at != std::string::npos) {
+            code = text.substr(at + 22, 12);
+        }
+        sleep_ms(100);
+    }
+    ASSERT_EQ(code.size(), 12u) << host.stderr_text();
+    GameProcess joiner(joiner_media.path, {},
+                       {env_or_die("E2E_GAME"), "--join", "127.0.0.1", "--port", port,
+                        "--computer", "right"});
+
+    MenuGame g("[network]\nbroker = 127.0.0.1:" + broker_port + "\n", true, true);
+    g.start({"--port", port});
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Przez sieć"));
+    ASSERT_TRUE(g.choose("Oglądaj mecz"));
+    ASSERT_TRUE(g.shows("> Adres"));
+    for (const char* k : {"1", "2", "7", "period", "0", "period", "0", "period", "1"}) {
+        g.tap(k);
+    }
+    g.tap("Return");
+    EXPECT_TRUE(g.shows("watch", 15000)) << g.text() << g.game->stderr_text();
+    sleep_ms(1000);
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title paddleball")) << g.text();
+
+    ASSERT_TRUE(g.choose("Przez sieć"));
+    ASSERT_TRUE(g.choose("Oglądaj kodem"));
+    ASSERT_TRUE(g.shows("> Kod"));
+    for (char c : code) {
+        const std::string k = c == '-' ? "minus" : std::string(1, c);
+        g.tap(k.c_str());
+    }
+    g.tap("Return");
+    EXPECT_TRUE(g.shows("watch", 15000)) << g.text() << g.game->stderr_text();
+    sleep_ms(3000);
+    kill(host.pid, SIGKILL);
+    EXPECT_TRUE(g.shows("title Koniec oglądania", 20000)) << g.text();
+    EXPECT_TRUE(g.shows("line Połączenie z meczem zostało zerwane.")) << g.text();
+    ASSERT_TRUE(g.choose("Menu"));
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+}
