@@ -271,6 +271,95 @@ cues_host=$(cues "$E2E_WORK/match_host.fig") cues_join=$(cues "$E2E_WORK/match_j
 corrections=$(fig "$E2E_WORK/match_join.fig" corrections)
 match_ticks=$(fig "$E2E_WORK/match_join.fig" ticks)
 
+# Watchers. Own key to own screen on the host with none and with 8 fed
+# directly (each game of theirs on the second X server, as niced as the
+# other side), in the same run; what each watcher costs on the wire (the
+# host's bytes with 8 less those without, for the same time); then the
+# match with nobody serving goes on, and 9 minutes in a watcher comes late:
+# from its link to its first frame of the match. Last, watchers by a code
+# through a broker on loopback: the host's upload with 1 and with 20.
+watch_s=60 late_s=540
+[ "$mode" = smoke ] && watch_s=15 late_s=20
+watch_games() { # COUNT options...: their ids in watch_pids
+    local count=$1
+    shift
+    watch_pids=()
+    for i in $(seq "$count"); do
+        (cd "$fixture" && DISPLAY=:$net_display PADDLEBALL_NET_FIGURES=$E2E_WORK/watch$i.fig \
+            exec nice -n 19 setsid "$game" "$@" </dev/null >/dev/null 2>&1) &
+        watch_pids+=($!)
+    done
+}
+end_watch_games() { for p in "${watch_pids[@]}"; do kill -- -"$p" 2>/dev/null; kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; }
+echo "measuring: watchers, none and 8 fed directly, then one 9 minutes in" >&2
+net_pair $((watch_s + 10)) "$E2E_WORK/w0_host.fig" "$E2E_WORK/w0_join.fig" -- --computer right --level hard
+read -r wkey0_med wkey0_p99 wkey0_max wkey0_n < <("$bench/latency_probe" paddleball "$presses")
+sleep "$watch_s"
+end_net_games "$host_pid" "$join_pid"
+kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
+net_pair $((late_s + 60)) "$E2E_WORK/w8_host.fig" "$E2E_WORK/w8_join.fig" -- --computer right --level hard
+w8_started=$(date +%s)
+watch_games 8 --watch 127.0.0.1 --port "$host_port"
+sleep 3
+read -r wkey8_med wkey8_p99 wkey8_max wkey8_n < <("$bench/latency_probe" paddleball "$presses")
+while [ $(($(date +%s) - w8_started)) -lt $((watch_s + 3)) ]; do sleep 1; done
+end_watch_games
+w8_mid=$(date +%s)
+while [ $(($(date +%s) - w8_started)) -lt "$late_s" ]; do sleep 1; done
+rm -f "$E2E_WORK/watch1.fig"
+watch_games 1 --watch 127.0.0.1 --port "$host_port"
+for _ in $(seq 200); do [ -s "$E2E_WORK/watch1.fig" ] && break; sleep 0.1; done
+late_ms=$(fig "$E2E_WORK/watch1.fig" first_frame_ms)
+late_ticks=$(fig "$E2E_WORK/watch1.fig" ticks_at_join)
+end_watch_games
+end_net_games "$host_pid" "$join_pid"
+kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
+# Bytes to each watcher: the host's bytes per second with 8, less those
+# without, over 8 (both runs' own seconds).
+per_watcher=$(awk -v a="$(fig "$E2E_WORK/w8_host.fig" bytes_sent)" -v sa="$(fig "$E2E_WORK/w8_host.fig" seconds)" \
+    -v b="$(fig "$E2E_WORK/w0_host.fig" bytes_sent)" -v sb="$(fig "$E2E_WORK/w0_host.fig" seconds)" \
+    'BEGIN { if (sa > 0 && sb > 0) printf "%.2f", (a / sa - b / sb) / 8 / 1000; else print "?" }')
+
+echo "measuring: watchers by a code through a broker on loopback, 1 and 20" >&2
+broker_port=$((20000 + RANDOM % 10000))
+mosquitto -p "$broker_port" >/dev/null 2>&1 &
+broker_pid=$!
+sleep 0.5
+broker_run() { # WATCHERS FIGURES: the host's published bytes a second
+    local count=$1 figures=$2 port=$((30000 + RANDOM % 20000)) code=
+    (cd "$fixture" && PADDLEBALL_SCREEN_TEXT=$E2E_WORK/bhost.txt PADDLEBALL_NET_FIGURES=$figures \
+        exec setsid "$game" --host --port $port --broadcast --broker 127.0.0.1:$broker_port \
+        </dev/null >/dev/null 2>&1) &
+    local host=$!
+    for _ in $(seq 100); do
+        code=$(sed -n 's/^line Kod dla widzów: //p' "$E2E_WORK/bhost.txt" 2>/dev/null)
+        [ -n "$code" ] && break
+        sleep 0.1
+    done
+    net_game 19 ":$net_display" /dev/null --join 127.0.0.1 --port $port --computer right --level hard
+    local join=$last_pid
+    sleep 3
+    watch_games "$count" --watch-code "$code" --broker 127.0.0.1:$broker_port
+    sleep "$watch_s"
+    end_watch_games
+    end_net_games "$host" "$join"
+    awk -v b="$(fig "$figures" broker_bytes_sent)" -v s="$(fig "$figures" seconds)" \
+        'BEGIN { if (s > 0) printf "%.0f", b / s; else print "?" }'
+}
+up1=$(broker_run 1 "$E2E_WORK/b1_host.fig")
+up20=$(broker_run 20 "$E2E_WORK/b20_host.fig")
+kill $broker_pid 2>/dev/null; wait $broker_pid 2>/dev/null
+watch_table=$(cat <<TABLE
+| figure | ours | baseline | ratio | goal |
+|---|---|---|---|---|
+| own key to own screen, p99, 8 watchers fed directly (ms; ${wkey8_n:-0} presses; median ${wkey8_med:-?}) | ${wkey8_p99:-?} | ${wkey0_p99:-?} (none, same run; median ${wkey0_med:-?}) | $(ratio "${wkey8_p99:-0}" "${wkey0_p99:-1}") | within 0.5 ms of none |
+| bytes per second to each watcher fed directly, on the wire with headers (kB/s) | ${per_watcher:-?} | 1 | $(ratio "${per_watcher:-0}" 1) | at most 1 kB/s |
+| a watcher coming late: its link to its first frame of the match (ms; ${late_ticks:-?} ticks in) | ${late_ms:-?} | 200 | $(ratio "${late_ms:-0}" 200) | at most 200 ms |
+| the host's upload through the broker, published bytes a second (20 watchers; 1 watcher) | ${up20:-?}; ${up1:-?} | ${up1:-?} | $(ratio "${up20:-0}" "${up1:-1}") | the same as with 1 (± 10 %) |
+TABLE
+)
+echo "$watch_table"
+
 echo "measuring: matches by a code on the test internet" >&2
 if [ "$mode" = smoke ]; then online=$("$repo/bench/online.sh" "$game" "$fixture" 2); else online=$("$repo/bench/online.sh" "$game" "$fixture" 20); fi
 
@@ -350,6 +439,14 @@ if [ "$mode" != smoke ]; then
         echo "and let in nothing nobody inside asked for), both games of the release build:"
         echo
         echo "$online"
+        echo
+        echo "## Watching a match"
+        echo
+        echo "The host with a person at the keys and nobody serving, the other side's computer"
+        echo "through the relay (50 +- 10 ms each way, 2 % loss); watchers' games on the second X"
+        echo "server, niced; for watchers by a code, mosquitto on loopback:"
+        echo
+        echo "$watch_table"
         echo
         echo "## The computer's levels against modelled players"
         echo

@@ -15,8 +15,12 @@
 using Clock = std::chrono::steady_clock;
 
 static const int BROKER_TIMEOUT_MS = 5000;
-static const int WATCHER_GONE_MS = 6000;  // three of a watcher's words missed
-static const int RENEW_MS = 4000;         // the stream again, unchanged, so that it stays fresh
+static const int WATCHER_GONE_MS = 6000; // three of a watcher's words missed
+// The stream again, unchanged, so that the retained one stays fresh (a
+// match held by a quiet link does not grow): well inside FRESH_MS, and
+// the broker gives every watcher who comes the retained one at once, so a
+// watcher's coming costs the host nothing.
+static const int RENEW_MS = 20000;
 static const size_t MOST_WATCHERS = 4096; // a flood with the code counts no further
 
 struct Broadcast {
@@ -29,6 +33,7 @@ struct Broadcast {
     size_t published_size = 0;
     bool published_any = false;
     Clock::time_point last_publish{};
+    uint64_t bytes = 0;
 };
 
 static uint64_t wall_ms() {
@@ -67,7 +72,6 @@ int broadcast_step(Broadcast* b, const std::vector<uint8_t>& stream) {
         return 0;
     }
     const Clock::time_point now = Clock::now();
-    bool came = false;
     std::vector<uint8_t> payload;
     while (broker_take(b->broker, payload)) {
         WatchMessage m;
@@ -81,7 +85,6 @@ int broadcast_step(Broadcast* b, const std::vector<uint8_t>& stream) {
             at->second = now;
         } else if (b->watchers.size() < MOST_WATCHERS) {
             b->watchers[m.sender] = now;
-            came = true;
         }
     }
     for (auto i = b->watchers.begin(); i != b->watchers.end();) {
@@ -91,19 +94,25 @@ int broadcast_step(Broadcast* b, const std::vector<uint8_t>& stream) {
     if (b->watchers.empty() || stream.empty() || stream.size() > MAX_WATCH_BYTES) {
         return static_cast<int>(b->watchers.size());
     }
-    if (came || !b->published_any || stream.size() != b->published_size ||
+    if (!b->published_any || stream.size() != b->published_size ||
         now - b->last_publish > std::chrono::milliseconds(RENEW_MS)) {
         WatchMessage m;
         m.kind = WatchKind::stream;
         m.time_ms = wall_ms();
         m.sender = b->me;
         m.stream = stream;
-        broker_publish(b->broker, b->topics.stream, seal_watch(b->keys, m), true);
+        const std::vector<uint8_t> sealed = seal_watch(b->keys, m);
+        broker_publish(b->broker, b->topics.stream, sealed, true);
+        b->bytes += sealed.size() + b->topics.stream.size();
         b->published_size = stream.size();
         b->published_any = true;
         b->last_publish = now;
     }
     return static_cast<int>(b->watchers.size());
+}
+
+uint64_t broadcast_bytes(const Broadcast* b) {
+    return b ? b->bytes : 0;
 }
 
 void stop_broadcast(Broadcast* b) {

@@ -21,6 +21,9 @@ Broadcast* start_broadcast(const OnlineConfig& config, std::string& code, std::s
 // while anyone watches. Returns how many watch through the broker.
 int broadcast_step(Broadcast* b, const std::vector<uint8_t>& stream);
 
+// What was published so far, in bytes (MQTT's own framing aside).
+uint64_t broadcast_bytes(const Broadcast* b);
+
 // The retained match cleared, the broker left.
 void stop_broadcast(Broadcast* b);
 

@@ -18,12 +18,17 @@
 #include <algorithm>
 #include <allegro.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
 
 static const int QUIET_END_MS = 10000; // nothing from the host this long: it is gone
+// Through the broker the match comes as it grows, and at least every 20 s
+// while it is held: a longer silence than that.
+static const int BROKER_QUIET_END_MS = 25000;
 static const int LOOK_MS = 5;
 
 struct Watching {
@@ -164,6 +169,10 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
     const std::string lead_line =
         "Oglądasz mecz na żywo, ok. " + std::to_string(WATCH_LEAD_TICKS / 100) + " s za graczami";
     write_screen_text_file("watch\n");
+    // The measurements' figure: from the link to the first frame of the match.
+    const Clock::time_point joined = Clock::now();
+    const char* figures = std::getenv("PADDLEBALL_NET_FIGURES");
+    bool first_shown = false;
     speed = 0;
     while (!w.over) {
         read_window_input_now();
@@ -210,7 +219,9 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
             // has gone, and the silence after it is no fault.
             link_over = link_over || (by_code && w.replay.finished);
         }
-        if (!link_over && Clock::now() - last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
+        if (!link_over &&
+            Clock::now() - last_heard >
+                std::chrono::milliseconds(by_code && w.have ? BROKER_QUIET_END_MS : QUIET_END_MS)) {
             end_watching(w, by_code && !w.have
                                 ? "Nikt teraz nie nadaje meczu z tym kodem dla widzów."
                                 : "Połączenie z meczem zostało zerwane.");
@@ -259,6 +270,20 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
                    !w.started || w.stalled || w.hold > 0 ? "Czekam na mecz..." : nullptr);
         set_corner_text(w.started ? lead_line.c_str() : nullptr);
         show_frame_now();
+        if (w.started && !first_shown) {
+            first_shown = true;
+            if (figures && *figures) {
+                if (FILE* f = std::fopen(figures, "w")) {
+                    std::fprintf(f, "first_frame_ms %lld\nticks_at_join %u\n",
+                                 static_cast<long long>(
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - joined)
+                                         .count()),
+                                 w.replay.ticks);
+                    std::fclose(f);
+                }
+            }
+        }
         rest(LOOK_MS);
     }
     leave(w);

@@ -767,7 +767,7 @@ TEST(Menu, AMatchIsWatchedFromTheMenu) {
     EXPECT_TRUE(g.shows("watch", 15000)) << g.text() << g.game->stderr_text();
     sleep_ms(3000);
     kill(host.pid, SIGKILL);
-    EXPECT_TRUE(g.shows("title Koniec oglądania", 20000)) << g.text();
+    EXPECT_TRUE(g.shows("title Koniec oglądania", 35000)) << g.text();
     EXPECT_TRUE(g.shows("line Połączenie z meczem zostało zerwane.")) << g.text();
     ASSERT_TRUE(g.choose("Menu"));
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
