@@ -258,8 +258,6 @@ kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
 # --input-delay and clocks that run apart: in simulated time, through the
 # real rules (bench/net_sim.cpp).
 net_sim_tables=$("$bench/net_sim")
-kill $net_xvfb
-wait $net_xvfb 2>/dev/null
 net_figs=("$E2E_WORK"/net_host.fig "$E2E_WORK"/net_join.fig "$E2E_WORK"/match_host.fig "$E2E_WORK"/match_join.fig)
 deepest=$(for f in "${net_figs[@]}"; do echo "$(fig "$f" deepest) $(fig "$f" deepest_us)"; done | sort -n | tail -1)
 slowest_us=$(for f in "${net_figs[@]}"; do fig "$f" slowest_us; done | sort -n | tail -1)
@@ -349,6 +347,8 @@ broker_run() { # WATCHERS FIGURES: the host's published bytes a second
 up1=$(broker_run 1 "$E2E_WORK/b1_host.fig")
 up20=$(broker_run 20 "$E2E_WORK/b20_host.fig")
 kill $broker_pid 2>/dev/null; wait $broker_pid 2>/dev/null
+kill $net_xvfb
+wait $net_xvfb 2>/dev/null
 watch_table=$(cat <<TABLE
 | figure | ours | baseline | ratio | goal |
 |---|---|---|---|---|
