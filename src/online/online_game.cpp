@@ -30,12 +30,6 @@ static const char* const NO_PATH =
     "stron dają każdemu adresowi inny port); pomoże przekierowany port UDP u gospodarza i "
     "--host / --join ADRES.";
 
-static uint64_t wall_ms() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
-}
-
 static bool passed(Clock::time_point since, int ms) {
     return Clock::now() - since > std::chrono::milliseconds(ms);
 }

@@ -5,6 +5,7 @@
 #include "online_message.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <sodium.h>
 
@@ -67,6 +68,12 @@ OpenResult open_bytes(const CodeKeys& keys, const uint8_t magic[4], const uint8_
         seen.recent.pop_front();
     }
     return OpenResult::ok;
+}
+
+uint64_t wall_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
 }
 
 bool is_fresh(uint64_t time_ms, uint64_t now_ms) {

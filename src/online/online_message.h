@@ -63,6 +63,8 @@ std::vector<uint8_t> seal_bytes(const CodeKeys& keys, const uint8_t magic[4],
                                 const std::vector<uint8_t>& plain);
 OpenResult open_bytes(const CodeKeys& keys, const uint8_t magic[4], const uint8_t* data,
                       size_t size, size_t most, SeenNonces& seen, std::vector<uint8_t>& plain);
+// Our time, as every sealed message carries it: ms since 1970.
+uint64_t wall_ms();
 // A sender's time within FRESH_MS of ours.
 bool is_fresh(uint64_t time_ms, uint64_t now_ms);
 // Big-endian numbers of `bytes` bytes, as every body writes them.

@@ -36,12 +36,6 @@ struct Broadcast {
     uint64_t bytes = 0;
 };
 
-static uint64_t wall_ms() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
-}
-
 Broadcast* start_broadcast(const OnlineConfig& config, std::string& code, std::string& why) {
     std::string host;
     int port = 0;

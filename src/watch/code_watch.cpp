@@ -24,12 +24,6 @@ struct CodeWatch {
     Clock::time_point last_said{};
 };
 
-static uint64_t wall_ms() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
-}
-
 static void say_watching(CodeWatch* w) {
     WatchMessage m;
     m.kind = WatchKind::watching;

@@ -101,6 +101,13 @@ struct MenuGame {
         x.tap(key);
         sleep_ms(60);
     }
+    // Text typed key by key: letters, digits, dots and dashes.
+    void type(const std::string& text) {
+        for (char c : text) {
+            const std::string k = c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
+            tap(k.c_str());
+        }
+    }
     // Lights the item whose text begins so, by Down presses, and chooses it.
     bool choose(const std::string& item) {
         for (int i = 0; i < 20; ++i) {
@@ -494,9 +501,7 @@ TEST(Menu, ANetworkRematchStartsWhenBothPlayersChooseIt) {
     ASSERT_TRUE(joiner.choose("Przez sieć"));
     ASSERT_TRUE(joiner.choose("Dołącz do gry"));
     ASSERT_TRUE(joiner.shows("> Adres"));
-    for (const char* k : {"1", "2", "7", "period", "0", "period", "0", "period", "1"}) {
-        joiner.tap(k);
-    }
+    joiner.type("127.0.0.1");
     ASSERT_TRUE(joiner.shows("> Adres: 127.0.0.1")) << joiner.text();
     joiner.tap("Return");
     ASSERT_TRUE(host.shows("match 0:0", 15000))
@@ -736,9 +741,9 @@ TEST(Menu, AMatchIsWatchedFromTheMenu) {
         sleep_ms(100);
     }
     ASSERT_EQ(code.size(), 12u) << host.stderr_text();
-    GameProcess joiner(joiner_media.path, {},
-                       {env_or_die("E2E_GAME"), "--join", "127.0.0.1", "--port", port,
-                        "--computer", "right"});
+    GameProcess joiner(
+        joiner_media.path, {},
+        {env_or_die("E2E_GAME"), "--join", "127.0.0.1", "--port", port, "--computer", "right"});
 
     MenuGame g("[network]\nbroker = 127.0.0.1:" + broker_port + "\n", true, true);
     g.start({"--port", port});
@@ -747,9 +752,7 @@ TEST(Menu, AMatchIsWatchedFromTheMenu) {
     ASSERT_TRUE(g.choose("Przez sieć"));
     ASSERT_TRUE(g.choose("Oglądaj mecz"));
     ASSERT_TRUE(g.shows("> Adres"));
-    for (const char* k : {"1", "2", "7", "period", "0", "period", "0", "period", "1"}) {
-        g.tap(k);
-    }
+    g.type("127.0.0.1");
     g.tap("Return");
     EXPECT_TRUE(g.shows("watch", 15000)) << g.text() << g.game->stderr_text();
     sleep_ms(1000);
@@ -759,10 +762,7 @@ TEST(Menu, AMatchIsWatchedFromTheMenu) {
     ASSERT_TRUE(g.choose("Przez sieć"));
     ASSERT_TRUE(g.choose("Oglądaj kodem"));
     ASSERT_TRUE(g.shows("> Kod"));
-    for (char c : code) {
-        const std::string k = c == '-' ? "minus" : std::string(1, c);
-        g.tap(k.c_str());
-    }
+    g.type(code);
     g.tap("Return");
     EXPECT_TRUE(g.shows("watch", 15000)) << g.text() << g.game->stderr_text();
     sleep_ms(3000);
