@@ -295,15 +295,20 @@ read -r wkey0_med wkey0_p99 wkey0_max wkey0_n < <("$bench/latency_probe" paddleb
 sleep "$watch_s"
 end_net_games "$host_pid" "$join_pid"
 kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
-net_pair $((late_s + 60)) "$E2E_WORK/w8_host.fig" "$E2E_WORK/w8_join.fig" -- --computer right --level hard
+net_pair $((watch_s + 10)) "$E2E_WORK/w8_host.fig" "$E2E_WORK/w8_join.fig" -- --computer right --level hard
 w8_started=$(date +%s)
 watch_games 8 --watch 127.0.0.1 --port "$host_port"
 sleep 3
 read -r wkey8_med wkey8_p99 wkey8_max wkey8_n < <("$bench/latency_probe" paddleball "$presses")
-while [ $(($(date +%s) - w8_started)) -lt $((watch_s + 3)) ]; do sleep 1; done
+while [ $(($(date +%s) - w8_started)) -lt "$watch_s" ]; do sleep 1; done
+# The host's figures are written as it ends: it ends with its watchers
+# there, so that both runs' bytes a second are over the same kind of time.
+end_net_games "$host_pid" "$join_pid"
 end_watch_games
-w8_mid=$(date +%s)
-while [ $(($(date +%s) - w8_started)) -lt "$late_s" ]; do sleep 1; done
+kill $relay_pid 2>/dev/null; wait $relay_pid 2>/dev/null
+net_pair $((late_s + 60)) "$E2E_WORK/wl_host.fig" "$E2E_WORK/wl_join.fig" -- --computer right --level hard
+late_started=$(date +%s)
+while [ $(($(date +%s) - late_started)) -lt "$late_s" ]; do sleep 1; done
 rm -f "$E2E_WORK/watch1.fig"
 watch_games 1 --watch 127.0.0.1 --port "$host_port"
 for _ in $(seq 200); do [ -s "$E2E_WORK/watch1.fig" ] && break; sleep 0.1; done
