@@ -173,9 +173,6 @@ static OnlineConfig online_config(const Options& options) {
     return config;
 }
 
-// The link of a network game, before any window: a host's port, or its
-// code on the broker; a joining game connected to its host and greeted.
-// Null after one line that says why.
 // A host's watchers by a code, with --online or --broadcast: their code
 // printed beside the match's; null when the host takes none, or (after
 // saying why) when the broker cannot be had.
@@ -194,6 +191,9 @@ static Broadcast* open_broadcast(const Options& options, std::string& watch_code
     return b;
 }
 
+// The link of a network game, before any window: a host's port, or its
+// code on the broker; a joining game connected to its host and greeted.
+// Null after one line that says why.
 static NetLink* open_network(const Options& options, int port, OnlineHost*& online,
                              std::string& code) {
     std::string why;
