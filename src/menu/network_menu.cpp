@@ -201,7 +201,7 @@ static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
         return; // Escape: back to the menu
     }
     Menu result;
-    const bool won = end.rfind("Wygral", 0) == 0;
+    const bool won = end == winner_text(1) || end == winner_text(2);
     result.title = won ? end : "Koniec oglądania";
     result.lines = {won ? "Wynik: " + std::to_string(state.p1.score) + " : " +
                               std::to_string(state.p2.score)

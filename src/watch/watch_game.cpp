@@ -98,15 +98,12 @@ static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
 // than what came before. An older one is passed over; one that is not this
 // match's stream grown ends the watching.
 static bool take_whole(Watching& w, const std::vector<uint8_t>& stream) {
-    const size_t had = w.bytes.size();
-    if (stream.size() <= had) {
-        if (!std::equal(stream.begin(), stream.end(), w.bytes.begin())) {
-            end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
-        }
+    const size_t both = std::min(stream.size(), w.bytes.size());
+    if (!std::equal(stream.begin(), stream.begin() + static_cast<long>(both), w.bytes.begin())) {
+        end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
         return false;
     }
-    if (!std::equal(w.bytes.begin(), w.bytes.end(), stream.begin())) {
-        end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+    if (stream.size() <= w.bytes.size()) {
         return false;
     }
     w.bytes = stream;
