@@ -754,6 +754,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         flush_link(link);
         rest(static_cast<unsigned>(link_round_trip_ms(link) / 2));
     }
+    leave_silence_to_game(link);
     write_screen_text_file("match 0:0\n");
     NetRun run;
     run.link = link;

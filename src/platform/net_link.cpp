@@ -451,6 +451,12 @@ bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms
     return false;
 }
 
+void leave_silence_to_game(NetLink* link) {
+    if (link && link->peer) {
+        enet_peer_timeout(link->peer, 32, PLAY_LINK_TIMEOUT_MS, PLAY_LINK_TIMEOUT_MS);
+    }
+}
+
 void allow_watchers(NetLink* link, int most) {
     if (link) {
         link->most_watchers = most;

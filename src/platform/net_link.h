@@ -11,9 +11,11 @@
 #include <vector>
 
 inline constexpr int NET_DEFAULT_PORT = 24250;
-// ENet's: reliable data unacknowledged this long. Longer than the game's
-// own wait for a quiet link (10 s), which decides.
+// ENet's: reliable data unacknowledged this long, while a link is made.
 inline constexpr int LINK_TIMEOUT_MS = 12000;
+// ENet's through a match or a watching, where the game's own rule for a
+// quiet link (10 s without a message) decides: far behind it.
+inline constexpr int PLAY_LINK_TIMEOUT_MS = 120000;
 inline constexpr int JOIN_TIMEOUT_MS = 8000; // for the host to answer at all
 
 // Why a connection ended, as the side that ended it says (an ENet
@@ -45,6 +47,14 @@ NetLink* open_host(int port, std::string& why);
 // resolved. Connecting goes on in next_news. A watcher (`watch`) connects
 // as one: the host feeds it and never takes it for the other player.
 NetLink* open_join(const char* host, int port, std::string& why, bool watch = false);
+
+// From here on the game's own silence rule ends a quiet link, not ENet's
+// timeout. ENet counts from the oldest reliable command left
+// unacknowledged (its ping, when nothing else is) and retries it at
+// doubling intervals: after a cut of a few seconds one retry comes before
+// a 12 s timeout, and with it or its acknowledgement lost ENet ended a
+// match the link had come back for, its inputs flowing again.
+void leave_silence_to_game(NetLink* link);
 
 // A host's watchers: up to `most` games that connect to watch, each fed
 // the bytes of `stream` it has not had yet, in order, `whole` marking how

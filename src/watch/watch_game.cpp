@@ -157,6 +157,7 @@ static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, b
 
 std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state,
                                GameAssets& assets, const std::string& record_path) {
+    leave_silence_to_game(link);
     Watching w;
     w.link = link;
     w.by_code = by_code;

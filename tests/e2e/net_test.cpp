@@ -318,7 +318,7 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
 static std::vector<LinkRow> link_rows() {
     if (!std::getenv("PADDLEBALL_NET_SOAK")) {
         return {LinkRow{"rtt0_loss0_garbage", {0, 0, 0, 0}, true},
-                LinkRow{"rtt40_loss2_cut5s", {18, 4, 0.02, 0.01}, false, 5000},
+                LinkRow{"rtt40_loss2_cut8s", {18, 4, 0.02, 0.01}, false, 8000},
                 LinkRow{"rtt100_loss5", {45, 10, 0.05, 0.02}, false}};
     }
     static const char* const names[3][3] = {{"rtt0_loss0", "rtt0_loss2", "rtt0_loss5"},
