@@ -73,6 +73,15 @@ TEST(MatchCode, EachCodeGivesItsOwnTopicKeyAndToken) {
     EXPECT_EQ(a.topic.find("K7QM"), std::string::npos);
 }
 
+namespace {
+// Sealed bytes as they may come, and what reading them must say.
+struct SealedRow {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    OpenResult result;
+};
+} // namespace
+
 static OnlineMessage a_join() {
     OnlineMessage m;
     m.kind = OnlineKind::join;
@@ -116,12 +125,7 @@ TEST(OnlineMessage, ChangedStaleAndCutMessagesAreDropped) {
     flipped[flipped.size() / 2] ^= 1;
     std::vector<uint8_t> cut = seal_online(keys, a_join());
     cut.resize(cut.size() - 3);
-    struct Row {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        OpenResult result;
-    };
-    const Row rows[] = {
+    const SealedRow rows[] = {
         {"a byte changed", flipped, OpenResult::unsealable},
         {"cut short", cut, OpenResult::unsealable},
         {"two minutes old", seal_online(keys, old), OpenResult::stale},
@@ -129,7 +133,7 @@ TEST(OnlineMessage, ChangedStaleAndCutMessagesAreDropped) {
         {"empty", {}, OpenResult::unsealable},
         {"too long", std::vector<uint8_t>(MAX_SEALED_BYTES + 1, 'P'), OpenResult::unsealable},
     };
-    for (const Row& r : rows) {
+    for (const SealedRow& r : rows) {
         SeenNonces seen;
         OnlineMessage out;
         EXPECT_EQ(open_online(keys, r.bytes.data(), r.bytes.size(), now_ms(), seen, out), r.result)
@@ -188,12 +192,7 @@ TEST(WatchMessage, StreamsAndWatchersWordsReadBackOnceAndOnlyWithTheirKey) {
     };
     std::vector<uint8_t> flipped = sealed;
     flipped[flipped.size() - 1] ^= 1;
-    struct Row {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        OpenResult result;
-    };
-    const Row rows[] = {
+    const SealedRow rows[] = {
         {"a byte changed", flipped, OpenResult::unsealable},
         {"no kind", body(0, now_ms(), 0), OpenResult::malformed},
         {"a kind to come", body(3, now_ms(), 0), OpenResult::malformed},
@@ -204,7 +203,7 @@ TEST(WatchMessage, StreamsAndWatchersWordsReadBackOnceAndOnlyWithTheirKey) {
         {"longer than any", body(1, now_ms(), MAX_WATCH_BYTES + 1), OpenResult::malformed},
         {"far longer", body(1, now_ms(), MAX_WATCH_BYTES + 200), OpenResult::unsealable},
     };
-    for (const Row& r : rows) {
+    for (const SealedRow& r : rows) {
         SeenNonces fresh;
         EXPECT_EQ(open_watch(keys, r.bytes.data(), r.bytes.size(), now_ms(), fresh, out), r.result)
             << r.what;
