@@ -17,7 +17,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-static const int BROKER_TIMEOUT_MS = 5000;
 static const int STUN_TIMEOUT_MS = 3000;
 static const int OFFER_WAIT_MS = 10000;  // for a host with the code
 static const int ACCEPT_WAIT_MS = 5000;  // for its answer
@@ -92,18 +91,32 @@ struct Start {
     LinkAddress seen;
 };
 
+bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::string& why) {
+    if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
+        why = "--broker to HOST[:PORT], nie " + config.broker;
+        return false;
+    }
+    return true;
+}
+
+bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why) {
+    if (!derive_code_keys(code, keys)) {
+        why = "nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)";
+        return false;
+    }
+    return true;
+}
+
 static bool prepare(const OnlineConfig& config, const std::string& code, bool hosting,
                     NetLink*& link, Start& s, std::string& why) {
-    if (!read_host_port(config.broker, MQTT_PORT, s.broker_host, s.broker_port)) {
-        why = "--broker to HOST[:PORT], nie " + config.broker;
+    if (!read_broker(config, s.broker_host, s.broker_port, why)) {
         return false;
     }
     if (!read_host_port(config.stun, STUN_PORT, s.stun_host, s.stun_port)) {
         why = "--stun to HOST[:PORT], nie " + config.stun;
         return false;
     }
-    if (!derive_code_keys(code, s.keys)) {
-        why = "nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)";
+    if (!derive_keys(code, s.keys, why)) {
         return false;
     }
     link = open_unjoined(hosting, 0, why);

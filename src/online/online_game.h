@@ -13,7 +13,16 @@
 
 inline constexpr int MQTT_PORT = 1883;
 inline constexpr int STUN_PORT = 3478;
-inline constexpr int PATH_TIMEOUT_MS = 15000; // for a direct path to open
+inline constexpr int PATH_TIMEOUT_MS = 15000;  // for a direct path to open
+inline constexpr int BROKER_TIMEOUT_MS = 5000; // for the broker to answer at all
+
+struct CodeKeys;
+struct OnlineConfig;
+
+// What every way by a code needs first, each false with the line that
+// says why: the broker's place from the settings, and a code's keys.
+bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::string& why);
+bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why);
 
 struct OnlineConfig {
     std::string broker = DEFAULT_BROKER; // HOST[:PORT]

@@ -14,7 +14,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-static const int BROKER_TIMEOUT_MS = 5000;
 static const int WATCHER_GONE_MS = 6000; // three of a watcher's words missed
 // The stream again, unchanged, so that the retained one stays fresh (a
 // match held by a quiet link does not grow): well inside FRESH_MS, and
@@ -39,14 +38,12 @@ struct Broadcast {
 Broadcast* start_broadcast(const OnlineConfig& config, std::string& code, std::string& why) {
     std::string host;
     int port = 0;
-    if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
-        why = "--broker to HOST[:PORT], nie " + config.broker;
+    if (!read_broker(config, host, port, why)) {
         return nullptr;
     }
     code = new_match_code();
     Broadcast* b = new Broadcast;
-    if (code.empty() || !derive_code_keys(code, b->keys)) {
-        why = "nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)";
+    if (!derive_keys(code, b->keys, why)) {
         delete b;
         return nullptr;
     }

@@ -12,7 +12,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-static const int BROKER_TIMEOUT_MS = 5000;
 static const int WATCHING_EVERY_MS = 2000;
 
 struct CodeWatch {
@@ -40,13 +39,11 @@ CodeWatch* open_code_watch(const OnlineConfig& config, const std::string& typed,
         why = "to nie jest kod dla widzów: " + typed + " (10 znaków, np. K7QM-2XRP-H4)";
         return nullptr;
     }
-    if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
-        why = "--broker to HOST[:PORT], nie " + config.broker;
+    if (!read_broker(config, host, port, why)) {
         return nullptr;
     }
     CodeWatch* w = new CodeWatch;
-    if (!derive_code_keys(code, w->keys)) {
-        why = "nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)";
+    if (!derive_keys(code, w->keys, why)) {
         delete w;
         return nullptr;
     }
