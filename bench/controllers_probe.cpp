@@ -9,7 +9,7 @@
 int main() {
     const auto t0 = std::chrono::steady_clock::now();
     const bool started = start_controllers(true, true);
-    PlayerInput pads[2];
+    PadControls pads[2];
     bool held[2];
     read_controllers(pads, held);
     const auto t1 = std::chrono::steady_clock::now();

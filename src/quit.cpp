@@ -1,6 +1,9 @@
-// The one way out for a failure or a finished match.
+// The two ways the game ends: the one way out for a failure or a finished
+// match, and the orderly shutdown after the loop.
 #include "quit.h"
 
+#include "clock.h"
+#include "controllers.h"
 #include "ending_signals.h"
 #include "message_box.h"
 
@@ -24,4 +27,21 @@ void quit_with_message(const char* text, int status) {
 
 void say_line(const std::string& line) {
     std::fprintf(stderr, "paddleball: %s\n", line.c_str());
+}
+
+void shut_down(GameAssets& assets) {
+    stop_controllers();
+    stop_clock();
+    destroy_bitmap(assets.paddle1);
+    destroy_bitmap(assets.background);
+    destroy_bitmap(assets.ball);
+    destroy_bitmap(assets.paddle2);
+    destroy_bitmap(assets.buffer);
+    stop_sample(assets.music);
+    stop_sample(assets.applause);
+    stop_sample(assets.hit);
+    destroy_sample(assets.hit);
+    destroy_sample(assets.music);
+    destroy_sample(assets.applause);
+    allegro_exit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game.h"
+
 #include <string>
 
 // The fatal exit: the game display goes first, then the text is shown in a
@@ -10,3 +12,7 @@
 // One line on standard error, "paddleball: " first: what a player who
 // started the game from a terminal is told.
 void say_line(const std::string& line);
+
+// After the loop: the controllers and the tick callback stopped, the images
+// and the samples released one by one in a fixed order, then the library.
+void shut_down(GameAssets& assets);

@@ -56,7 +56,7 @@ struct VirtualPad {
 };
 
 struct Read {
-    PlayerInput pads[2];
+    PadControls pads[2];
     bool held[2];
 };
 

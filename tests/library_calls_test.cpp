@@ -2,7 +2,7 @@
 // the library's functions are wrapped at link time (-Wl,--wrap) by
 // recorders, so the test sees every argument and the order.
 #include "cues.h"
-#include "main_loop.h"
+#include "quit.h"
 
 #include <allegro.h>
 #include <cerrno>

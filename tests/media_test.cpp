@@ -22,7 +22,7 @@ static const char* MEDIA[] = {"sprites/ball.bmp",
                               "sound/vizi.wav",
                               "packaging/icons/paddleball-64.png",
                               "packaging/icons/paddleball-256.png",
-                              "src/platform/window_icon.inc"};
+                              "src/platform/x11/window_icon.inc"};
 
 static std::string repo(const std::string& rel) {
     return std::string(REPO_DIR) + "/" + rel;

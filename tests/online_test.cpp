@@ -2,6 +2,7 @@
 // keys it gives, the sealed messages and what their reader drops, STUN's
 // answers, and the TXT record of a game at home.
 #include "home_game_record.h"
+#include "home_network.h"
 #include "match_code.h"
 #include "online_message.h"
 #include "stun_message.h"

@@ -346,7 +346,7 @@ static std::vector<uint8_t> window_icon_source() {
 
 static bool write_media(const std::string& root) {
     for (const char* dir : {"", "/sprites", "/backgrounds", "/music", "/sound", "/packaging",
-                            "/packaging/icons", "/src", "/src/platform"}) {
+                            "/packaging/icons", "/src", "/src/platform", "/src/platform/x11"}) {
         mkdir((root + dir).c_str(), 0755);
     }
     const Rgb p1_colour{235, 90, 40};  // player 1: orange-red, the left
@@ -363,7 +363,7 @@ static bool write_media(const std::string& root) {
            write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE)) &&
            write_file(root + "/packaging/icons/paddleball-64.png", png_bytes(draw_icon(64))) &&
            write_file(root + "/packaging/icons/paddleball-256.png", png_bytes(draw_icon(256))) &&
-           write_file(root + "/src/platform/window_icon.inc", window_icon_source());
+           write_file(root + "/src/platform/x11/window_icon.inc", window_icon_source());
 }
 
 int main(int argc, char** argv) {

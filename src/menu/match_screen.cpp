@@ -1,12 +1,12 @@
 // A match and a recording played from the front end: the same loop the
 // command line's game turns, with the player's keys and volumes, Escape
 // opening a pause menu over the field, and the end shown in the window.
+#include "match_screen.h"
 #include "auto_memory_file.h"
 #include "clock.h"
 #include "computer.h"
 #include "data_folder.h"
 #include "ending_signals.h"
-#include "front_end_parts.h"
 #include "main_loop.h"
 #include "match.h"
 #include "quit.h"

@@ -2,8 +2,9 @@
 // with its date, its kind of match and its final score; one is watched or,
 // after a question, deleted.
 #include "data_folder.h"
-#include "front_end_parts.h"
+#include "match_screen.h"
 #include "replay.h"
+#include "screens.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // "Ustawienia": each player's keys, the two volumes, the window, saving
 // power and recording every match, each applied at once and kept.
 #include "ending_signals.h"
-#include "front_end_parts.h"
+#include "screens.h"
 
 #include <algorithm>
 #include <allegro.h>

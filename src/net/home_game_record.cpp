@@ -50,12 +50,3 @@ std::string home_game_line(const HomeGame& game) {
     }
     return line;
 }
-
-std::string shown_game_name(const char* name) {
-    std::string out;
-    for (const char* p = name; p && *p && out.size() < 63; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-    }
-    return out;
-}

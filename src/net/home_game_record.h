@@ -29,8 +29,3 @@ void read_home_game_txt(const std::vector<std::string>& entries, HomeGame& game)
 // One line of --list-games and the join screen: the name, the address and
 // what it does.
 std::string home_game_line(const HomeGame& game);
-
-// A name from the network as it is shown and typed: printable ASCII only
-// (anything else a '?', so that no terminal control reaches the screen),
-// at most 63 bytes as DNS-SD allows.
-std::string shown_game_name(const char* name);

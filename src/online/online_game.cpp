@@ -10,6 +10,7 @@
 #include "net_game.h"
 #include "net_message.h"
 #include "online_message.h"
+#include "stun_query.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -91,6 +92,17 @@ struct Start {
     LinkAddress seen;
 };
 
+OnlineConfig online_config(const std::string& broker, const std::string& stun) {
+    OnlineConfig config;
+    if (!broker.empty()) {
+        config.broker = broker;
+    }
+    if (!stun.empty()) {
+        config.stun = stun;
+    }
+    return config;
+}
+
 bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::string& why) {
     if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
         why = "--broker to HOST[:PORT], nie " + config.broker;
@@ -119,7 +131,7 @@ static bool prepare(const OnlineConfig& config, const std::string& code, bool ho
     if (!derive_keys(code, s.keys, why)) {
         return false;
     }
-    link = open_unjoined(hosting, 0, why);
+    link = open_unjoined(hosting, 0, is_stun_datagram, why);
     if (!link) {
         return false;
     }

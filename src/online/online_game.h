@@ -28,6 +28,8 @@ struct OnlineConfig {
     std::string broker = DEFAULT_BROKER; // HOST[:PORT]
     std::string stun = DEFAULT_STUN;     // HOST[:PORT]
 };
+// The servers the player named (an empty one: the default).
+OnlineConfig online_config(const std::string& broker, const std::string& stun);
 
 // The host's side, from its code to the joining game's connection: before
 // the window, the link, the code and the broker; then a step at every look

@@ -144,8 +144,8 @@ void take_waiting() {
 
 } // namespace
 
-PlayerInput controls_of(bool dpad_up, bool dpad_down, int stick_y, bool south) {
-    return PlayerInput{dpad_up || stick_y < -STICK_DEAD_ZONE,
+PadControls controls_of(bool dpad_up, bool dpad_down, int stick_y, bool south) {
+    return PadControls{dpad_up || stick_y < -STICK_DEAD_ZONE,
                        dpad_down || stick_y > STICK_DEAD_ZONE, south};
 }
 
@@ -169,9 +169,9 @@ bool start_controllers(bool side1_played, bool side2_played) {
     return true;
 }
 
-void read_controllers(PlayerInput pads[2], bool held[2]) {
+void read_controllers(PadControls pads[2], bool held[2]) {
     for (int i = 0; i < 2; ++i) {
-        pads[i] = PlayerInput{false, false, false};
+        pads[i] = PadControls{false, false, false};
         held[i] = false;
     }
     if (!started) {
@@ -262,7 +262,7 @@ MenuButtons menu_buttons_of(bool dpad_up, bool dpad_down, bool dpad_left, bool d
 
 MenuButtons read_menu_buttons() {
     MenuButtons all{false, false, false, false, false, false};
-    PlayerInput pads[2];
+    PadControls pads[2];
     bool held[2] = {false, false};
     read_controllers(pads, held); // takes controllers plugged in meanwhile
     for (int i = 0; i < 2; ++i) {

@@ -9,10 +9,14 @@
 // The first controller plays player 1 (left), the second player 2 (right),
 // of the sides people play; one plugged in later takes the first free side,
 // one unplugged gives its side back to the keyboard alone.
-#include "match.h"
-
 #include <string>
 #include <vector>
+
+// One controller's three controls, as a player's keys are: the game reads
+// them as that player's.
+struct PadControls {
+    bool up, down, serve;
+};
 
 // The stick's dead zone, of SDL's 32767 at full tilt: beyond the drift of a
 // worn stick at rest (the controller makers give 7849 for the left stick),
@@ -28,7 +32,7 @@ bool start_controllers(bool side1_played, bool side2_played);
 
 // Once a tick: notes controllers plugged in or out, and gives each side's
 // controls. held[i] tells whether side i+1 has a controller now.
-void read_controllers(PlayerInput pads[2], bool held[2]);
+void read_controllers(PadControls pads[2], bool held[2]);
 
 void stop_controllers();
 
@@ -41,7 +45,7 @@ std::vector<std::string> describe_controllers();
 
 // A controller's state as the game reads it: the d-pad or the left stick
 // (beyond the dead zone) moves, the south face button (A / Cross) serves.
-PlayerInput controls_of(bool dpad_up, bool dpad_down, int stick_y, bool south);
+PadControls controls_of(bool dpad_up, bool dpad_down, int stick_y, bool south);
 
 // A menu's buttons on any controller: the d-pad or the left stick (beyond
 // the dead zone) moves, the south face button (A / Cross) chooses, the east

@@ -5,6 +5,7 @@
 // what watchers by a code and their host say (raw, and sealed). The first
 // byte chooses which.
 #include "home_game_record.h"
+#include "home_network.h"
 #include "online_message.h"
 #include "stun_message.h"
 #include "watch_message.h"

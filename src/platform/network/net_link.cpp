@@ -2,8 +2,6 @@
 // reads and writes the socket; every call here is on the main thread.
 #include "net_link.h"
 
-#include "stun_message.h"
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
@@ -13,7 +11,6 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sodium.h>
 
 static const int CHANNELS = 2;
 static const int PEER_SLOTS = 16;      // the game, eight watchers, room to turn others away
@@ -33,9 +30,10 @@ struct NetLink {
     bool joining = false;
     bool connected = false;
     uint32_t connect_data = CONNECT_DATA;
-    std::vector<ENetPeer*> tries;     // a joining game's connections to each address
-    std::vector<uint32_t> joiner_ips; // a host's: the joining game's (network order); any if empty
-    std::vector<uint8_t> stun_answer; // the last STUN datagram that came
+    std::vector<ENetPeer*> tries;      // a joining game's connections to each address
+    std::vector<uint32_t> joiner_ips;  // a host's: the joining game's (network order); any if empty
+    ForeignDatagram foreign = nullptr; // picks out the datagrams that are not ENet's
+    std::vector<uint8_t> foreign_datagram; // the last of them that came
     struct Watcher {
         ENetPeer* peer;
         size_t sent; // of the stream
@@ -321,30 +319,31 @@ std::vector<std::string> machine_addresses() {
     return out;
 }
 
-// Every datagram at a link with an intercept: STUN answers and the other
-// side's probes are ours, the rest ENet's.
+// Every datagram at a link with an intercept: the other side's probes and
+// what the link's caller picks out are not ENet's, the rest is.
 static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
     if (size == sizeof PROBE && std::memcmp(data, PROBE, sizeof PROBE) == 0) {
         return 1;
     }
-    if (!looks_like_stun(data, size)) {
-        return 0;
-    }
     for (NetLink* link : intercepting) {
-        if (link->host == host && size <= MAX_PACKET) {
-            link->stun_answer.assign(data, data + size);
+        if (link->host == host && link->foreign && link->foreign(data, size)) {
+            if (size <= MAX_PACKET) {
+                link->foreign_datagram.assign(data, data + size);
+            }
+            return 1;
         }
     }
-    return 1;
+    return 0;
 }
 
-NetLink* open_unjoined(bool hosting, int port, std::string& why) {
+NetLink* open_unjoined(bool hosting, int port, ForeignDatagram foreign, std::string& why) {
     NetLink* link = open_host(port, why);
     if (link) {
         link->host->intercept = intercept;
         link->joining = !hosting;
+        link->foreign = foreign;
         intercepting.push_back(link);
     }
     return link;
@@ -387,15 +386,37 @@ void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t 
     }
 }
 
-void send_probe(NetLink* link, const LinkAddress& to) {
+static void send_raw(NetLink* link, const LinkAddress& to, const uint8_t* data, size_t size) {
     const ENetAddress e = enet_address(to);
     ENetBuffer buffer;
-    buffer.data = const_cast<uint8_t*>(PROBE);
-    buffer.dataLength = sizeof PROBE;
+    buffer.data = const_cast<uint8_t*>(data);
+    buffer.dataLength = size;
     enet_socket_send(link->host->socket, &e, &buffer, 1);
 }
 
-static bool resolve_ipv4(const std::string& name, int port, ENetAddress& out) {
+void send_probe(NetLink* link, const LinkAddress& to) {
+    send_raw(link, to, PROBE, sizeof PROBE);
+}
+
+void send_datagram(NetLink* link, const LinkAddress& to, const std::vector<uint8_t>& bytes) {
+    send_raw(link, to, bytes.data(), bytes.size());
+}
+
+bool take_foreign_datagram(NetLink* link, int wait_ms, std::vector<uint8_t>& datagram) {
+    ENetEvent event;
+    if (enet_host_service(link->host, &event, static_cast<enet_uint32>(wait_ms)) > 0 &&
+        event.type == ENET_EVENT_TYPE_RECEIVE) {
+        enet_packet_destroy(event.packet);
+    }
+    if (link->foreign_datagram.empty()) {
+        return false;
+    }
+    datagram.swap(link->foreign_datagram);
+    link->foreign_datagram.clear();
+    return true;
+}
+
+bool resolve_ipv4(const std::string& name, int port, LinkAddress& out) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -403,52 +424,10 @@ static bool resolve_ipv4(const std::string& name, int port, ENetAddress& out) {
     if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) {
         return false;
     }
-    out.host = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    out.port = static_cast<enet_uint16>(port);
+    out.ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    out.port = static_cast<uint16_t>(port);
     freeaddrinfo(found);
     return true;
-}
-
-bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms, LinkAddress& seen,
-              std::string& why) {
-    const std::string where = server + ":" + std::to_string(port);
-    ENetAddress to{};
-    if (!resolve_ipv4(server, port, to)) {
-        why = "nie znam serwera STUN " + where + " (--stun HOST[:PORT] wybiera inny)";
-        return false;
-    }
-    uint8_t id[12];
-    randombytes_buf(id, sizeof id);
-    const std::vector<uint8_t> request = stun_binding_request(id);
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    Clock::time_point next_send = Clock::now();
-    link->stun_answer.clear();
-    while (Clock::now() < until) {
-        if (Clock::now() >= next_send) {
-            // Lost on the way, asked again: a quarter second apart.
-            ENetBuffer buffer;
-            buffer.data = const_cast<uint8_t*>(request.data());
-            buffer.dataLength = request.size();
-            enet_socket_send(link->host->socket, &to, &buffer, 1);
-            next_send = Clock::now() + std::chrono::milliseconds(250);
-        }
-        ENetEvent event;
-        if (enet_host_service(link->host, &event, 10) > 0 &&
-            event.type == ENET_EVENT_TYPE_RECEIVE) {
-            enet_packet_destroy(event.packet);
-        }
-        uint32_t ip = 0;
-        uint16_t p = 0;
-        if (!link->stun_answer.empty() &&
-            read_stun_answer(link->stun_answer.data(), link->stun_answer.size(), id, ip, p)) {
-            seen.ip = ip;
-            seen.port = p;
-            return true;
-        }
-    }
-    why = "serwer STUN " + where + " nie odpowiedział (--stun HOST[:PORT] wybiera inny)";
-    return false;
 }
 
 void leave_silence_to_game(NetLink* link) {

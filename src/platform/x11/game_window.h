@@ -16,7 +16,11 @@ struct WindowSize {
 // fits its free area, centred in it.
 WindowSize window_size_for(int scale, bool largest, bool fullscreen);
 
+// Where the picture goes in the window: at (x, y), every pixel an N x N
+// block; the one who draws it is told as the window opens.
+using PlacePicture = void (*)(int scale, int x, int y);
+
 // set_gfx_mode at that size, then the window's place, its description for
-// the desktop and the picture's place in it. False when the mode cannot be
-// set.
-bool open_game_window(const WindowSize& size, bool fullscreen);
+// the desktop and the picture's place in it, handed to `place`. False
+// when the mode cannot be set.
+bool open_game_window(const WindowSize& size, bool fullscreen, PlacePicture place);

@@ -6,6 +6,7 @@
 // unreliable, each carrying every input the other has not acknowledged, so
 // that a lost datagram costs nothing. The host takes the first game that
 // connects and turns away any other while it has one.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,9 +105,14 @@ struct LinkAddress {
     uint16_t port = 0;
 };
 
+// Datagrams at a link's socket that are not ENet's, such as a STUN
+// server's answers: the caller says which they are by their bytes.
+using ForeignDatagram = bool (*)(const uint8_t* data, size_t size);
 // A link on `port` (0: any free one) that no one has joined yet; as
 // `hosting`, it takes a game that connects with the token (set below).
-NetLink* open_unjoined(bool hosting, int port, std::string& why);
+// Datagrams that `foreign` picks out are never read by ENet, and the last
+// of them is kept for take_foreign_datagram.
+NetLink* open_unjoined(bool hosting, int port, ForeignDatagram foreign, std::string& why);
 // The UDP port it is bound to.
 int link_port(const NetLink* link);
 // The host takes only a game that connects with `token` from one of these
@@ -118,7 +124,11 @@ void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t 
 // A small datagram from the link's own socket, which the other side drops:
 // it opens this side's router for the other's datagrams.
 void send_probe(NetLink* link, const LinkAddress& to);
-// Asks a STUN server (by name or address) from where it sees this link's
-// socket, within timeout_ms; false with the reason in `why`.
-bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms, LinkAddress& seen,
-              std::string& why);
+// A datagram of the caller's own, from the link's own socket.
+void send_datagram(NetLink* link, const LinkAddress& to, const std::vector<uint8_t>& bytes);
+// Services the link for up to wait_ms (nothing of ENet's is taken: before
+// a game has joined there is none) and hands over the last foreign
+// datagram that came since the last call; false when none did.
+bool take_foreign_datagram(NetLink* link, int wait_ms, std::vector<uint8_t>& datagram);
+// A machine's name or address as an IPv4 address; false when it has none.
+bool resolve_ipv4(const std::string& name, int port, LinkAddress& out);

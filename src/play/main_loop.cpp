@@ -1,10 +1,10 @@
-// The main loop and the orderly shutdown that follows it.
+// The main loop of a match at one keyboard, and its helpers.
 #include "main_loop.h"
 
 #include "auto_memory_file.h"
 #include "background.h"
 #include "clock.h"
-#include "controllers.h"
+#include "controller_input.h"
 #include "ending_signals.h"
 #include "match.h"
 #include "quit.h"
@@ -89,7 +89,10 @@ static bool run_tick(MatchState& state, GameAssets& assets, const LoopSetup& set
     }
     if (setup.controllers) {
         bool held[2];
-        read_controllers(pads, held);
+        PadControls read[2];
+        read_controllers(read, held);
+        pads[0] = player_input_of(read[0]);
+        pads[1] = player_input_of(read[1]);
         input.pad1 = held[0] ? &pads[0] : nullptr;
         input.pad2 = held[1] ? &pads[1] : nullptr;
     }
@@ -195,21 +198,4 @@ void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup
         first = false;
     }
     keep_what_auto_learnt(setup);
-}
-
-void shut_down(GameAssets& assets) {
-    stop_controllers();
-    stop_clock();
-    destroy_bitmap(assets.paddle1);
-    destroy_bitmap(assets.background);
-    destroy_bitmap(assets.ball);
-    destroy_bitmap(assets.paddle2);
-    destroy_bitmap(assets.buffer);
-    stop_sample(assets.music);
-    stop_sample(assets.applause);
-    stop_sample(assets.hit);
-    destroy_sample(assets.hit);
-    destroy_sample(assets.music);
-    destroy_sample(assets.applause);
-    allegro_exit();
 }

@@ -1,8 +1,8 @@
-// Announcing and finding games through the Avahi daemon. The client runs on
+// Announcing and finding services through the Avahi daemon. The client runs on
 // Avahi's threaded poll: its callbacks run on that thread with the poll's
 // lock held, and every call from the main thread takes the same lock, so
 // the records below are only ever touched under it.
-#include "home_games.h"
+#include "home_network.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
@@ -13,19 +13,18 @@
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
 
-#include <chrono>
-#include <thread>
-
 // A flood of records on the network costs at most this many entries.
 static const size_t MAX_FOUND = 64;
+static const size_t MAX_TXT_ENTRIES = 16;
 
 struct HomeAnnouncer {
     AvahiThreadedPoll* poll = nullptr;
     AvahiClient* client = nullptr;
     AvahiEntryGroup* group = nullptr;
+    std::string type;
     std::string name;
     int port = 0;
-    bool playing = false;
+    std::vector<std::string> txt;
     bool added = false;
 };
 
@@ -33,7 +32,7 @@ struct Found {
     AvahiServiceResolver* resolver = nullptr; // kept: it tells of TXT changes
     AvahiIfIndex interface = AVAHI_IF_UNSPEC;
     std::string raw_name; // the instance's name as the network has it
-    HomeGame game;
+    FoundService service;
     bool resolved = false;
 };
 
@@ -41,15 +40,11 @@ struct HomeBrowser {
     AvahiThreadedPoll* poll = nullptr;
     AvahiClient* client = nullptr;
     AvahiServiceBrowser* browser = nullptr;
+    std::string type;
     std::vector<Found> found;
     bool all_for_now = false;
     unsigned changes = 0;
 };
-
-std::string no_home_network_line(const std::string& why) {
-    return "Gry w sieci domowej są niewidoczne (" + why +
-           "): drugi gracz wpisuje adres, paddleball --join ADRES.";
-}
 
 static std::string avahi_why(int error) {
     if (error == AVAHI_ERR_NO_DAEMON) {
@@ -58,9 +53,9 @@ static std::string avahi_why(int error) {
     return std::string("Avahi: ") + avahi_strerror(error);
 }
 
-static AvahiStringList* txt_of(bool playing) {
+static AvahiStringList* txt_of(const std::vector<std::string>& entries) {
     AvahiStringList* list = nullptr;
-    for (const std::string& entry : home_game_txt(playing)) {
+    for (const std::string& entry : entries) {
         list = avahi_string_list_add(list, entry.c_str());
     }
     return list;
@@ -93,10 +88,10 @@ static void add_service(HomeAnnouncer* a, AvahiClient* client) {
         a->name = host && *host ? shown_game_name(host) : "paddleball";
     }
     for (int tries = 0; tries < 10 && !a->added; ++tries) {
-        AvahiStringList* txt = txt_of(a->playing);
+        AvahiStringList* txt = txt_of(a->txt);
         const int r = avahi_entry_group_add_service_strlst(
             a->group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, static_cast<AvahiPublishFlags>(0),
-            a->name.c_str(), HOME_GAME_SERVICE, nullptr, nullptr, static_cast<uint16_t>(a->port),
+            a->name.c_str(), a->type.c_str(), nullptr, nullptr, static_cast<uint16_t>(a->port),
             txt);
         avahi_string_list_free(txt);
         if (r == AVAHI_ERR_COLLISION) {
@@ -123,9 +118,12 @@ static void announcer_client_changed(AvahiClient* client, AvahiClientState state
     }
 }
 
-HomeAnnouncer* announce_home_game(int port, std::string& why) {
+HomeAnnouncer* announce_service(const char* type, int port, const std::vector<std::string>& txt,
+                                std::string& why) {
     HomeAnnouncer* a = new HomeAnnouncer;
+    a->type = type;
     a->port = port;
+    a->txt = txt;
     a->poll = avahi_threaded_poll_new();
     int error = 0;
     if (a->poll) {
@@ -157,19 +155,19 @@ std::string announced_name(HomeAnnouncer* a) {
     return name;
 }
 
-void set_announced_playing(HomeAnnouncer* a, bool playing) {
+void set_announced_txt(HomeAnnouncer* a, const std::vector<std::string>& txt) {
     if (!a) {
         return;
     }
     avahi_threaded_poll_lock(a->poll);
-    if (a->playing != playing) {
-        a->playing = playing;
+    if (a->txt != txt) {
+        a->txt = txt;
         if (a->added) {
-            AvahiStringList* txt = txt_of(playing);
+            AvahiStringList* list = txt_of(txt);
             avahi_entry_group_update_service_txt_strlst(
                 a->group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, static_cast<AvahiPublishFlags>(0),
-                a->name.c_str(), HOME_GAME_SERVICE, nullptr, txt);
-            avahi_string_list_free(txt);
+                a->name.c_str(), a->type.c_str(), nullptr, list);
+            avahi_string_list_free(list);
         }
     }
     avahi_threaded_poll_unlock(a->poll);
@@ -212,15 +210,13 @@ static void resolved(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, Avahi
     }
     char text[AVAHI_ADDRESS_STR_MAX] = {};
     avahi_address_snprint(text, sizeof text, address);
-    f->game.address = text;
-    f->game.port = port;
-    std::vector<std::string> entries;
-    for (AvahiStringList* item = txt; item && entries.size() < 16; item = item->next) {
-        entries.emplace_back(reinterpret_cast<const char*>(item->text), item->size);
+    f->service.address = text;
+    f->service.port = port;
+    f->service.txt.clear();
+    for (AvahiStringList* item = txt; item && f->service.txt.size() < MAX_TXT_ENTRIES;
+         item = item->next) {
+        f->service.txt.emplace_back(reinterpret_cast<const char*>(item->text), item->size);
     }
-    f->game.protocol = 0;
-    f->game.playing = false;
-    read_home_game_txt(entries, f->game);
     f->resolved = true;
 }
 
@@ -258,7 +254,7 @@ static void browsed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol 
     f.resolver = r;
     f.interface = interface;
     f.raw_name = name;
-    f.game.name = shown_game_name(name);
+    f.service.name = shown_game_name(name);
     b->found.push_back(f);
 }
 
@@ -267,15 +263,16 @@ static void browser_client_changed(AvahiClient* client, AvahiClientState state, 
     if (state == AVAHI_CLIENT_S_RUNNING && !b->browser) {
         b->client = client; // called before avahi_client_new returns
         b->browser =
-            avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, HOME_GAME_SERVICE,
+            avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, b->type.c_str(),
                                       nullptr, static_cast<AvahiLookupFlags>(0), browsed, b);
     } else if (state == AVAHI_CLIENT_FAILURE) {
         b->all_for_now = true;
     }
 }
 
-HomeBrowser* browse_home_games(std::string& why) {
+HomeBrowser* browse_services(const char* type, std::string& why) {
     HomeBrowser* b = new HomeBrowser;
+    b->type = type;
     b->poll = avahi_threaded_poll_new();
     int error = 0;
     AvahiClient* client = nullptr;
@@ -299,19 +296,19 @@ HomeBrowser* browse_home_games(std::string& why) {
     return b;
 }
 
-std::vector<HomeGame> home_games_now(HomeBrowser* b, unsigned* changes) {
-    std::vector<HomeGame> out;
+std::vector<FoundService> services_now(HomeBrowser* b, unsigned* changes) {
+    std::vector<FoundService> out;
     if (!b) {
         return out;
     }
     avahi_threaded_poll_lock(b->poll);
     for (const Found& f : b->found) {
         bool seen = false; // one line a name, whichever interface it came by
-        for (const HomeGame& g : out) {
-            seen = seen || g.name == f.game.name;
+        for (const FoundService& g : out) {
+            seen = seen || g.name == f.service.name;
         }
         if (f.resolved && !seen) {
-            out.push_back(f.game);
+            out.push_back(f.service);
         }
     }
     if (changes) {
@@ -344,27 +341,11 @@ void stop_browsing(HomeBrowser* b) {
     delete b;
 }
 
-bool find_home_game(const std::string& name, int wait_ms, HomeGame& found) {
-    std::string why;
-    HomeBrowser* b = browse_home_games(why);
-    if (!b) {
-        return false;
+std::string shown_game_name(const char* name) {
+    std::string out;
+    for (const char* p = name; p && *p && out.size() < 63; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait_ms);
-    bool got = false;
-    while (!got && Clock::now() < until) {
-        for (const HomeGame& g : home_games_now(b)) {
-            if (g.name == name) {
-                found = g;
-                got = true;
-            }
-        }
-        if (!got && home_browse_settled(b)) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    stop_browsing(b);
-    return got;
+    return out;
 }

@@ -50,7 +50,3 @@ void keep_what_auto_learnt(const LoopSetup& setup);
 
 // Turns until Escape or an ending signal.
 void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup = {});
-
-// After the loop: the tick callback, the images and the samples released
-// one by one in a fixed order, then the library.
-void shut_down(GameAssets& assets);

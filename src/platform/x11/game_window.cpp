@@ -1,7 +1,6 @@
 // The game's window: see game_window.h.
 #include "game_window.h"
 
-#include "render.h"
 #include "x11_window.h"
 
 #include <algorithm>
@@ -25,7 +24,7 @@ WindowSize window_size_for(int scale, bool largest, bool fullscreen) {
     return WindowSize{ww, hh, fits, true, x + (w - ww) / 2, y + (h - hh) / 2};
 }
 
-bool open_game_window(const WindowSize& size, bool fullscreen) {
+bool open_game_window(const WindowSize& size, bool fullscreen, PlacePicture place) {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, size.w, size.h, 0, 0) != 0) {
         return false;
     }
@@ -33,7 +32,6 @@ bool open_game_window(const WindowSize& size, bool fullscreen) {
         place_window_on_monitor(size.x, size.y, fullscreen);
     }
     describe_window_to_desktop(size.w, size.h, fullscreen);
-    place_frame(size.scale, (size.w - PICTURE_W * size.scale) / 2,
-                (size.h - PICTURE_H * size.scale) / 2);
+    place(size.scale, (size.w - PICTURE_W * size.scale) / 2, (size.h - PICTURE_H * size.scale) / 2);
     return true;
 }

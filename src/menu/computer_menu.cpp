@@ -1,0 +1,78 @@
+// Playing against the computer from the menu: the side and the level.
+#include "screens.h"
+
+#include "auto_memory_file.h"
+#include "match_screen.h"
+
+#include <algorithm>
+#include <string>
+
+static const char* const LEVEL_TEXTS[] = {"łatwy", "średni", "trudny", "dopasowany", "mistrz"};
+// The order of strength, as the menu lists them.
+static const Level LEVEL_ORDER[] = {Level::easy, Level::normal, Level::hard, Level::master,
+                                    Level::automatic};
+
+static int level_index(Level level) {
+    for (int i = 0; i < 5; ++i) {
+        if (LEVEL_ORDER[i] == level) {
+            return i;
+        }
+    }
+    return 1;
+}
+
+static std::string side_text(const Settings& s) {
+    const KeyBinding& k = s.keys[s.person_side - 1];
+    return std::string(s.person_side == 1 ? "lewą" : "prawą") + " (" + key_name(k.up) + ", " +
+           key_name(k.down) + ", " + key_name(k.serve) + ")";
+}
+
+// Playing against the computer: which side the person plays and at which
+// level, remembered for next time; auto can start afresh for a new player.
+void computer_menu(FrontEnd& fe) {
+    enum { SIDE = 1, LEVEL, PLAY, NEW_PLAYER, BACK };
+    Menu menu;
+    menu.title = "Z komputerem";
+    for (;;) {
+        Settings& s = fe.settings;
+        menu.items = {{"Grasz stroną", side_text(s), SIDE},
+                      {"Poziom", LEVEL_TEXTS[static_cast<int>(s.level)], LEVEL},
+                      {"Graj", "", PLAY}};
+        if (s.level == Level::automatic) {
+            menu.items.push_back({"Graj jako nowy gracz", "", NEW_PLAYER});
+        }
+        menu.items.push_back({"Wróć", "", BACK});
+        menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
+        const MenuAnswer a = ask(fe, menu);
+        menu.note.clear();
+        if (a.kind == MenuAnswerKind::back || fe.leaving) {
+            return;
+        }
+        const int step = a.kind == MenuAnswerKind::left ? -1 : 1;
+        if (a.action == SIDE) {
+            s.person_side = 3 - s.person_side;
+            settings_were_changed(fe);
+        } else if (a.action == LEVEL) {
+            s.level = LEVEL_ORDER[(level_index(s.level) + 5 + step) % 5];
+            settings_were_changed(fe);
+        } else if (a.kind != MenuAnswerKind::chose) {
+            continue;
+        } else if (a.action == PLAY || a.action == NEW_PLAYER) {
+            MatchKind kind;
+            kind.computer_left = s.person_side == 2;
+            kind.computer_right = s.person_side == 1;
+            kind.level = s.level;
+            kind.auto_new = a.action == NEW_PLAYER;
+            AutoMemory learnt{};
+            if (!kind.auto_new) {
+                learnt = load_auto_memories().by_person_side[s.person_side - 1];
+            }
+            while (play_match(fe, kind, learnt) == AfterMatch::rematch && !fe.leaving) {
+                kind.auto_new = false; // the rematch goes on from what it learnt
+            }
+            return;
+        } else if (a.action == BACK) {
+            return;
+        }
+    }
+}

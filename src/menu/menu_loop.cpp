@@ -1,0 +1,126 @@
+// The one loop every menu of the front end is asked through, and what the
+// screens share besides: the window and the volumes as the settings ask
+// for them, a key's name. It knows none of the screens.
+#include "menu_loop.h"
+
+#include "background.h"
+#include "cues.h"
+#include "ending_signals.h"
+#include "game_window.h"
+#include "menu_input.h"
+#include "render.h"
+#include "window_focus.h"
+#include "x11_window.h"
+
+#include <allegro.h>
+
+static const int LOOK_MS = 250;    // a menu's longest sleep between two looks
+static const int NET_LOOK_MS = 10; // with a network match held behind it
+
+// A letter as the key's cap prints it: upper case.
+std::string key_name(int scancode) {
+    const char* name = scancode_to_name(scancode);
+    std::string text = name && *name ? name : "?";
+    if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text;
+}
+
+// While a menu waits the library's background thread runs rarely: the
+// menu reads the X server's events itself as they come.
+struct QuietBackground {
+    QuietBackground() { slow_background_while_held(true); }
+    ~QuietBackground() { slow_background_while_held(false); }
+};
+
+MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
+               const std::function<bool()>* between) {
+    const QuietBackground quiet;
+    bool changed = true;
+    std::vector<MenuEvent> events;
+    for (;;) {
+        if (ending_signal() != 0) {
+            fe.leaving = true;
+            return MenuAnswer{MenuAnswerKind::back, 0};
+        }
+        if (between && !(*between)()) {
+            return MenuAnswer{MenuAnswerKind::back, 0};
+        }
+        events.clear();
+        take_menu_events(events, menu_is_typing(menu));
+        for (const MenuEvent& e : events) {
+            const MenuAnswer a = menu_takes(menu, e);
+            if (a.kind == MenuAnswerKind::moved) {
+                changed = true;
+            } else if (a.kind != MenuAnswerKind::none) {
+                return a;
+            }
+        }
+        if (changed) {
+            draw_menu(*fe.assets, menu, field);
+            show_frame_now();
+            changed = false;
+        }
+        std::string why;
+        if (!keep_settings_if_due(fe.file, fe.settings, false, why)) {
+            menu.note = "Nie mogę zapisać ustawień: " + why;
+            changed = true;
+        }
+        // A match held behind the menu needs its link looked after often.
+        const int look_ms = between           ? NET_LOOK_MS
+                            : fe.file.changed ? SETTINGS_WRITE_DELAY_MS / 5
+                                              : LOOK_MS;
+        wait_for_menu_input(look_ms);
+    }
+}
+
+bool goes_back(const FrontEnd& fe, const MenuAnswer& answer, int back_action) {
+    return fe.leaving || answer.kind == MenuAnswerKind::back ||
+           (answer.kind == MenuAnswerKind::chose && answer.action == back_action);
+}
+
+void settings_were_changed(FrontEnd& fe) {
+    settings_changed(fe.file);
+}
+
+// The window the settings ask for, or the command line's over them.
+WindowWanted window_wanted(const Options& o, const Settings& settings) {
+    WindowWanted w;
+    if (o.scale != 1 || o.scale_auto || o.fullscreen) {
+        w.scale = o.scale;
+        w.largest = o.scale_auto;
+        w.full = o.fullscreen;
+        return w;
+    }
+    switch (settings.window) {
+    case WindowChoice::x2:
+        w.scale = 2;
+        break;
+    case WindowChoice::x3:
+        w.scale = 3;
+        break;
+    case WindowChoice::largest:
+        w.largest = true;
+        break;
+    case WindowChoice::fullscreen:
+        w.full = true;
+        break;
+    default:
+        break;
+    }
+    return w;
+}
+
+void apply_window(FrontEnd& fe) {
+    const WindowWanted w = window_wanted(fe.options, fe.settings);
+    if (!open_game_window(window_size_for(w.scale, w.largest, w.full), w.full, place_frame)) {
+        // The size asked for cannot be had: back to the plain window.
+        open_game_window(window_size_for(1, false, false), false, place_frame);
+    }
+    watch_window_focus(); // a new graphics mode may have cleared its callbacks
+}
+
+void apply_volumes(FrontEnd& fe) {
+    set_cue_volumes(*fe.assets, fe.settings.music_volume, fe.settings.effects_volume);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// The front end's screens below the title, one file each; the front end
+// (front_end.cpp) dispatches to them, and each comes back to it.
+#include "menu_loop.h"
+
+void computer_menu(FrontEnd& fe); // computer_menu.cpp
+void network_menu(FrontEnd& fe);  // network_menu.cpp
+void replays_menu(FrontEnd& fe);  // replays_menu.cpp
+void settings_menu(FrontEnd& fe); // settings_menu.cpp

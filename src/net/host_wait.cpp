@@ -1,0 +1,94 @@
+// The host's wait for the other player: its window says what the other
+// needs to join, and the other's greeting is compared with its rules.
+#include "net_phases.h"
+
+#include "broadcast.h"
+#include "ending_signals.h"
+#include "quit.h"
+#include "render.h"
+#include "x11_window.h"
+
+#include <allegro.h>
+#include <string>
+#include <vector>
+
+// The host's wait: its window says so, with what the other player needs to
+// join; Escape or a signal leaves. True once the other game has greeted
+// with the same rules and opened its window.
+bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const NetSetup& setup) {
+    const NetHello mine = my_hello(rule_sizes(assets));
+    std::vector<std::string> lines = {"Czekam na drugiego gracza...", "",
+                                      "Port: " + std::to_string(port)};
+    const std::vector<std::string> addresses = machine_addresses();
+    std::string list;
+    for (const std::string& a : addresses) {
+        list += (list.empty() ? "" : ", ") + a;
+    }
+    lines.push_back("Adresy tego komputera: " + (list.empty() ? std::string("brak sieci") : list));
+    lines.push_back("");
+    const std::string port_option =
+        port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port);
+    lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" + port_option);
+    lines.push_back("");
+    lines.push_back("Escape kończy.");
+    const size_t home_line = lines.size() - 2;
+    bool greeted = false;
+    for (;;) {
+        std::string failure;
+        if (setup.online_wait && !setup.online_wait(lines, failure)) {
+            end_link(link, EndReason::left, 0);
+            say_line(failure);
+            if (!setup.end) {
+                quit_with_message(failure.c_str(), EXIT_NETWORK);
+            }
+            setup.end->text = failure;
+            return false;
+        }
+        if (!setup.online_wait) {
+            lines[home_line] = home_network_line();
+        }
+        read_window_input_now();
+        const bool escape = setup.escape_pressed ? setup.escape_pressed() : key[KEY_ESC] != 0;
+        if (escape || ending_signal() != 0) {
+            return false;
+        }
+        if (setup.watch_code.empty()) {
+            draw_lines(assets, lines);
+        } else {
+            // Watchers by the code: their line above Escape's.
+            std::vector<std::string> shown = lines;
+            shown.insert(shown.end() - 1, {"Kod dla widzów: " + setup.watch_code,
+                                           watch_code_line(setup.watch_code), ""});
+            draw_lines(assets, shown);
+        }
+        broadcast_step(setup.broadcast, {}); // the watchers' word, before the match too
+        show_frame_now();
+        LinkNews news;
+        while (next_news(link, news, 0)) {
+            if (news.kind == LinkNewsKind::ended) {
+                greeted = false; // that game went; wait for another
+                lines[0] = "Czekam na drugiego gracza...";
+            } else if (news.kind == LinkNewsKind::message) {
+                NetHello theirs;
+                if (decode_hello(news.data.data(), news.data.size(), theirs)) {
+                    const std::string difference = hello_difference(mine, theirs);
+                    send_message(link, encode_hello(mine), true);
+                    if (!difference.empty()) {
+                        end_link(link, EndReason::different, CLOSE_LINGER_MS);
+                        say_line(difference);
+                        if (!setup.end) {
+                            quit_with_message(difference.c_str());
+                        }
+                        setup.end->text = difference;
+                        return false;
+                    }
+                    greeted = true;
+                    lines[0] = "Drugi gracz się łączy...";
+                } else if (greeted && decode_start(news.data.data(), news.data.size())) {
+                    return true;
+                }
+            }
+        }
+        rest(WAIT_LOOK_MS);
+    }
+}

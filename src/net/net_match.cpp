@@ -1,0 +1,394 @@
+// The network match on this side: the ticks run at once with this side's
+// keys and a guess of the other's, put right as the other's come
+// (rollback.h); the holds (a window inactive, a pause, a quiet link), and
+// every way the match ends.
+#include "net_phases.h"
+#include "net_run.h"
+
+#include "broadcast.h"
+#include "clock.h"
+#include "controller_input.h"
+#include "cues.h"
+#include "ending_signals.h"
+#include "match.h"
+#include "quit.h"
+#include "render.h"
+#include "sound_setup.h"
+#include "window_focus.h"
+#include "x11_window.h"
+
+#include <algorithm>
+#include <allegro.h>
+#include <chrono>
+#include <string>
+
+static const int SEND_EVERY_MS = 10;   // inputs go at least this often, new or not
+static const int WAIT_NOTE_TICKS = 20; // a stall this long is shown on the screen
+
+// Finishing a finished recording (the match won) does nothing.
+static void finish_record(NetRun& run) {
+    if (run.recorder) {
+        finish_recording(*run.recorder, confirmed_state(run.rb), 0);
+    }
+}
+
+// Every end: the recording finished, the figures written, the other told.
+static void finish_run(NetRun& run) {
+    finish_record(run);
+    end_stream(run, 0);
+    set_corner_text(nullptr);
+    write_figures(run.log, run.rb, run.link,
+                  std::chrono::duration<double>(Clock::now() - run.started).count(),
+                  run.quiet_holds, run.quiet_longest_ms, broadcast_bytes(run.broadcast));
+}
+
+static void close_run(NetRun& run, EndReason tell) {
+    finish_run(run);
+    end_link(run.link, tell, CLOSE_LINGER_MS);
+    run.link = nullptr;
+}
+
+// The end the other side or the link brought: a line and the box, or (the
+// front end) the line and the end noted for the window. Returns true.
+static bool end_with(NetRun& run, EndReason tell, const std::string& text, int winner = 0) {
+    close_run(run, tell);
+    say_line(text);
+    if (!run.end) {
+        quit_with_message(text.c_str());
+    }
+    run.end->text = text;
+    run.end->winner = winner;
+    run.ended = true;
+    return true;
+}
+
+// A person's controls, either key set and their controller: in a network
+// game each player has a keyboard of their own.
+static PlayerInput person_input(bool controllers, int side) {
+    PlayerInput in{key[KEY_W] || key[KEY_UP], key[KEY_S] || key[KEY_DOWN],
+                   key[KEY_F] || key[KEY_SPACE]};
+    if (controllers) {
+        PadControls pads[2];
+        bool held[2];
+        read_controllers(pads, held);
+        if (held[side - 1]) {
+            const PlayerInput pad = player_input_of(pads[side - 1]);
+            in.up = in.up || pad.up;
+            in.down = in.down || pad.down;
+            in.serve = in.serve || pad.serve;
+        }
+    }
+    return in;
+}
+
+static void play_cues(const GameAssets& assets, const TickCues& cues, bool pause) {
+    for (int i = 0; i < cues.points; ++i) {
+        play_point_cue(assets);
+        if (pause) {
+            pause_after_point();
+        }
+    }
+    for (int i = 0; i < cues.hits; ++i) {
+        play_hit_cue(assets);
+    }
+}
+
+// Unreliable as a rule: the next message carries again whatever this one
+// loses. The last before this side ends goes reliably, ahead of the end.
+static void send_inputs(NetRun& run, bool now, bool reliable = false) {
+    const Clock::time_point t = Clock::now();
+    if (!now && t - run.last_send < std::chrono::milliseconds(SEND_EVERY_MS)) {
+        return;
+    }
+    NetInputs out;
+    if (inputs_to_send(run.rb, out)) {
+        send_message(run.link, encode_inputs(out), reliable);
+        flush_link(run.link);
+        run.last_send = t;
+    } else if (t - run.last_send > std::chrono::milliseconds(KEEP_ALIVE_MS)) {
+        // Before its first tick (a window inactive as the match began, or
+        // the other's) a side has no input to send, and its silence would
+        // read as a cut: whether it holds, again, on the reliable channel,
+        // where it cannot pass a later change.
+        send_message(run.link, encode_hold(run.local_held), true);
+        flush_link(run.link);
+        run.last_send = t;
+    }
+}
+
+// The sounds stop while the match is held for any reason, and go on when
+// none is left.
+static void match_sounds(NetRun& run) {
+    const bool hold = run.local_held || run.remote_held || run.quiet;
+    if (hold != run.sounds_held) {
+        hold ? hold_sounds() : release_held_sounds();
+        run.sounds_held = hold;
+    }
+}
+
+// Noted while the link is quiet, through the last datagram heard, so that
+// the longest silence the match came through is in the figures.
+static void note_heard(NetRun& run) {
+    const Clock::time_point now = Clock::now();
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - run.last_heard).count());
+    if (ms > run.quiet_longest_ms) {
+        run.quiet_longest_ms = ms;
+    }
+    run.last_heard = now;
+}
+
+// Everything the link brought since the last look. True when it ended the
+// match.
+static bool take_news(NetRun& run, const GameAssets& assets) {
+    LinkNews news;
+    while (next_news(run.link, news, 0)) {
+        if (news.kind == LinkNewsKind::ended) {
+            // The last inputs came before the end: a match won is won, and
+            // recorded to its last confirmed tick before the recording ends.
+            TickCues late;
+            correct(run.rb, assets, late);
+            record_confirmed(run);
+            if (const int winner = confirmed_winner(run.rb)) {
+                return end_with(run, EndReason::over, winner_text(winner), winner);
+            }
+            return end_with(run, EndReason::lost, reason_text(news.reason));
+        }
+        if (news.kind != LinkNewsKind::message) {
+            continue;
+        }
+        note_heard(run);
+        NetInputs in;
+        bool held = false;
+        if (decode_inputs(news.data.data(), news.data.size(), in)) {
+            take_inputs(run.rb, in);
+        } else if (decode_hold(news.data.data(), news.data.size(), held)) {
+            run.remote_held = held;
+            match_sounds(run);
+        }
+    }
+    return false;
+}
+
+// A quiet link holds the match on this side (the other side, hearing
+// nothing either, holds it as well) and data again resumes it; true when
+// the silence outlasted QUIET_END_MS and ended the match.
+static bool check_silence(NetRun& run) {
+    const Clock::duration quiet_for = Clock::now() - run.last_heard;
+    if (quiet_for > std::chrono::milliseconds(QUIET_END_MS)) {
+        return end_with(run, EndReason::lost, LOST_TEXT);
+    }
+    const bool quiet = quiet_for > std::chrono::milliseconds(QUIET_HOLD_MS);
+    if (quiet == run.quiet) {
+        return false;
+    }
+    run.quiet = quiet;
+    if (quiet) {
+        ++run.quiet_holds;
+    } else {
+        // From the same tick: the ticks due while it was quiet are not run.
+        speed = 0;
+    }
+    match_sounds(run);
+    return false;
+}
+
+// The line while the link is quiet, with the seconds it is still waited
+// for; one text for each second, so that the window sees it change.
+static const char* quiet_note(const NetRun& run) {
+    static std::string notes[QUIET_END_MS / 1000 + 1];
+    const long left_ms =
+        QUIET_END_MS - static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             Clock::now() - run.last_heard)
+                                             .count());
+    const int seconds =
+        static_cast<int>(std::min<long>(QUIET_END_MS / 1000, (left_ms + 999) / 1000));
+    const int at = seconds < 0 ? 0 : seconds;
+    if (notes[at].empty()) {
+        notes[at] = "Brak połączenia - czekam jeszcze " + std::to_string(at) + " s";
+    }
+    return notes[at].c_str();
+}
+
+// What the link needs while this side is held: the news, the silence, the
+// inputs that keep it alive. False when the match ended meanwhile.
+static bool look_after_link(NetRun& run, const GameAssets& assets) {
+    if (take_news(run, assets) || check_silence(run)) {
+        return false;
+    }
+    feed_and_count_watchers(run);
+    send_inputs(run, false);
+    return true;
+}
+
+static void hold_both(NetRun& run) {
+    run.local_held = true;
+    send_message(run.link, encode_hold(true), true);
+    stop_clock();
+    match_sounds(run);
+}
+
+static void release_both(NetRun& run) {
+    send_message(run.link, encode_hold(false), true);
+    run.local_held = false;
+    match_sounds(run);
+    start_clock();
+}
+
+// An inactive window holds the match on both sides: the other is told, and
+// the link is looked after while this side waits.
+static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
+    hold_both(run);
+    while (!window_is_active()) {
+        if (ending_signal() != 0 || !look_after_link(run, assets)) {
+            return false;
+        }
+        rest(WAIT_LOOK_MS);
+    }
+    release_both(run);
+    return true;
+}
+
+// Escape in the front end: both sides held as for an inactive window while
+// the player answers the pause menu. False to leave (or the match ended
+// meanwhile).
+static bool hold_for_pause(NetRun& run, const GameAssets& assets, const NetSetup& setup) {
+    hold_both(run);
+    const bool go_on = setup.pause([&] { return look_after_link(run, assets); });
+    if (!go_on || run.ended) {
+        return false;
+    }
+    release_both(run);
+    speed = 0;
+    return true;
+}
+
+static void run_due_ticks(NetRun& run, const GameAssets& assets, const NetSetup& setup) {
+    const int side = setup.hosting ? 1 : 2;
+    while (speed > 0) {
+        speed.fetch_sub(1);
+        if (run.remote_held || run.quiet) {
+            continue;
+        }
+        if (!can_run_tick(run.rb)) {
+            ++run.rb.figures.stalls;
+            ++run.stalled_ticks;
+            continue;
+        }
+        if (should_wait_for_clock(run.rb)) {
+            continue;
+        }
+        run.stalled_ticks = 0;
+        const PlayerInput mine =
+            setup.computer ? computer_decide(*setup.computer, current_state(run.rb), assets)
+                           : person_input(run.controllers, side);
+        TickCues live;
+        run_next_tick(run.rb, assets, mine, live);
+        send_inputs(run, true);
+        play_cues(assets, live, true);
+    }
+}
+
+void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& assets,
+                      const NetSetup& setup) {
+    if (setup.hosting && !setup.rematch && !wait_for_joiner(link, port, assets, setup)) {
+        if (!setup.end || setup.end->text.empty()) {
+            end_link(link, EndReason::left, CLOSE_LINGER_MS);
+        }
+        return;
+    }
+    announce_match_begun();
+    if (setup.match_started) {
+        setup.match_started();
+    }
+    if (!setup.hosting) {
+        // The host starts when the word arrives, half a round trip from
+        // now: so does this side, and the two clocks start together.
+        send_message(link, encode_start(), true);
+        flush_link(link);
+        rest(static_cast<unsigned>(link_round_trip_ms(link) / 2));
+    }
+    leave_silence_to_game(link);
+    write_screen_text_file("match 0:0\n");
+    NetRun run;
+    run.link = link;
+    run.recorder = setup.recorder;
+    run.end = setup.end;
+    run.broadcast = setup.broadcast;
+    init_rollback(run.rb, setup.hosting ? 1 : 2, setup.input_delay, state);
+    if (setup.hosting) {
+        // Watchers get what a recording of this side would hold.
+        ReplayHeader header;
+        header.game_version = PADDLEBALL_VERSION;
+        header.sizes = rule_sizes(assets);
+        header.sides[0].kind = setup.computer ? SideKind::computer : SideKind::person;
+        header.sides[1].kind = SideKind::remote;
+        start_replay(run.stream_writer, header, run.stream);
+        run.streaming = true;
+        restart_watchers(link);
+    }
+    bool controllers_started = false;
+    speed = 0; // the match starts now, not when the clock did
+    for (;;) {
+        if (!window_is_active() && !hold_while_inactive(run, assets)) {
+            break;
+        }
+        read_window_input_now();
+        if (setup.escape_pressed && setup.escape_pressed() && !ending_signal()) {
+            if (!hold_for_pause(run, assets, setup)) {
+                break;
+            }
+            continue;
+        }
+        if ((!setup.escape_pressed && key[KEY_ESC]) || ending_signal() != 0) {
+            break;
+        }
+        if (take_news(run, assets) || check_silence(run)) {
+            return;
+        }
+        TickCues late;
+        correct(run.rb, assets, late);
+        play_cues(assets, late, false);
+        if (run.rb.mismatch) {
+            end_with(run, EndReason::mismatch,
+                     "Gry rozeszły się po " + std::to_string(run.rb.mismatch_tick) +
+                         " tickach: mecz przerwany.");
+            return;
+        }
+        record_confirmed(run);
+        feed_and_count_watchers(run);
+        if (const int winner = confirmed_winner(run.rb)) {
+            send_inputs(run, true, true); // the other may still lack the last of them
+            if (run.end && setup.keep_link) {
+                // The front end's result screen keeps the link for a rematch.
+                finish_run(run);
+                say_line(winner_text(winner));
+                run.end->text = winner_text(winner);
+                run.end->winner = winner;
+                run.end->link_kept = true;
+                state = confirmed_state(run.rb);
+                return;
+            }
+            end_with(run, EndReason::over, winner_text(winner), winner);
+            return;
+        }
+        run_due_ticks(run, assets, setup);
+        send_inputs(run, false);
+        note_clock(run.log, run.rb);
+        state = current_state(run.rb);
+        const char* note = run.quiet         ? quiet_note(run)
+                           : run.remote_held ? "Drugi gracz wstrzymał grę - czekam"
+                           : run.stalled_ticks >= WAIT_NOTE_TICKS ? "Czekam na drugiego gracza..."
+                                                                  : nullptr;
+        draw_frame(state, assets, note);
+        show_frame_now();
+        if (!controllers_started) {
+            controllers_started = true;
+            run.controllers = setup.controllers && start_controllers(setup.hosting, !setup.hosting);
+        }
+    }
+    state = confirmed_state(run.rb);
+    if (!run.ended) {
+        close_run(run, EndReason::left);
+    }
+}

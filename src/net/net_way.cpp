@@ -1,0 +1,146 @@
+// The network game from the command line: see net_way.h.
+#include "net_way.h"
+
+#include "broadcast.h"
+#include "clipboard.h"
+#include "home_games.h"
+#include "match_setup.h"
+#include "net_game.h"
+#include "online_game.h"
+#include "quit.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What the opening before the window hands the match after the start.
+struct NetStart {
+    NetLink* link = nullptr;
+    int port = NET_DEFAULT_PORT;
+    OnlineHost* online = nullptr;
+    std::string code;
+    Broadcast* broadcast = nullptr;
+    std::string watch_code;
+};
+
+static OnlineConfig online_config_of(const Options& options) {
+    return online_config(options.broker, options.stun);
+}
+
+// A host's watchers by a code, with --online or --broadcast: their code
+// printed beside the match's; null when the host takes none, or (after
+// saying why) when the broker cannot be had.
+static Broadcast* open_broadcast(const Options& options, std::string& watch_code) {
+    if (!options.online && !options.broadcast) {
+        return nullptr;
+    }
+    std::string why;
+    Broadcast* b = start_broadcast(online_config_of(options), watch_code, why);
+    if (!b) {
+        say_line("nikt nie obejrzy meczu przez pośrednika: " + why);
+        return nullptr;
+    }
+    std::printf("Kod dla widzów: %s\n", watch_code.c_str());
+    std::fflush(stdout);
+    return b;
+}
+
+// The link of a network game, before any window: a host's port, or its
+// code on the broker; a joining game connected to its host and greeted.
+// Null after one line that says why.
+static NetLink* open_network(const Options& options, NetStart& net) {
+    std::string why;
+    if (options.online) {
+        NetLink* link = nullptr;
+        net.online = start_online_host(online_config_of(options), link, net.code, why);
+        if (!net.online) {
+            say_line(why);
+            return nullptr;
+        }
+        std::printf("Kod meczu: %s\n", net.code.c_str());
+        std::fflush(stdout);
+        return link;
+    }
+    if (!options.join_code.empty()) {
+        NetLink* link = join_online(online_config_of(options), options.join_code, why);
+        if (!link) {
+            say_line(why);
+            return nullptr;
+        }
+        return greet_connected_host(link, "gospodarz z kodem");
+    }
+    return open_network_before_window(options.host, options.join, net.port);
+}
+
+static void play_network_match(const Options& options, NetStart& start, MatchState& state,
+                               GameAssets& assets) {
+    MatchSetUp set_up;
+    set_up_match(options, assets, set_up);
+    NetSetup net;
+    net.hosting = options.host;
+    net.input_delay = options.input_delay >= 0 ? options.input_delay : NET_DEFAULT_INPUT_DELAY;
+    net.computer = options.host ? set_up.loop.p1 : set_up.loop.p2;
+    net.recorder = set_up.loop.recorder;
+    net.controllers = !net.computer;
+    if (OnlineHost* online = start.online) {
+        put_on_clipboard(start.code);
+        wait_online(net, online, start.code, start.link);
+        // Nothing the host published outlives its match.
+        when_link_ends([online] { stop_online_host(online); });
+    }
+    if (Broadcast* broadcast = start.broadcast) {
+        net.broadcast = broadcast;
+        net.watch_code = start.watch_code;
+        when_link_ends([broadcast] { stop_broadcast(broadcast); });
+    }
+    run_network_game(start.link, start.port, state, assets, net);
+    finish_match_recording(set_up, state);
+}
+
+WayToPlay network_match(const Options& options) {
+    const std::shared_ptr<NetStart> start = std::make_shared<NetStart>();
+    WayToPlay way;
+    // A network game finds its port, or its host, before any window opens.
+    way.before_window = [options, start](StartRequest&) {
+        start->port = options.port ? options.port : NET_DEFAULT_PORT;
+        start->link = open_network(options, *start);
+        if (!start->link) {
+            return EXIT_NETWORK;
+        }
+        if (options.host) {
+            start->broadcast = open_broadcast(options, start->watch_code);
+        }
+        return -1;
+    };
+    way.play = [options, start](MatchState& state, GameAssets& assets) {
+        play_network_match(options, *start, state, assets);
+    };
+    return way;
+}
+
+WayToPlay home_games_listing() {
+    return way_before_any_window([] {
+        std::string why;
+        HomeBrowser* browser = browse_home_games(why);
+        if (!browser) {
+            std::printf("%s\n", no_home_network_line(why).c_str());
+            return EXIT_NETWORK;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!home_browse_settled(browser) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::vector<HomeGame> games = home_games_now(browser);
+        stop_browsing(browser);
+        if (games.empty()) {
+            std::printf("Nie widzę gier w sieci domowej.\n");
+        }
+        for (const HomeGame& game : games) {
+            std::printf("%s\n", home_game_line(game).c_str());
+        }
+        return 0;
+    });
+}
