@@ -53,6 +53,10 @@ run_suite() { # suite -> prints the killing test, or nothing
             [ -n "$out" ] && { echo "$out"; return; }
         done
         ;;
+    layout)
+        "$tree/scripts/check-layout.sh" "$tree" >"$work/layout.log" 2>&1 ||
+            echo "scripts/check-layout.sh: $(head -n 1 "$work/layout.log")"
+        ;;
     e2e:*)
         "$repo/tests/e2e/run-e2e.sh" "$build/tests/e2e/e2e_tests" "$build/paddleball" "$tree" \
             --gtest_filter="${1#e2e:}" >"$work/e2e.log" 2>&1
