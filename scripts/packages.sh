@@ -7,10 +7,11 @@
 # controller support (the input subsystems only), ENet for the network
 # game, Avahi's client library for the games on the home network, and for
 # matches by a code the MQTT client library, libsodium and xclip (the code
-# put on the clipboard).
+# put on the clipboard), and D-Bus's client library to ask RealtimeKit for
+# the sound thread's priority.
 BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
     libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev libenet-dev libavahi-client-dev
-    libmosquitto-dev libsodium-dev xclip)
+    libmosquitto-dev libsodium-dev xclip libdbus-1-dev)
 
 # To test it: GoogleTest and Google Benchmark, a virtual X server, a real
 # window manager (openbox) to run the game under, and the X

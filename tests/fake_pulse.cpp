@@ -47,6 +47,8 @@ struct pa_stream {
     bool create_pending;
     bool corked;
     size_t requested;
+    std::string name;
+    long long unplayed; // bytes written since the last flush
 };
 
 struct pa_operation {
@@ -66,6 +68,7 @@ std::vector<pa_time_event*> timers;
 std::vector<std::pair<std::string, std::function<void()>>> hooks;
 long long written = 0;
 int connections_made = 0;
+int flushes = 0;
 bool on_client_thread = false;
 const size_t REQUEST_BYTES = 1024;
 } // namespace
@@ -209,6 +212,7 @@ void reset_fake_pulse() {
     hooks.clear();
     written = 0;
     connections_made = 0;
+    flushes = 0;
     for (pa_time_event* t : timers) {
         delete t;
     }
@@ -343,23 +347,27 @@ void fake_underflow() {
     }
 }
 
-static const pa_stream* playing() {
+static const pa_stream* playing(const std::string& name) {
     for (const pa_stream* s : streams) {
-        if (s->state == PA_STREAM_READY && s->write_cb) {
+        if (s->state == PA_STREAM_READY && s->write_cb && s->name == name) {
             return s;
         }
     }
     return nullptr;
 }
 
-int fake_playing_latency_frames() {
-    const pa_stream* s = playing();
+int fake_playing_latency_frames(const std::string& name) {
+    const pa_stream* s = playing(name);
     return s ? static_cast<int>(s->tlength / 4) : -1; // 16-bit stereo
 }
 
-std::string fake_playing_properties() {
-    const pa_stream* s = playing();
+std::string fake_playing_properties(const std::string& name) {
+    const pa_stream* s = playing(name);
     return s ? s->properties : "";
+}
+
+int fake_flushes() {
+    return flushes;
 }
 
 bool fake_any_timer_armed() {
@@ -520,7 +528,8 @@ void pa_context_unref(pa_context* c) {
     context_release(c);
 }
 
-pa_stream* pa_stream_new(pa_context* c, const char*, const pa_sample_spec*, const pa_channel_map*) {
+pa_stream* pa_stream_new(pa_context* c, const char* name, const pa_sample_spec*,
+                         const pa_channel_map*) {
     before("pa_stream_new");
     if (!usable(c, "pa_stream_new")) {
         return nullptr;
@@ -528,6 +537,7 @@ pa_stream* pa_stream_new(pa_context* c, const char*, const pa_sample_spec*, cons
     pa_stream* s = new pa_stream{};
     s->refs = 2; // the caller's and the connection's
     s->state = PA_STREAM_UNCONNECTED;
+    s->name = name ? name : "";
     s->context = c;
     c->streams.push_back(s);
     streams.insert(s);
@@ -678,6 +688,7 @@ int pa_stream_write(pa_stream* s, const void*, size_t nbytes, pa_free_cb_t, int6
         return -PA_ERR_BADSTATE;
     }
     written += static_cast<long long>(nbytes);
+    s->unplayed += static_cast<long long>(nbytes);
     s->requested = s->requested > nbytes ? s->requested - nbytes : 0;
     return 0;
 }
@@ -696,6 +707,29 @@ pa_operation* pa_stream_cork(pa_stream* s, int b, pa_stream_success_cb_t, void*)
     }
     s->corked = b != 0;
     return new pa_operation{1};
+}
+
+pa_operation* pa_stream_flush(pa_stream* s, pa_stream_success_cb_t, void*) {
+    before("pa_stream_flush");
+    if (!usable(s, "pa_stream_flush") || s->state != PA_STREAM_READY) {
+        return nullptr;
+    }
+    s->unplayed = 0;
+    ++flushes;
+    return new pa_operation{1};
+}
+
+// Everything written since the last flush is still to be heard.
+int pa_stream_get_latency(pa_stream* s, pa_usec_t* usec, int* negative) {
+    if (!usable(s, "pa_stream_get_latency")) {
+        return -1;
+    }
+    if (s->state != PA_STREAM_READY) {
+        return -PA_ERR_BADSTATE;
+    }
+    *usec = static_cast<pa_usec_t>(s->unplayed / 4) * PA_USEC_PER_SEC / 44100;
+    *negative = 0;
+    return 0;
 }
 
 void pa_operation_unref(pa_operation* o) {

@@ -52,7 +52,9 @@ int fake_connections_made(); // pa_context_new calls
 bool fake_any_timer_armed();
 // The server reports that the playing stream ran dry.
 void fake_underflow();
-// The playing stream's buffer as last asked for, -1 if none plays, and its
-// properties ("key=value;" each).
-int fake_playing_latency_frames();
-std::string fake_playing_properties();
+// The playing stream of that name: its buffer as last asked for, -1 if it
+// does not play, and its properties ("key=value;" each).
+int fake_playing_latency_frames(const std::string& name = "paddleball");
+std::string fake_playing_properties(const std::string& name = "paddleball");
+// pa_stream_flush calls that flushed a playing stream.
+int fake_flushes();

@@ -1,7 +1,7 @@
 // The sound server's client against the fake client library: every order of
 // failures the real library can report, also from inside the client's own
-// callbacks, leaves no misuse of the library behind and one playing stream
-// once the server can take it again.
+// callbacks, leaves no misuse of the library behind and both streams (the
+// cues' and the music's) playing once the server can take them again.
 #include "fake_pulse.h"
 #include "pulse_client.h"
 
@@ -13,6 +13,15 @@
 static int blocks_mixed = 0;
 static void count_block(int16_t*) {
     ++blocks_mixed;
+}
+
+// The game's two streams, as its driver opens them.
+static const StreamKind KINDS[] = {{"paddleball", count_block, 128, 768, 4096},
+                                   {"paddleball music", count_block, 1024, 6144, 6144}};
+static const int STREAMS = 2;
+
+static bool start() {
+    return start_server_client(KINDS, STREAMS, 1000);
 }
 
 static std::string misuses_text() {
@@ -59,6 +68,11 @@ static const Step REFUSE_AT_ONCE{"refusals come at once",
 static const Step HOLD{"the game is held", [] { hold_server_output(true); }};
 static const Step UNDERFLOW{"the stream ran dry", fake_underflow};
 static const Step RELEASE{"the game goes on", [] { hold_server_output(false); }};
+static const Step DROP_MUSIC{"the music's queue thrown away", [] {
+                                 lock_server_client();
+                                 drop_queued(1);
+                                 unlock_server_client();
+                             }};
 
 // A failure from inside the callback that made the named call.
 static Step inside(const char* call, const Step& failure) {
@@ -115,8 +129,8 @@ TEST(PulseClient, EveryOrderOfFailuresEndsPlayingAgain) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fresh_start();
-        ASSERT_TRUE(start_server_client(count_block, 1000));
-        ASSERT_EQ(fake_playing_streams(), 1);
+        ASSERT_TRUE(start());
+        ASSERT_EQ(fake_playing_streams(), STREAMS);
         for (const Step& step : row.steps) {
             step.run();
             ASSERT_EQ(misuses_text(), "") << "after: " << step.name;
@@ -124,7 +138,7 @@ TEST(PulseClient, EveryOrderOfFailuresEndsPlayingAgain) {
         hold_server_output(false);
         heal();
         EXPECT_EQ(misuses_text(), "");
-        EXPECT_EQ(fake_playing_streams(), 1) << "playing again";
+        EXPECT_EQ(fake_playing_streams(), STREAMS) << "playing again";
         EXPECT_EQ(fake_live_contexts(), 1);
         if (row.same_connection) {
             EXPECT_EQ(fake_connections_made(), 1) << "a new stream on the same connection";
@@ -142,18 +156,19 @@ TEST(PulseClient, EveryOrderOfFailuresEndsPlayingAgain) {
 // Any sequence of what the server and the game can do, failures from
 // inside the client's callbacks among them.
 TEST(PulseClient, RandomFailuresNeverMisuseTheLibrary) {
-    const std::vector<Step> steps = {KILL,      DROP,      TIMER, PUMP,    SERVER_DOWN,   SERVER_UP,
-                                     SINK_GONE, SINK_BACK, HOLD,  RELEASE, REFUSE_AT_ONCE};
+    const std::vector<Step> steps = {KILL,        DROP,      TIMER,          PUMP,
+                                     SERVER_DOWN, SERVER_UP, SINK_GONE,      SINK_BACK,
+                                     HOLD,        RELEASE,   REFUSE_AT_ONCE, DROP_MUSIC};
     // What the server may do while the client is inside a callback.
     const std::vector<Step> failures = {KILL, DROP, SERVER_DOWN, SINK_GONE, UNDERFLOW};
     const char* calls[] = {
         "pa_threaded_mainloop_signal", "pa_stream_write", "pa_stream_connect_playback",
         "pa_context_connect",          "time_restart",    "pa_stream_disconnect",
-        "pa_context_disconnect",       "pa_stream_new"};
+        "pa_context_disconnect",       "pa_stream_new",   "pa_stream_flush"};
     std::mt19937 random(20261216);
     for (int round = 0; round < 500; ++round) {
         fresh_start();
-        ASSERT_TRUE(start_server_client(count_block, 1000));
+        ASSERT_TRUE(start());
         std::string story;
         for (int i = 0; i < 40; ++i) {
             Step step = steps[random() % steps.size()];
@@ -168,7 +183,7 @@ TEST(PulseClient, RandomFailuresNeverMisuseTheLibrary) {
         hold_server_output(false);
         heal();
         ASSERT_EQ(misuses_text(), "") << story;
-        ASSERT_EQ(fake_playing_streams(), 1) << story;
+        ASSERT_EQ(fake_playing_streams(), STREAMS) << story;
         stop_server_client();
         ASSERT_EQ(misuses_text(), "") << story;
         ASSERT_EQ(fake_live_contexts() + fake_live_streams(), 0) << story;
@@ -180,7 +195,7 @@ TEST(PulseClient, WithoutAServerNothingIsLeftRunning) {
         fresh_start();
         fake_server().up = false;
         fake_server().refuse_at_once = at_once;
-        EXPECT_FALSE(start_server_client(count_block, 1000));
+        EXPECT_FALSE(start());
         EXPECT_EQ(misuses_text(), "");
         EXPECT_EQ(fake_live_contexts() + fake_live_streams(), 0);
         EXPECT_FALSE(fake_any_timer_armed());
@@ -197,7 +212,7 @@ TEST(PulseClient, WhileNothingPlaysTheMixerRunsOnTheRepairTimer) {
     for (const Step& away : {SINK_GONE, NOT_LINKED}) {
         SCOPED_TRACE(away.name);
         fresh_start();
-        ASSERT_TRUE(start_server_client(count_block, 1000));
+        ASSERT_TRUE(start());
         away.run();
         fake_kill_streams();
         blocks_mixed = 0;
@@ -211,7 +226,7 @@ TEST(PulseClient, WhileNothingPlaysTheMixerRunsOnTheRepairTimer) {
         // 50 ms are 17 blocks of 2.9 ms.
         EXPECT_GE(blocks_mixed, 10) << "the mixer kept the time";
         heal();
-        EXPECT_EQ(fake_playing_streams(), 1);
+        EXPECT_EQ(fake_playing_streams(), STREAMS);
         fake_fire_timers();
         EXPECT_FALSE(fake_any_timer_armed()) << "no timer once playing";
         stop_server_client();
@@ -224,7 +239,7 @@ TEST(PulseClient, WhileNothingPlaysTheMixerRunsOnTheRepairTimer) {
 // the same run starts from what the run has learnt.
 TEST(PulseClient, EachUnderflowRaisesTheBufferUpToACeiling) {
     fresh_start();
-    ASSERT_TRUE(start_server_client(count_block, 1000));
+    ASSERT_TRUE(start());
     EXPECT_EQ(fake_playing_latency_frames(), 768) << "17 ms to start with";
     EXPECT_NE(fake_playing_properties().find("paddleball.underflows=0;"), std::string::npos)
         << fake_playing_properties();
@@ -243,6 +258,35 @@ TEST(PulseClient, EachUnderflowRaisesTheBufferUpToACeiling) {
     }
     EXPECT_EQ(fake_playing_latency_frames(), 4096) << "93 ms at most";
     EXPECT_NE(fake_playing_properties().find("paddleball.underflows=6;"), std::string::npos);
+    stop_server_client();
+    EXPECT_EQ(misuses_text(), "");
+}
+
+// What the music has queued and not yet played is thrown away when asked,
+// and its mixer told how far to go back: all that was written since the
+// last time (the fake server plays nothing of it), then nothing until
+// more is written, and nothing while the stream is away.
+TEST(PulseClient, TheMusicsQueueIsThrownAwayAndItsMixerToldHowFarBack) {
+    fresh_start();
+    ASSERT_TRUE(start());
+    fake_pump();
+    fake_pump();
+    lock_server_client();
+    const int64_t back = drop_queued(1);
+    const int64_t again = drop_queued(1);
+    unlock_server_client();
+    EXPECT_GT(back, 0);
+    EXPECT_EQ(back % 1024, 0) << "whole blocks of the music were written";
+    EXPECT_EQ(again, 0) << "nothing written since";
+    EXPECT_EQ(fake_flushes(), 1);
+    fake_pump();
+    fake_kill_streams();
+    lock_server_client();
+    EXPECT_EQ(drop_queued(1), 0) << "the stream is away";
+    EXPECT_EQ(drop_queued(5), 0) << "no such stream";
+    unlock_server_client();
+    heal();
+    EXPECT_EQ(fake_playing_latency_frames("paddleball music"), 6144) << "139 ms, and no more";
     stop_server_client();
     EXPECT_EQ(misuses_text(), "");
 }

@@ -81,9 +81,7 @@ static int interpolated(const LoopVoice& v, int playmode, int c) {
     const bool wide = v.bits != 8;
     const unsigned char* u8 = static_cast<const unsigned char*>(v.sample->data);
     const unsigned short* u16 = static_cast<const unsigned short*>(v.sample->data);
-    auto value = [&](long i) {
-        return wide ? (u16[i] << 8) - 0x800000 : (u8[i] << 16) - 0x800000;
-    };
+    auto value = [&](long i) { return wide ? (u16[i] << 8) - 0x800000 : (u8[i] << 16) - 0x800000; };
     const int v1 = value(at);
     int v2 = 0;
     if (v.pos >= v.len - FIX_SCALE) {

@@ -1,7 +1,8 @@
-// The sound server's client: its connection and stream through the server's
-// asynchronous client API (pa_threaded_mainloop). Everything that touches
-// the server runs on the client's thread; the main thread only takes the
-// loop's lock to start, stop and hold.
+// The sound server's client: its connection and streams through the
+// server's asynchronous client API (pa_threaded_mainloop). Everything that
+// touches the server runs on the client's thread; the main thread only
+// takes the loop's lock to start, stop and hold, and to change what a
+// mixer mixes.
 //
 // The client library calls back from inside its own calls (a stream's
 // state from pa_stream_connect_playback, and again from
@@ -30,38 +31,45 @@
 #include <thread>
 #include <vector>
 
-static const int REPAIR_INTERVAL_MS = 200; // while the server or its sink is away
+static const int REPAIR_INTERVAL_MS = 200; // while the server or a sink is away
 static const size_t FRAME_BYTES = SERVER_CHANNELS * sizeof(int16_t);
-static const size_t BLOCK_BYTES = SERVER_BLOCK_FRAMES * FRAME_BYTES;
 
-// The whole way to the speaker. It starts small, so that a hit is heard
-// about 14 ms after the frame that shows it, and doubles each time the
-// server reports that the stream ran dry, up to a ceiling, as the servers'
-// own device drivers raise their watermark. It is never lowered within a
-// run, and a stream opened again keeps what the run has learnt. Measured
-// on the test machine, a virtual one: it stops now and then for 20 to 40 ms
-// (a thread at real-time priority sleeping 1 ms at a time saw gaps of 30,
-// 36 and 30 ms in 150 s), and no buffer under that keeps the music whole
-// there; steps of 5.8 ms took 5 dropouts in 300 s to reach 46 ms and still
-// dropped, doubling reaches 70 ms after the second.
-static const int START_LATENCY_FRAMES = 768; // 17 ms
-static const int MAX_LATENCY_FRAMES = 4096;  // 93 ms
-static int latency_frames = START_LATENCY_FRAMES;
-static int underflows = 0; // reported by the server in this run
+// One stream and what the run has learnt of it. A stream that learns
+// starts small and doubles each time the server reports that it ran dry,
+// up to its ceiling, as the servers' own device drivers raise their
+// watermark; it is never lowered within a run, and a stream opened again
+// keeps what the run has learnt.
+struct Stream {
+    StreamKind kind{};
+    pa_stream* s = nullptr;
+    SoundLink link; // guarded by the loop's lock
+    int latency_frames = 0;
+    int underflows = 0;          // reported by the server in this run
+    int64_t unplayed_frames = 0; // written since the last drop: at most what waits
+    std::vector<int16_t> block;
+};
 
 static pa_threaded_mainloop* loop = nullptr;
 static pa_context* context = nullptr;
-static pa_stream* stream = nullptr;
 static pa_time_event* repair_timer = nullptr;
 static bool repair_armed = false;
-static SoundLink server_link; // guarded by the loop's lock
-static MixBlock mix = nullptr;
-static std::vector<int16_t> block(SERVER_BLOCK_FRAMES* SERVER_CHANNELS);
+static Stream streams[MAX_SERVER_STREAMS];
+static int stream_count = 0;
+static bool held = false; // guarded by the loop's lock
 
 static int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+static Stream* stream_of(pa_stream* s) {
+    for (int i = 0; i < stream_count; ++i) {
+        if (s && streams[i].s == s) {
+            return &streams[i];
+        }
+    }
+    return nullptr;
 }
 
 static void on_repair(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*);
@@ -81,10 +89,15 @@ static void arm_repair() {
     repair_armed = repair_timer != nullptr;
 }
 
-// From a callback: the stream or the connection has failed. The repair
-// timer lets go of it and makes a new one.
-static void note_lost() {
-    link_lost(server_link, now_ns());
+// From a callback: a stream (or, without one, the connection and so every
+// stream) has failed. The repair timer lets go of it and makes a new one.
+static void note_lost(Stream* st) {
+    const int64_t now = now_ns();
+    for (int i = 0; i < stream_count; ++i) {
+        if (!st || st == &streams[i]) {
+            link_lost(streams[i].link, now);
+        }
+    }
     arm_repair();
     pa_threaded_mainloop_signal(loop, 0);
 }
@@ -92,40 +105,42 @@ static void note_lost() {
 // The server asks for nbytes more: whole blocks, the last one may go a
 // little past what was asked, which the server takes as buffer. A write
 // that finds the connection broken fails the stream from inside it.
-static void feed(pa_stream* s, size_t nbytes) {
-    for (size_t done = 0; done < nbytes && s == stream && link_writes(server_link);
-         done += BLOCK_BYTES) {
-        mix(block.data());
-        pa_stream_write(s, block.data(), BLOCK_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
+static void feed(Stream& st, size_t nbytes) {
+    const size_t block_bytes = static_cast<size_t>(st.kind.block_frames) * FRAME_BYTES;
+    pa_stream* s = st.s;
+    for (size_t done = 0; done < nbytes && s == st.s && link_writes(st.link); done += block_bytes) {
+        st.kind.mix(st.block.data());
+        pa_stream_write(s, st.block.data(), block_bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        st.unplayed_frames += st.kind.block_frames;
     }
 }
 
 static void on_write(pa_stream* s, size_t nbytes, void*) {
-    if (s == stream) {
-        feed(s, nbytes);
+    if (Stream* st = stream_of(s)) {
+        feed(*st, nbytes);
     }
 }
 
-static pa_buffer_attr buffer_for(int frames) {
+static pa_buffer_attr buffer_for(const Stream& st) {
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(static_cast<size_t>(frames) * FRAME_BYTES);
+    attr.tlength = static_cast<uint32_t>(static_cast<size_t>(st.latency_frames) * FRAME_BYTES);
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(BLOCK_BYTES);
+    attr.minreq = static_cast<uint32_t>(static_cast<size_t>(st.kind.block_frames) * FRAME_BYTES);
     attr.fragsize = static_cast<uint32_t>(-1);
     return attr;
 }
 
 // What the run has learnt, on the stream's properties, where the sound
 // server's tools show it (pactl list sink-inputs).
-static void publish_figures(pa_stream* s) {
+static void publish_figures(const Stream& st) {
     pa_proplist* p = pa_proplist_new();
     if (!p) {
         return;
     }
-    pa_proplist_setf(p, "paddleball.underflows", "%d", underflows);
-    pa_proplist_setf(p, "paddleball.latency_frames", "%d", latency_frames);
-    pa_operation* op = pa_stream_proplist_update(s, PA_UPDATE_REPLACE, p, nullptr, nullptr);
+    pa_proplist_setf(p, "paddleball.underflows", "%d", st.underflows);
+    pa_proplist_setf(p, "paddleball.latency_frames", "%d", st.latency_frames);
+    pa_operation* op = pa_stream_proplist_update(st.s, PA_UPDATE_REPLACE, p, nullptr, nullptr);
     if (op) {
         pa_operation_unref(op);
     }
@@ -133,58 +148,63 @@ static void publish_figures(pa_stream* s) {
 }
 
 static void on_underflow(pa_stream* s, void*) {
-    if (s != stream) {
+    Stream* st = stream_of(s);
+    if (!st) {
         return;
     }
-    ++underflows;
-    if (latency_frames < MAX_LATENCY_FRAMES) {
-        latency_frames = std::min(MAX_LATENCY_FRAMES, latency_frames * 2);
-        const pa_buffer_attr attr = buffer_for(latency_frames);
+    ++st->underflows;
+    if (st->latency_frames < st->kind.max_latency_frames) {
+        st->latency_frames = std::min(st->kind.max_latency_frames, st->latency_frames * 2);
+        const pa_buffer_attr attr = buffer_for(*st);
         pa_operation* op = pa_stream_set_buffer_attr(s, &attr, nullptr, nullptr);
         if (op) {
             pa_operation_unref(op);
         }
     }
-    publish_figures(s);
+    publish_figures(*st);
 }
 
 static void on_stream_state(pa_stream* s, void*) {
-    if (s != stream) {
+    Stream* st = stream_of(s);
+    if (!st) {
         return;
     }
     switch (pa_stream_get_state(s)) {
     case PA_STREAM_READY:
-        link_connected(server_link);
-        publish_figures(s);
+        link_connected(st->link);
+        publish_figures(*st);
         pa_threaded_mainloop_signal(loop, 0);
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        note_lost();
+        note_lost(st);
         break;
     default:
         break;
     }
 }
 
-static void open_stream() {
+static void open_stream(Stream& st) {
     const pa_sample_spec format{PA_SAMPLE_S16NE, SERVER_RATE, SERVER_CHANNELS};
-    stream = pa_stream_new(context, "paddleball", &format, nullptr);
-    if (!stream) {
-        note_lost();
+    st.s = pa_stream_new(context, st.kind.name, &format, nullptr);
+    if (!st.s) {
+        note_lost(&st);
         return;
     }
-    pa_stream_set_state_callback(stream, on_stream_state, nullptr);
-    pa_stream_set_write_callback(stream, on_write, nullptr);
-    pa_stream_set_underflow_callback(stream, on_underflow, nullptr);
-    const pa_buffer_attr attr = buffer_for(latency_frames);
+    st.unplayed_frames = 0;
+    pa_stream_set_state_callback(st.s, on_stream_state, nullptr);
+    pa_stream_set_write_callback(st.s, on_write, nullptr);
+    pa_stream_set_underflow_callback(st.s, on_underflow, nullptr);
+    const pa_buffer_attr attr = buffer_for(st);
     // ADJUST_LATENCY: tlength is the whole way to the speaker, the server's
-    // own buffer included.
+    // own buffer included. The timing, kept up to date, tells how much of
+    // what was written is still to be heard (drop_queued).
     const pa_stream_flags_t flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | (server_link.held ? PA_STREAM_START_CORKED : 0));
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+        (held ? PA_STREAM_START_CORKED : 0));
     // A refusal may already have come through the state callback.
-    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-        note_lost();
+    if (pa_stream_connect_playback(st.s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        note_lost(&st);
     }
 }
 
@@ -194,13 +214,15 @@ static void on_context_state(pa_context* c, void*) {
     }
     switch (pa_context_get_state(c)) {
     case PA_CONTEXT_READY:
-        if (!stream) {
-            open_stream();
+        for (int i = 0; i < stream_count && context == c; ++i) {
+            if (!streams[i].s) {
+                open_stream(streams[i]);
+            }
         }
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        note_lost();
+        note_lost(nullptr);
         break;
     default:
         break;
@@ -210,23 +232,23 @@ static void on_context_state(pa_context* c, void*) {
 static void connect_to_server() {
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "paddleball");
     if (!context) {
-        note_lost();
+        note_lost(nullptr);
         return;
     }
     pa_context_set_state_callback(context, on_context_state, nullptr);
     // Never start a server of the game's own: the desktop's is the one. A
     // refusal may already have come through the state callback.
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        note_lost();
+        note_lost(nullptr);
     }
 }
 
 // Outside the library's callbacks only. A failed stream has been unlinked
 // from its connection by now, and its callbacks reset by the library; a
 // good one is told to stop calling first.
-static void let_go_of_stream() {
-    pa_stream* s = stream;
-    stream = nullptr;
+static void let_go_of_stream(Stream& st) {
+    pa_stream* s = st.s;
+    st.s = nullptr;
     const pa_stream_state_t state = pa_stream_get_state(s);
     if (PA_STREAM_IS_GOOD(state)) {
         pa_stream_set_state_callback(s, nullptr, nullptr);
@@ -240,8 +262,10 @@ static void let_go_of_stream() {
 }
 
 static void let_go_of_connection() {
-    if (stream) {
-        let_go_of_stream();
+    for (int i = 0; i < stream_count; ++i) {
+        if (streams[i].s) {
+            let_go_of_stream(streams[i]);
+        }
     }
     pa_context* c = context;
     context = nullptr;
@@ -256,30 +280,48 @@ static void let_go_of_connection() {
 // connection when only the stream failed (the server killed it, its sink
 // went), else a new connection.
 static void repair() {
-    if (stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        let_go_of_stream();
+    for (int i = 0; i < stream_count; ++i) {
+        if (streams[i].s && !PA_STREAM_IS_GOOD(pa_stream_get_state(streams[i].s))) {
+            let_go_of_stream(streams[i]);
+        }
     }
     if (context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
         let_go_of_connection();
     }
     if (!context) {
         connect_to_server();
-    } else if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY) {
-        open_stream();
+        return;
+    }
+    for (int i = 0; i < stream_count && context; ++i) {
+        if (!streams[i].s && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            open_stream(streams[i]);
+        }
     }
 }
 
-// Every 200 ms while nothing is written: the mixer catches up with real
-// time, and what failed is mended. Five wake-ups a second while the server
-// or its sink stays away.
+static bool all_connected() {
+    for (int i = 0; i < stream_count; ++i) {
+        if (!streams[i].link.connected) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every 200 ms while a stream writes nothing: its mixer catches up with
+// real time, and what failed is mended. Five wake-ups a second while the
+// server or its sink stays away.
 static void on_repair(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {
     repair_armed = false;
-    const int64_t blocks =
-        link_blocks_to_skip(server_link, now_ns(), SERVER_RATE, SERVER_BLOCK_FRAMES);
-    for (int64_t i = 0; i < blocks; ++i) {
-        mix(block.data());
+    const int64_t now = now_ns();
+    for (int i = 0; i < stream_count; ++i) {
+        Stream& st = streams[i];
+        const int64_t blocks = link_blocks_to_skip(st.link, now, SERVER_RATE, st.kind.block_frames);
+        for (int64_t b = 0; b < blocks; ++b) {
+            st.kind.mix(st.block.data());
+        }
     }
-    if (server_link.connected) {
+    if (all_connected()) {
         return;
     }
     repair();
@@ -306,39 +348,55 @@ void stop_server_client() {
     pa_threaded_mainloop_stop(loop);
     pa_threaded_mainloop_free(loop);
     loop = nullptr;
-    server_link = SoundLink{};
+    for (int i = 0; i < stream_count; ++i) {
+        streams[i] = Stream{};
+    }
+    stream_count = 0;
+    held = false;
 }
 
-// Whether the first connection has failed: refused, or the stream not
+// Whether the first connection has failed: refused, or a stream not
 // taken.
 static bool first_connection_failed() {
-    return !context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
-           (stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)));
+    if (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+        return true;
+    }
+    for (int i = 0; i < stream_count; ++i) {
+        if (streams[i].s && !PA_STREAM_IS_GOOD(pa_stream_get_state(streams[i].s))) {
+            return true;
+        }
+    }
+    return false;
 }
 
-bool start_server_client(MixBlock mix_block, int connect_wait_ms) {
-    mix = mix_block;
-    latency_frames = START_LATENCY_FRAMES;
-    underflows = 0;
+bool start_server_client(const StreamKind* kinds, int count, int connect_wait_ms) {
+    stream_count = std::min(count, MAX_SERVER_STREAMS);
+    for (int i = 0; i < stream_count; ++i) {
+        streams[i] = Stream{};
+        streams[i].kind = kinds[i];
+        streams[i].latency_frames = kinds[i].start_latency_frames;
+        streams[i].block.assign(static_cast<size_t>(kinds[i].block_frames) * SERVER_CHANNELS, 0);
+    }
     loop = pa_threaded_mainloop_new();
     if (!loop || pa_threaded_mainloop_start(loop) < 0) {
         if (loop) {
             pa_threaded_mainloop_free(loop);
             loop = nullptr;
         }
+        stream_count = 0;
         return false;
     }
     pa_threaded_mainloop_lock(loop);
     connect_to_server();
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(connect_wait_ms);
-    while (!first_connection_failed() && !server_link.connected &&
+    while (!first_connection_failed() && !all_connected() &&
            std::chrono::steady_clock::now() < until) {
         pa_threaded_mainloop_unlock(loop);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         pa_threaded_mainloop_lock(loop);
     }
-    const bool connected = server_link.connected;
+    const bool connected = all_connected();
     pa_threaded_mainloop_unlock(loop);
     if (!connected) {
         stop_server_client();
@@ -346,24 +404,72 @@ bool start_server_client(MixBlock mix_block, int connect_wait_ms) {
     return connected;
 }
 
-void hold_server_output(bool held) {
+void hold_server_output(bool hold) {
     if (!loop) {
         return;
     }
     pa_threaded_mainloop_lock(loop);
-    link_hold(server_link, held, now_ns());
-    if (stream && pa_stream_get_state(stream) == PA_STREAM_READY) {
-        pa_operation* op = pa_stream_cork(stream, held ? 1 : 0, nullptr, nullptr);
+    held = hold;
+    const int64_t now = now_ns();
+    for (int i = 0; i < stream_count; ++i) {
+        Stream& st = streams[i];
+        link_hold(st.link, hold, now);
+        if (!st.s || pa_stream_get_state(st.s) != PA_STREAM_READY) {
+            continue;
+        }
+        pa_operation* op = pa_stream_cork(st.s, hold ? 1 : 0, nullptr, nullptr);
         if (op) {
             pa_operation_unref(op);
         }
-        if (!held) {
+        if (!hold) {
             // The server asked for nothing while corked; fill it up again.
-            const size_t room = pa_stream_writable_size(stream);
+            const size_t room = pa_stream_writable_size(st.s);
             if (room != static_cast<size_t>(-1)) {
-                feed(stream, room);
+                feed(st, room);
             }
         }
     }
     pa_threaded_mainloop_unlock(loop);
+}
+
+void lock_server_client() {
+    if (loop) {
+        pa_threaded_mainloop_lock(loop);
+    }
+}
+
+void unlock_server_client() {
+    if (loop) {
+        pa_threaded_mainloop_unlock(loop);
+    }
+}
+
+int64_t drop_queued(int index) {
+    if (index < 0 || index >= stream_count) {
+        return 0;
+    }
+    Stream& st = streams[index];
+    if (!st.s || pa_stream_get_state(st.s) != PA_STREAM_READY || st.unplayed_frames == 0) {
+        return 0;
+    }
+    // What is still to be heard: the server's estimate from its timing,
+    // never more than what was written since the last drop (right after
+    // one the estimate is not yet up to date); without an estimate, the
+    // whole buffer.
+    pa_usec_t usec = 0;
+    int negative = 0;
+    int64_t frames = st.latency_frames;
+    if (pa_stream_get_latency(st.s, &usec, &negative) == 0) {
+        frames = negative ? 0
+                          : static_cast<int64_t>((usec * SERVER_RATE + PA_USEC_PER_SEC / 2) /
+                                                 PA_USEC_PER_SEC);
+    }
+    frames = std::min(frames, st.unplayed_frames);
+    pa_operation* op = pa_stream_flush(st.s, nullptr, nullptr);
+    if (!op) {
+        return 0;
+    }
+    pa_operation_unref(op);
+    st.unplayed_frames = 0;
+    return frames;
 }
