@@ -502,6 +502,37 @@ void OwnSoundServer::kill_streams() {
     std::system(cmd.c_str());
 }
 
+std::vector<std::string> OwnSoundServer::stream_properties() const {
+    std::vector<std::string> out;
+    FILE* p = popen(("pactl --server=" + address + " list sink-inputs 2>/dev/null").c_str(), "r");
+    char line[512];
+    while (p && std::fgets(line, sizeof line, p)) {
+        const std::string text = line;
+        if (text.rfind("Sink Input #", 0) == 0) {
+            out.emplace_back();
+        }
+        if (!out.empty()) {
+            out.back() += text;
+        }
+    }
+    if (p) {
+        pclose(p);
+    }
+    return out;
+}
+
+void OwnSoundServer::kill_stream(const std::string& media_name) {
+    for (const std::string& s : stream_properties()) {
+        if (s.find("media.name = \"" + media_name + "\"\n") == std::string::npos) {
+            continue;
+        }
+        const std::string number = s.substr(12, s.find('\n') - 12);
+        std::system(("XDG_RUNTIME_DIR='" + runtime_dir + "' pacmd kill-sink-input " + number +
+                     " >/dev/null 2>&1")
+                        .c_str());
+    }
+}
+
 void OwnSoundServer::crash() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

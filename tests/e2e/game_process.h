@@ -129,5 +129,8 @@ struct OwnSoundServer {
     void load_sink();
     void unload_sink();
     void kill_streams(); // what a volume control's "kill" does to every stream playing
+    void kill_stream(const std::string& media_name); // the same to that one alone
+    // Every playing stream's properties ("key = "value"" lines), one text each.
+    std::vector<std::string> stream_properties() const;
     void crash();
 };

@@ -1,10 +1,14 @@
-// The game's sound when the desktop's sound server restarts under it.
+// The game's sound: the music on a stream of its own and the cues on
+// another, what the desktop's sound server does under them, and the
+// silence of a game held.
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "game_process.h"
+#include "media_writer.h"
 #include "xclient.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -19,6 +23,7 @@
 
 static const char* GAME_TITLE = "paddleball";
 static const double MUSIC_LEVEL = 0.05; // the fixture's music tone as it plays: 0.12
+static const double CUE_LEVEL = 0.1;    // the fixture's hit tone as it plays: 0.2
 
 static void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -41,6 +46,19 @@ static double seconds_until_music(const OwnSoundServer& server, Clock::time_poin
         return -1;
     }
     return recording_from + onsets[0];
+}
+
+// Whether a hit cue is heard when player 1 serves (the serve turns at
+// their own paddle at once): the cues' stream plays.
+static bool hit_heard(const OwnSoundServer& server, XClient& x) {
+    const ToneFrequencies tones;
+    SoundRecorder rec(server.address);
+    sleep_ms(400); // the recorder's own connection
+    x.key("f", true);
+    sleep_ms(100);
+    x.key("f", false);
+    sleep_ms(600);
+    return !tone_onsets(rec.stop(), tones.hit, CUE_LEVEL, 0.2).empty();
 }
 
 // Wake-ups a second of the sound server client's thread over ms.
@@ -77,9 +95,9 @@ static double client_thread_wakeups_per_second(pid_t game, int ms) {
     return before < 0 || after < 0 ? -1 : double(after - before) * 1000.0 / ms;
 }
 
-// Whatever the server does to the game's stream, the game plays on, its
-// music back within a second of a sink being there again, and Escape ends
-// it as ever.
+// Whatever the server does to the game's streams, the game plays on, its
+// music back within a second of a sink being there again, the cues too,
+// and Escape ends it as ever.
 TEST(Sound, TheGamePlaysOnWhateverTheSoundServerDoes) {
     struct Row {
         const char* name;
@@ -159,6 +177,7 @@ TEST(Sound, TheGamePlaysOnWhateverTheSoundServerDoes) {
         EXPECT_LE(back_s, 1.0) << "within a second";
         std::printf("%s: music back %.0f ms after\n", row.name, back_s * 1000);
         x.focus(win);
+        EXPECT_TRUE(hit_heard(server, x)) << "the cues are back too";
         x.tap("Escape");
         EXPECT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
     }
@@ -222,6 +241,137 @@ TEST(Sound, TheMusicLoops) {
     SoundRecorder rec;
     sleep_ms(1000);
     EXPECT_GT(tone_level(rec.stop(), tones.music, 0.0, 1.0), MUSIC_LEVEL);
+    x.tap("Escape");
+    EXPECT_EQ(game.wait_exit(5000), 0);
+}
+
+// The music and the cues are two streams of the server: the music's deep
+// (139 ms: nothing waits on it), the cues' short, as it starts, for a hit
+// heard soon after its frame. One killed alone costs the other nothing:
+// the music plays on without a gap while the cues' stream is opened again.
+TEST(Sound, TheMusicAndTheCuesPlayOnStreamsOfTheirOwn) {
+    const ToneFrequencies tones;
+    OwnSoundServer server;
+    ASSERT_TRUE(server.answers());
+    MediaDir media;
+    put_fixture_media(media);
+    GameProcess game(media.path, {{"XDG_RUNTIME_DIR", server.runtime_dir}});
+    XClient x;
+    const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+    ASSERT_NE(win, 0u);
+    x.focus(win);
+    sleep_ms(800);
+    std::string music, cues;
+    for (const std::string& s : server.stream_properties()) {
+        (s.find("media.name = \"paddleball music\"") != std::string::npos ? music : cues) = s;
+    }
+    ASSERT_EQ(server.stream_properties().size(), 2u);
+    EXPECT_NE(music.find("paddleball.latency_frames = \"6144\""), std::string::npos) << music;
+    EXPECT_NE(cues.find("media.name = \"paddleball\""), std::string::npos) << cues;
+    EXPECT_EQ(cues.find("paddleball.latency_frames = \"6144\""), std::string::npos) << cues;
+
+    SoundRecorder rec(server.address);
+    sleep_ms(600);
+    server.kill_stream("paddleball");
+    sleep_ms(900);
+    const std::vector<float> pcm = rec.stop();
+    const std::vector<double> onsets = tone_onsets(pcm, tones.music, MUSIC_LEVEL, 0.5);
+    ASSERT_FALSE(onsets.empty());
+    for (double t = onsets[0]; t + 0.05 <= double(pcm.size()) / SoundRecorder::RATE; t += 0.025) {
+        ASSERT_GT(tone_level(pcm, tones.music, t, t + 0.05), MUSIC_LEVEL)
+            << "the music without a gap, at " << t << " s";
+    }
+    EXPECT_TRUE(hit_heard(server, x)) << "the cues' stream is back";
+    EXPECT_EQ(server.stream_properties().size(), 2u);
+    x.tap("Escape");
+    EXPECT_EQ(game.wait_exit(5000), 0);
+}
+
+// A music of 40 steps of 50 ms, each a tone of its own, so that where the
+// music stands can be read off a recording.
+static const int STEPS = 40;
+static const double STEP_S = 0.05;
+static double step_hz(int k) {
+    return 500 + 100.0 * k;
+}
+
+static std::vector<int16_t> stepped_music() {
+    const int rate = 22050;
+    const int per_step = static_cast<int>(STEP_S * rate);
+    std::vector<int16_t> out(static_cast<size_t>(STEPS * per_step));
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int k = static_cast<int>(i) / per_step;
+        out[i] =
+            static_cast<int16_t>(0.5 * 32767 * std::sin(2 * M_PI * step_hz(k) * double(i) / rate));
+    }
+    return out;
+}
+
+// The step that sounds in the 20 ms from t, or -1 when none does.
+static int step_at(const std::vector<float>& pcm, double t) {
+    int best = -1;
+    double best_level = MUSIC_LEVEL;
+    for (int k = 0; k < STEPS; ++k) {
+        const double level = tone_level(pcm, step_hz(k), t, t + 0.02);
+        if (level > best_level) {
+            best = k;
+            best_level = level;
+        }
+    }
+    return best;
+}
+
+// Held (the window inactive), the game is silent: its streams are corked
+// or what they had is thrown away, not played out; and the music goes on
+// from what was last heard, not from where its mixer had got to, about
+// 139 ms (nearly three steps) further.
+TEST(Sound, HeldTheMusicFallsSilentAndGoesOnFromWhereItWasHeard) {
+    MediaDir media;
+    put_fixture_media(media);
+    media.put("music/mortal.wav", wav_bytes(stepped_music(), 22050));
+    GameProcess game(media.path);
+    XClient x;
+    const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+    ASSERT_NE(win, 0u);
+    x.focus(win);
+    sleep_ms(1000);
+    const Window other = x.make_other_window();
+    for (int hold = 0; hold < 3; ++hold) {
+        SCOPED_TRACE("hold " + std::to_string(hold));
+        SoundRecorder rec;
+        sleep_ms(900 + 37 * hold); // the recorder's connection, then some music
+        x.focus(other);
+        sleep_ms(1000);
+        x.focus(win);
+        sleep_ms(700);
+        const std::vector<float> pcm = rec.stop();
+        const double length_s = double(pcm.size()) / SoundRecorder::RATE;
+        std::vector<int> steps;
+        for (double t = 0; t + 0.02 <= length_s; t += 0.01) {
+            steps.push_back(step_at(pcm, t));
+        }
+        // The silence of the hold: the longest run without a step.
+        size_t run_from = 0, run_len = 0;
+        for (size_t i = 0; i < steps.size();) {
+            size_t j = i;
+            while (j < steps.size() && steps[j] < 0) {
+                ++j;
+            }
+            if (j - i > run_len) {
+                run_from = i;
+                run_len = j - i;
+            }
+            i = j + 1;
+        }
+        ASSERT_GT(run_from, 0u) << "music before the hold";
+        ASSERT_LT(run_from + run_len, steps.size()) << "and after it";
+        EXPECT_GE(double(run_len) * 0.01, 0.85) << "silent the whole hold";
+        const int last = steps[run_from - 1], first = steps[run_from + run_len];
+        const int advance = (first - last + STEPS) % STEPS;
+        std::printf("held %.2f s; last step heard %d, first after %d\n", double(run_len) * 0.01,
+                    last, first);
+        EXPECT_LE(advance, 1) << "the music goes on from where it was heard";
+    }
     x.tap("Escape");
     EXPECT_EQ(game.wait_exit(5000), 0);
 }
