@@ -23,9 +23,12 @@ BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils z
 # their own pictures and sounds with (ImageMagick, ffmpeg, sox), whose files
 # the media check must pass; and for the network tests beyond loopback,
 # the Avahi daemon with its own D-Bus, avahi-browse, ip and nftables, an
-# MQTT broker (mosquitto) and a STUN server (coturn's).
+# MQTT broker (mosquitto) and a STUN server (coturn's); for the sound
+# thread's real-time priority as an ordinary user, polkit and RealtimeKit
+# on a system bus of the test's own.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
     valgrind clang-format imagemagick ffmpeg xserver-xephyr
-    avahi-daemon avahi-utils dbus-daemon iproute2 nftables mosquitto mosquitto-clients coturn)
+    avahi-daemon avahi-utils dbus-daemon iproute2 nftables mosquitto mosquitto-clients coturn
+    polkitd rtkit)

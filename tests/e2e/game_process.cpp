@@ -446,10 +446,18 @@ OwnXServer::~OwnXServer() {
     end();
 }
 
-OwnSoundServer::OwnSoundServer() {
+std::vector<std::string> as_user(const std::string& user) {
+    return {"setpriv", "--reuid=" + user, "--regid=" + (user == "nobody" ? "nogroup" : user),
+            "--clear-groups"};
+}
+
+OwnSoundServer::OwnSoundServer(const std::string& as) : user(as) {
     std::string tmpl = env_or_die("E2E_WORK") + "/pulse-XXXXXX";
     runtime_dir = mkdtemp(&tmpl[0]);
     chmod(runtime_dir.c_str(), 0700);
+    if (!user.empty()) {
+        std::system(("chown '" + user + "' '" + runtime_dir + "'").c_str());
+    }
     address = "unix:" + runtime_dir + "/pulse/native";
     start();
 }
@@ -470,11 +478,26 @@ void OwnSoundServer::start(bool with_sink) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-               "--disable-shm=yes", "--load=module-native-protocol-unix",
-               with_sink ? "--load=module-null-sink sink_name=capture rate=44100 norewinds=1"
-                         : static_cast<char*>(nullptr),
-               static_cast<char*>(nullptr));
+        std::vector<std::string> args;
+        if (!user.empty()) {
+            args = as_user(user);
+            setenv("HOME", runtime_dir.c_str(), 1);
+        }
+        for (const char* a :
+             {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes"}) {
+            args.push_back(a);
+        }
+        args.push_back(user.empty() ? "--load=module-native-protocol-unix"
+                                    : "--load=module-native-protocol-unix auth-anonymous=1");
+        if (with_sink) {
+            args.push_back("--load=module-null-sink sink_name=capture rate=44100 norewinds=1");
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(&a[0]);
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(121);
     }
     for (int i = 0; i < 100 && !answers(); ++i) {

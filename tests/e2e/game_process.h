@@ -47,6 +47,10 @@ struct GameProcess {
 };
 
 // Records what the sound server plays, from now until stop().
+// The command that runs what follows it as `user` (its own group, no
+// other), for a game played as an ordinary user.
+std::vector<std::string> as_user(const std::string& user);
+
 struct SoundRecorder {
     static const int RATE = 44100;
     pid_t pid = -1;
@@ -118,8 +122,9 @@ struct ManagedDesktop {
 // and streams it can take away.
 struct OwnSoundServer {
     std::string runtime_dir, address;
+    std::string user; // runs as this user, and takes anyone's connection; empty: as the tests
     pid_t pid = -1;
-    OwnSoundServer();
+    explicit OwnSoundServer(const std::string& as_user = "");
     ~OwnSoundServer();
     OwnSoundServer(const OwnSoundServer&) = delete;
     OwnSoundServer& operator=(const OwnSoundServer&) = delete;

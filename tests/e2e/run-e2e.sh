@@ -9,6 +9,9 @@ shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d /tmp/paddleball-e2e.XXXXXX)
+# Others may pass through it (never list it): a game the tests run as an
+# ordinary user reaches its own folder and sound server in there.
+chmod 711 "$work"
 pids=()
 # Every process of this run: the servers, and whatever the tests started
 # and left behind should the test binary itself have died (each has this

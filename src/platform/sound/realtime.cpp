@@ -31,7 +31,8 @@ static void leave_realtime(int) {
     const pid_t tid = sound_tid.load();
     if (tid > 0) {
         sched_param param{};
-        sched_setscheduler(tid, SCHED_OTHER, &param);
+        // With the flag RealtimeKit set, which an ordinary user may not clear.
+        sched_setscheduler(tid, SCHED_OTHER | SCHED_RESET_ON_FORK, &param);
     }
 }
 
