@@ -562,6 +562,98 @@ void OwnSoundServer::crash() {
     pid = -1;
 }
 
+// A program of the PipeWire stack in its runtime folder, quiet.
+static pid_t start_in(const std::string& runtime_dir, const std::vector<std::string>& command) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+        setenv("HOME", runtime_dir.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime_dir + "/bus").c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<std::string> args = command;
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(&a[0]);
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(121);
+    }
+    return pid;
+}
+
+static void end(pid_t& pid) {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+OwnPipeWire::OwnPipeWire() {
+    std::string tmpl = env_or_die("E2E_WORK") + "/pipewire-XXXXXX";
+    runtime_dir = mkdtemp(&tmpl[0]);
+    chmod(runtime_dir.c_str(), 0700);
+    address = "unix:" + runtime_dir + "/pulse/native";
+    bus = start_in(runtime_dir, {"dbus-daemon", "--session", "--nofork",
+                                 "--address=unix:path=" + runtime_dir + "/bus"});
+    for (int i = 0; i < 100 && access((runtime_dir + "/bus").c_str(), F_OK) != 0; ++i) {
+        usleep(20 * 1000);
+    }
+    server = start_in(runtime_dir, {"pipewire"});
+    for (int i = 0; i < 100 && access((runtime_dir + "/pipewire-0").c_str(), F_OK) != 0; ++i) {
+        usleep(20 * 1000);
+    }
+    session = start_in(runtime_dir, {"wireplumber"});
+    start_pulse();
+}
+
+bool OwnPipeWire::answers() const {
+    return std::system(("pactl --server=" + address + " info >/dev/null 2>&1").c_str()) == 0;
+}
+
+void OwnPipeWire::start_pulse() {
+    pulse = start_in(runtime_dir, {"pipewire-pulse"});
+    for (int i = 0; i < 100 && !answers(); ++i) {
+        usleep(50 * 1000);
+    }
+    std::system(("pactl --server=" + address +
+                 " load-module module-null-sink sink_name=capture rate=44100 >/dev/null 2>&1")
+                    .c_str());
+}
+
+void OwnPipeWire::crash_pulse() {
+    end(pulse);
+}
+
+std::vector<std::string> OwnPipeWire::stream_names() const {
+    std::vector<std::string> names;
+    FILE* p = popen(("pactl --server=" + address + " list sink-inputs 2>/dev/null").c_str(), "r");
+    char line[512];
+    while (p && std::fgets(line, sizeof line, p)) {
+        const std::string text = line;
+        const size_t at = text.find("media.name = \"");
+        if (at != std::string::npos) {
+            const size_t from = at + 14;
+            names.push_back(text.substr(from, text.rfind('"') - from));
+        }
+    }
+    if (p) {
+        pclose(p);
+    }
+    return names;
+}
+
+OwnPipeWire::~OwnPipeWire() {
+    end(pulse);
+    end(session);
+    end(server);
+    end(bus);
+    std::system(("rm -rf '" + runtime_dir + "'").c_str());
+}
+
 OwnSoundServer::~OwnSoundServer() {
     if (pid > 0) {
         crash();

@@ -47,6 +47,26 @@ struct GameProcess {
 };
 
 // Records what the sound server plays, from now until stop().
+// PipeWire, the sound server most desktops now run, as a desktop starts
+// it: a session D-Bus, the server, its session manager (WirePlumber, which
+// links streams to sinks) and its PulseAudio service, which the game
+// speaks to; one null sink, "capture", to play into. All private to the
+// record, in a runtime folder of its own.
+struct OwnPipeWire {
+    std::string runtime_dir, address;
+    pid_t bus = -1, server = -1, session = -1, pulse = -1;
+    OwnPipeWire();
+    ~OwnPipeWire();
+    OwnPipeWire(const OwnPipeWire&) = delete;
+    OwnPipeWire& operator=(const OwnPipeWire&) = delete;
+    bool answers() const;
+    // The PulseAudio service killed, or started again (with its sink).
+    void crash_pulse();
+    void start_pulse();
+    // The media names of the streams playing.
+    std::vector<std::string> stream_names() const;
+};
+
 // The command that runs what follows it as `user` (its own group, no
 // other), for a game played as an ordinary user.
 std::vector<std::string> as_user(const std::string& user);

@@ -7,6 +7,7 @@
 #include "media_writer.h"
 #include "xclient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -374,4 +375,55 @@ TEST(Sound, HeldTheMusicFallsSilentAndGoesOnFromWhereItWasHeard) {
     }
     x.tap("Escape");
     EXPECT_EQ(game.wait_exit(5000), 0);
+}
+
+// Under PipeWire, through its PulseAudio service, as most desktops now
+// play: both streams play, and come back each time the service is killed
+// and started again, five times in quick succession.
+TEST(Sound, UnderPipeWireBothStreamsPlayAndComeBack) {
+    const ToneFrequencies tones;
+    OwnPipeWire server;
+    ASSERT_TRUE(server.answers());
+    MediaDir media;
+    put_fixture_media(media);
+    GameProcess game(media.path, {{"XDG_RUNTIME_DIR", server.runtime_dir}});
+    XClient x;
+    const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+    ASSERT_NE(win, 0u);
+    x.focus(win);
+    auto both_streams_within = [&](int ms) {
+        for (int waited = 0; waited <= ms; waited += 100) {
+            std::vector<std::string> names = server.stream_names();
+            std::sort(names.begin(), names.end());
+            if (names == std::vector<std::string>{"paddleball", "paddleball music"}) {
+                return true;
+            }
+            sleep_ms(100);
+        }
+        return false;
+    };
+    auto music_heard = [&] {
+        SoundRecorder rec(server.address);
+        sleep_ms(1000);
+        const std::vector<float> pcm = rec.stop();
+        const std::vector<double> onsets = tone_onsets(pcm, tones.music, MUSIC_LEVEL, 0.5);
+        return !onsets.empty();
+    };
+    ASSERT_TRUE(both_streams_within(3000)) << game.stderr_text();
+    EXPECT_TRUE(music_heard());
+    for (int restart = 0; restart < 5; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        server.crash_pulse();
+        sleep_ms(300);
+        ASSERT_TRUE(game.running()) << game.stderr_text();
+        server.start_pulse();
+        const Clock::time_point back_from = Clock::now();
+        ASSERT_TRUE(both_streams_within(2000));
+        std::printf("PipeWire's service restarted: both streams back after %.0f ms\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - back_from).count());
+    }
+    EXPECT_TRUE(music_heard()) << "the music plays after the last restart";
+    x.focus(win);
+    x.tap("Escape");
+    EXPECT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
 }
