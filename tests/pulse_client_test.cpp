@@ -16,8 +16,8 @@ static void count_block(int16_t*) {
 }
 
 // The game's two streams, as its driver opens them.
-static const StreamKind KINDS[] = {{"paddleball", count_block, 128, 768, 4096},
-                                   {"paddleball music", count_block, 1024, 6144, 6144}};
+static const StreamKind KINDS[] = {{"paddleball", count_block, 128, 768, 4096, false},
+                                   {"paddleball music", count_block, 1024, 6144, 6144, true}};
 static const int STREAMS = 2;
 
 static bool start() {

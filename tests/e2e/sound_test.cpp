@@ -248,7 +248,7 @@ TEST(Sound, TheMusicLoops) {
 
 // The music and the cues are two streams of the server: the music's deep
 // (139 ms: nothing waits on it), the cues' short, as it starts, for a hit
-// heard soon after its frame. One killed alone costs the other nothing:
+// heard soon after its frame, and asleep while no cue plays. One killed alone costs the other nothing:
 // the music plays on without a gap while the cues' stream is opened again.
 TEST(Sound, TheMusicAndTheCuesPlayOnStreamsOfTheirOwn) {
     const ToneFrequencies tones;
@@ -270,6 +270,10 @@ TEST(Sound, TheMusicAndTheCuesPlayOnStreamsOfTheirOwn) {
     EXPECT_NE(music.find("paddleball.latency_frames = \"6144\""), std::string::npos) << music;
     EXPECT_NE(cues.find("media.name = \"paddleball\""), std::string::npos) << cues;
     EXPECT_EQ(cues.find("paddleball.latency_frames = \"6144\""), std::string::npos) << cues;
+    // Nothing to play, the cues' stream sleeps (corked); a cue wakes it
+    // (hit_heard below).
+    EXPECT_NE(cues.find("Corked: yes"), std::string::npos) << cues;
+    EXPECT_NE(music.find("Corked: no"), std::string::npos) << music;
 
     SoundRecorder rec(server.address);
     sleep_ms(600);

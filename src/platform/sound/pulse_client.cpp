@@ -46,6 +46,7 @@ struct Stream {
     int latency_frames = 0;
     int underflows = 0;          // reported by the server in this run
     int64_t unplayed_frames = 0; // written since the last drop: at most what waits
+    bool idle = false;           // corked while its mixer has nothing to play
     std::vector<int16_t> block;
 };
 
@@ -192,6 +193,7 @@ static void open_stream(Stream& st) {
         return;
     }
     st.unplayed_frames = 0;
+    st.idle = false;
     pa_stream_set_state_callback(st.s, on_stream_state, nullptr);
     pa_stream_set_write_callback(st.s, on_write, nullptr);
     pa_stream_set_underflow_callback(st.s, on_underflow, nullptr);
@@ -200,7 +202,8 @@ static void open_stream(Stream& st) {
     // own buffer included. The timing, kept up to date, tells how much of
     // what was written is still to be heard (drop_queued).
     const pa_stream_flags_t flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+        PA_STREAM_ADJUST_LATENCY |
+        (st.kind.rewinds ? PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE : 0) |
         (held ? PA_STREAM_START_CORKED : 0));
     // A refusal may already have come through the state callback.
     if (pa_stream_connect_playback(st.s, nullptr, &attr, flags, nullptr, nullptr) < 0) {
@@ -417,6 +420,9 @@ void hold_server_output(bool hold) {
         if (!st.s || pa_stream_get_state(st.s) != PA_STREAM_READY) {
             continue;
         }
+        if (!hold && st.idle) {
+            continue; // it stays corked until it has something to play
+        }
         pa_operation* op = pa_stream_cork(st.s, hold ? 1 : 0, nullptr, nullptr);
         if (op) {
             pa_operation_unref(op);
@@ -442,6 +448,43 @@ void unlock_server_client() {
     if (loop) {
         pa_threaded_mainloop_unlock(loop);
     }
+}
+
+static void cork(Stream& st, bool corked) {
+    if (st.s && pa_stream_get_state(st.s) == PA_STREAM_READY) {
+        pa_operation* op = pa_stream_cork(st.s, corked ? 1 : 0, nullptr, nullptr);
+        if (op) {
+            pa_operation_unref(op);
+        }
+    }
+}
+
+void stream_idle(int index) {
+    if (index < 0 || index >= stream_count || streams[index].idle) {
+        return;
+    }
+    Stream& st = streams[index];
+    st.idle = true;
+    if (!held) {
+        cork(st, true);
+    }
+}
+
+void stream_wanted(int index) {
+    if (index < 0 || index >= stream_count || !streams[index].idle) {
+        return;
+    }
+    Stream& st = streams[index];
+    st.idle = false;
+    if (held || !st.s || pa_stream_get_state(st.s) != PA_STREAM_READY) {
+        return;
+    }
+    pa_operation* op = pa_stream_flush(st.s, nullptr, nullptr);
+    if (op) {
+        pa_operation_unref(op);
+    }
+    st.unplayed_frames = 0;
+    cork(st, false);
 }
 
 int64_t drop_queued(int index) {

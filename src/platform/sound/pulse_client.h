@@ -23,13 +23,16 @@ using MixBlock = void (*)(int16_t* block);
 // One stream: its name on the server, its mixer, and how much it keeps
 // between the mix and the speaker (the whole way, the server's own buffer
 // included). A stream whose start is below its ceiling learns: each time
-// the server reports that it ran dry, it doubles, up to the ceiling.
+// the server reports that it ran dry, it doubles, up to the ceiling. A
+// stream that rewinds keeps the server's timing up to date, for
+// drop_queued.
 struct StreamKind {
     const char* name;
     MixBlock mix;
     int block_frames;
     int start_latency_frames;
     int max_latency_frames;
+    bool rewinds;
 };
 
 // Connects and opens every stream, waiting up to connect_wait_ms for the
@@ -50,6 +53,14 @@ void hold_server_output(bool held);
 // the client's thread.
 void lock_server_client();
 void unlock_server_client();
+
+// From the stream's mixer, on the client's thread: it has nothing to play,
+// and the stream is corked until stream_wanted (the server asks for
+// nothing meanwhile, and the client's thread sleeps). From the main thread,
+// with the client locked: it has something again; what waited on the
+// server, silence, is thrown away, so that the sound starts at once.
+void stream_idle(int index);
+void stream_wanted(int index);
 
 // With the client locked: what stream `index` has queued and not yet
 // played is thrown away, so that the next thing heard is mixed from now;

@@ -35,12 +35,17 @@ static const int DEFAULT_VOICES = 8;
 static const int CUE_BLOCK_FRAMES = 128;
 static const int CUE_START_LATENCY_FRAMES = 768;
 static const int CUE_MAX_LATENCY_FRAMES = 4096;
+// With no cue playing for this long the cues' stream is corked: the server
+// asks for nothing and the client's thread sleeps, instead of waking 344
+// times a second to write silence. A cue wakes it; what waited is thrown
+// away, so the cue is at the head of what the server plays.
+static const int CUE_IDLE_BLOCKS = 70; // 200 ms
 // The music's stream: the voice in loop mode, mixed by the game's own
-// mixer in blocks of 23 ms with 139 ms between the mix and the speaker,
+// mixer in blocks of 46 ms with 139 ms between the mix and the speaker,
 // far beyond any stall of that machine. Nothing waits on the music, and
 // what it must answer at once (held, a new volume) is thrown away from
 // the server and mixed again from where it was heard (drop_queued).
-static const int MUSIC_BLOCK_FRAMES = 1024;
+static const int MUSIC_BLOCK_FRAMES = 2048;
 static const int MUSIC_LATENCY_FRAMES = 6144;
 enum { CUE_STREAM = 0, MUSIC_STREAM = 1 };
 
@@ -73,13 +78,26 @@ struct Moment {
     int64_t frame = -1;
     Place places[MAX_VOICES];
 };
-static const int HISTORY = 16; // 371 ms of blocks, beyond the music's buffer
+static const int HISTORY = 16; // 743 ms of blocks, beyond the music's buffer
 static Moment history[HISTORY];
 static int history_next = 0;
 static int64_t music_frames = 0; // mixed since the start
 
 static bool is_loop(int voice) {
     return voice >= 0 && voice < MAX_VOICES && loops[voice].taken;
+}
+
+static int cue_silent_blocks = 0; // on the client's thread, and under its lock
+
+// Whether the library's mixer has a voice playing (one in loop mode is not
+// its any more).
+static bool a_cue_plays() {
+    for (int v = 0; v < MAX_VOICES; ++v) {
+        if (!loops[v].taken && _mixer_get_position(v) >= 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // On the client's thread, whenever the server wants a block of the cues (or
@@ -90,6 +108,10 @@ static void mix_cues(int16_t* block) {
         _mix_some_samples(reinterpret_cast<uintptr_t>(block), 0, TRUE);
     } else {
         std::fill(block, block + CUE_BLOCK_FRAMES * SERVER_CHANNELS, 0);
+    }
+    cue_silent_blocks = mixer_ready && a_cue_plays() ? 0 : cue_silent_blocks + 1;
+    if (cue_silent_blocks == CUE_IDLE_BLOCKS) {
+        stream_idle(CUE_STREAM);
     }
 }
 
@@ -175,9 +197,9 @@ static int game_detect(int input) {
         return FALSE;
     }
     static const StreamKind kinds[] = {{"paddleball", mix_cues, CUE_BLOCK_FRAMES,
-                                        CUE_START_LATENCY_FRAMES, CUE_MAX_LATENCY_FRAMES},
+                                        CUE_START_LATENCY_FRAMES, CUE_MAX_LATENCY_FRAMES, false},
                                        {"paddleball music", mix_music, MUSIC_BLOCK_FRAMES,
-                                        MUSIC_LATENCY_FRAMES, MUSIC_LATENCY_FRAMES}};
+                                        MUSIC_LATENCY_FRAMES, MUSIC_LATENCY_FRAMES, true}};
     for (LoopChannel& c : loops) {
         c = LoopChannel{};
     }
@@ -185,6 +207,7 @@ static int game_detect(int input) {
         m.frame = -1;
     }
     music_frames = 0;
+    cue_silent_blocks = 0;
     return start_server_client(kinds, 2, CONNECT_WAIT_MS) ? TRUE : FALSE;
 }
 
@@ -249,6 +272,8 @@ static void game_start_voice(int voice) {
         music_changed();
     } else {
         _mixer_start_voice(voice);
+        cue_silent_blocks = 0;
+        stream_wanted(CUE_STREAM);
     }
     unlock_server_client();
 }
