@@ -32,4 +32,4 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev open
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
     valgrind clang-format imagemagick ffmpeg xserver-xephyr
     avahi-daemon avahi-utils dbus-daemon iproute2 nftables mosquitto mosquitto-clients coturn
-    polkitd rtkit pipewire pipewire-pulse wireplumber)
+    polkitd rtkit pipewire pipewire-pulse wireplumber conntrack openssl)

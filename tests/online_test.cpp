@@ -1,10 +1,12 @@
 // The pieces of a match by a code that need no network: the code, the
-// keys it gives, the sealed messages and what their reader drops, STUN's
-// answers, and the TXT record of a game at home.
+// keys it gives, the sealed messages and what their reader drops, the
+// relay's batches and the window that takes each once, STUN's answers,
+// and the TXT record of a game at home.
 #include "home_game_record.h"
 #include "home_network.h"
 #include "match_code.h"
 #include "online_message.h"
+#include "relay_message.h"
 #include "stun_message.h"
 #include "watch_message.h"
 
@@ -139,6 +141,103 @@ TEST(OnlineMessage, ChangedStaleAndCutMessagesAreDropped) {
         OnlineMessage out;
         EXPECT_EQ(open_online(keys, r.bytes.data(), r.bytes.size(), now_ms(), seen, out), r.result)
             << r.what;
+    }
+}
+
+// The relay's own key and topics come from the code's key: another code
+// gives others, none is the meeting's topic or tells the code, and its
+// batches are not the meeting's messages (nor theirs its batches).
+TEST(RelayMessage, ABatchReadsBackOnceOnlyWithItsKeyAndFromTheOtherSide) {
+    CodeKeys keys, other_code;
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", keys));
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H5", other_code));
+    RelayKeys relay, other;
+    ASSERT_TRUE(derive_relay_keys(keys, relay));
+    ASSERT_TRUE(derive_relay_keys(other_code, other));
+    EXPECT_NE(relay.to_host, relay.to_joiner);
+    EXPECT_NE(relay.to_host, other.to_host);
+    for (const std::string& t : {relay.to_host, relay.to_joiner}) {
+        EXPECT_EQ(t.find(keys.topic), std::string::npos);
+        EXPECT_EQ(t.find("K7QM"), std::string::npos);
+        EXPECT_LE(t.size(), 20u) << "a short topic: it goes with every message";
+    }
+    EXPECT_NE(std::memcmp(relay.key, keys.key, sizeof relay.key), 0);
+
+    RelayBatch b;
+    b.sender = 77;
+    b.seq = 5;
+    b.time_ms = now_ms();
+    b.datagrams = {{1, 2, 3}, std::vector<uint8_t>(1024, 9), {4}};
+    const std::vector<uint8_t> sealed = seal_relay(relay, b);
+    RelayWindow window;
+    RelayBatch out;
+    EXPECT_EQ(open_relay(other, sealed.data(), sealed.size(), 77, now_ms(), window, out),
+              RelayOpen::unsealable);
+    EXPECT_EQ(open_relay(relay, sealed.data(), sealed.size(), 78, now_ms(), window, out),
+              RelayOpen::foreign)
+        << "our own, or anyone else's with the code";
+    ASSERT_EQ(open_relay(relay, sealed.data(), sealed.size(), 77, now_ms(), window, out),
+              RelayOpen::ok);
+    EXPECT_EQ(out.seq, 5u);
+    EXPECT_TRUE(out.datagrams == b.datagrams);
+    EXPECT_EQ(open_relay(relay, sealed.data(), sealed.size(), 77, now_ms(), window, out),
+              RelayOpen::repeated);
+    const std::vector<uint8_t> resealed = seal_relay(relay, b);
+    EXPECT_NE(resealed, sealed) << "a fresh nonce";
+    EXPECT_EQ(open_relay(relay, resealed.data(), resealed.size(), 77, now_ms(), window, out),
+              RelayOpen::repeated)
+        << "sealed anew, the same number is still a copy";
+
+    SeenNonces seen;
+    OnlineMessage m;
+    EXPECT_EQ(open_online(keys, sealed.data(), sealed.size(), now_ms(), seen, m),
+              OpenResult::unsealable);
+    const std::vector<uint8_t> meeting = seal_online(keys, a_join());
+    EXPECT_EQ(open_relay(relay, meeting.data(), meeting.size(), 77, now_ms(), window, out),
+              RelayOpen::unsealable);
+
+    RelayBatch old = b;
+    old.seq = 6;
+    old.time_ms -= 2 * FRESH_MS;
+    const std::vector<uint8_t> stale = seal_relay(relay, old);
+    EXPECT_EQ(open_relay(relay, stale.data(), stale.size(), 77, now_ms(), window, out),
+              RelayOpen::stale);
+    std::vector<uint8_t> flipped = seal_relay(relay, b);
+    flipped[flipped.size() / 2] ^= 1;
+    EXPECT_EQ(open_relay(relay, flipped.data(), flipped.size(), 77, now_ms(), window, out),
+              RelayOpen::unsealable);
+}
+
+// The window takes each number once, in any order within the last 64, and
+// nothing older: a stranger who publishes every batch again, at any
+// moment and however often, gets nothing through.
+TEST(RelayMessage, TheWindowTakesEachNumberOnce) {
+    struct Row {
+        const char* name;
+        std::vector<uint64_t> taken;
+        uint64_t next;
+        bool is_new;
+    };
+    const Row rows[] = {
+        {"the first", {}, 1, true},
+        {"the next", {1, 2, 3}, 4, true},
+        {"the last again", {1, 2, 3}, 3, false},
+        {"an earlier again", {1, 2, 3}, 2, false},
+        {"a lost one, late", {1, 2, 4, 5}, 3, true},
+        {"late by 64", {1, 66}, 2, true},
+        {"late by 65: too old to tell", {1, 67}, 2, false},
+        {"taken late, then again", {1, 3, 2}, 2, false},
+        {"after a jump far ahead, the old highest", {10, 500}, 10, false},
+        {"after a jump of exactly 64, the old highest", {10, 74}, 10, false},
+        {"after a jump of 63, one below it", {9, 10, 73}, 9, false},
+        {"after a jump of 63, a lost one", {9, 73}, 10, true},
+    };
+    for (const Row& r : rows) {
+        RelayWindow w;
+        for (uint64_t s : r.taken) {
+            take_relay_seq(w, s);
+        }
+        EXPECT_EQ(relay_seq_is_new(w, r.next), r.is_new) << r.name;
     }
 }
 

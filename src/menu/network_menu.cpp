@@ -138,6 +138,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
         net.pause = [&](const std::function<bool()>& look) {
             return network_pause(fe, state, look);
         };
+        show_path(net, link); // a match by a code: how it travels
         if (online) {
             wait_online(net, online, code, link);
         }
@@ -308,6 +309,7 @@ static OnlineConfig online_config(const FrontEnd& fe) {
     OnlineConfig config;
     config.broker = fe.settings.broker;
     config.stun = fe.settings.stun;
+    config.relay = fe.settings.relay;
     return config;
 }
 

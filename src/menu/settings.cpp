@@ -256,6 +256,12 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
     } else if (section == "play" && name == "replay_speed" && ini_count(value, 1, 8, n) &&
                (n & (n - 1)) == 0) {
         s.replay_speed = n;
+    } else if (section == "network" && name == "relay") {
+        for (RelayChoice c : {RelayChoice::automatic, RelayChoice::never, RelayChoice::always}) {
+            if (value == relay_choice_name(c)) {
+                s.relay = c;
+            }
+        }
     } else if (section == "network" && (name == "broker" || name == "stun") && !value.empty() &&
                value.size() <= ADDRESS_MAX_BYTES) {
         if (printable(value)) {
@@ -268,6 +274,18 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
             s.addresses[n - 1] = std::string(value);
         }
     }
+}
+
+const char* relay_choice_name(RelayChoice choice) {
+    switch (choice) {
+    case RelayChoice::never:
+        return "never";
+    case RelayChoice::always:
+        return "always";
+    case RelayChoice::automatic:
+        break;
+    }
+    return "auto";
 }
 
 void parse_settings(const char* text, size_t size, Settings& settings) {
@@ -335,7 +353,9 @@ std::string settings_text(const Settings& s) {
          "\nreplay_speed = " + std::to_string(s.replay_speed) +
          "\n\n[network]\n# matches by a code: the MQTT broker and the STUN server, "
          "HOST[:PORT]\nbroker = " +
-         s.broker + "\nstun = " + s.stun + "\n";
+         s.broker + "\nstun = " + s.stun +
+         "\n# through the broker: auto (where no direct path opens), never or always\nrelay = " +
+         relay_choice_name(s.relay) + "\n";
     for (int i = 0; i < REMEMBERED_ADDRESSES; ++i) {
         if (!s.addresses[i].empty()) {
             t += "address" + std::to_string(i + 1) + " = " + s.addresses[i] + "\n";

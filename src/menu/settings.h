@@ -33,7 +33,11 @@ struct Settings {
     // Matches by a code: the MQTT broker and the STUN server, HOST[:PORT].
     std::string broker = DEFAULT_BROKER;
     std::string stun = DEFAULT_STUN;
+    RelayChoice relay = RelayChoice::automatic; // when the broker carries the match itself
 };
+
+// The settings file's names of the relay's choices: auto, never, always.
+const char* relay_choice_name(RelayChoice choice);
 
 // The key's name in the file (the library's own name for the scancode,
 // "W", "UP", "SPACE"), or null for a scancode that has none or cannot be

@@ -65,7 +65,10 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
 }
 
 void settings_menu(FrontEnd& fe) {
-    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, BACK };
+    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RELAY, BACK };
+    // A match by a code through the broker: where no direct path opens,
+    // never, or always.
+    static const char* const RELAY_TEXTS[] = {"gdy trzeba", "nigdy", "zawsze"};
     Menu menu;
     menu.title = "Ustawienia";
     for (;;) {
@@ -83,6 +86,7 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({"Okno", WINDOW_TEXTS[static_cast<int>(s.window)], WINDOW});
         menu.items.push_back({"Oszczędzanie energii", s.save_power ? "tak" : "nie", POWER});
         menu.items.push_back({"Nagrywaj każdy mecz", s.record_matches ? "tak" : "nie", RECORD});
+        menu.items.push_back({"Pośrednik MQTT", RELAY_TEXTS[static_cast<int>(s.relay)], RELAY});
         menu.items.push_back({"Wróć", "", BACK});
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
@@ -115,6 +119,9 @@ void settings_menu(FrontEnd& fe) {
             settings_were_changed(fe);
         } else if (a.action == RECORD) {
             s.record_matches = !s.record_matches;
+            settings_were_changed(fe);
+        } else if (a.action == RELAY) {
+            s.relay = static_cast<RelayChoice>((static_cast<int>(s.relay) + 3 + step) % 3);
             settings_were_changed(fe);
         }
     }

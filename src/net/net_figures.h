@@ -21,5 +21,9 @@ struct FigureLog {
 // Once a second: both clocks, side by side.
 void note_clock(FigureLog& log, const Rollback& rb);
 
+// One line more, in the order it came: a move of a match's path.
+void note_figure(FigureLog& log, const std::string& line);
+
 void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link, double seconds,
-                   int quiet_holds, long quiet_longest_ms, uint64_t broker_bytes);
+                   int quiet_holds, long quiet_longest_ms, uint64_t broker_bytes,
+                   uint64_t relayed_bytes);

@@ -49,6 +49,14 @@ struct NetSetup {
     Broadcast* broadcast = nullptr;
     std::string watch_code;
     std::function<bool(const std::function<bool()>& look_after_link)> pause;
+    // A match by a code: the corner's line of how it travels, each move of
+    // its path (for the figures file, with its tick), the line of a lost
+    // connection when the path was the cause (empty: the usual one), and
+    // the bytes its relay published.
+    std::function<std::string(int round_trip_ms)> path_text;
+    std::function<std::vector<std::string>()> path_moves;
+    std::function<std::string()> lost_text;
+    std::function<uint64_t()> relayed_bytes;
 };
 
 inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks

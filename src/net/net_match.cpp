@@ -39,7 +39,8 @@ static void finish_run(NetRun& run) {
     set_corner_text(nullptr);
     write_figures(run.log, run.rb, run.link,
                   std::chrono::duration<double>(Clock::now() - run.started).count(),
-                  run.quiet_holds, run.quiet_longest_ms, broadcast_bytes(run.broadcast));
+                  run.quiet_holds, run.quiet_longest_ms, broadcast_bytes(run.broadcast),
+                  run.setup && run.setup->relayed_bytes ? run.setup->relayed_bytes() : 0);
 }
 
 static void close_run(NetRun& run, EndReason tell) {
@@ -50,7 +51,13 @@ static void close_run(NetRun& run, EndReason tell) {
 
 // The end the other side or the link brought: a line and the box, or (the
 // front end) the line and the end noted for the window. Returns true.
-static bool end_with(NetRun& run, EndReason tell, const std::string& text, int winner = 0) {
+static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner = 0) {
+    // A match by a code lost while the broker carried it, the broker's
+    // connection down: the line names the broker.
+    const std::string lost_by_path = tell == EndReason::lost && run.setup && run.setup->lost_text
+                                         ? run.setup->lost_text()
+                                         : std::string();
+    const std::string text = lost_by_path.empty() ? said : lost_by_path;
     close_run(run, tell);
     say_line(text);
     if (!run.end) {
@@ -60,6 +67,17 @@ static bool end_with(NetRun& run, EndReason tell, const std::string& text, int w
     run.end->winner = winner;
     run.ended = true;
     return true;
+}
+
+// A match by a code: each move of its path to the figures, with its tick,
+// and the corner's line of how it travels.
+static void note_path(NetRun& run) {
+    if (run.setup->path_moves) {
+        for (const std::string& move : run.setup->path_moves()) {
+            note_figure(run.log, "path_" + move + " " + std::to_string(run.rb.ticks));
+        }
+    }
+    show_corner(run, false);
 }
 
 // A person's controls, either key set and their controller: in a network
@@ -312,6 +330,8 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     write_screen_text_file("match 0:0\n");
     NetRun run;
     run.link = link;
+    run.setup = &setup;
+    run.path_text = setup.path_text;
     run.recorder = setup.recorder;
     run.end = setup.end;
     run.broadcast = setup.broadcast;
@@ -375,6 +395,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         run_due_ticks(run, assets, setup);
         send_inputs(run, false);
         note_clock(run.log, run.rb);
+        note_path(run);
         state = current_state(run.rb);
         const char* note = run.quiet         ? quiet_note(run)
                            : run.remote_held ? "Drugi gracz wstrzymał grę - czekam"

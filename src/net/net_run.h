@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,12 @@ struct NetRun {
     std::vector<uint8_t> stream;
     Broadcast* broadcast = nullptr; // watchers by a code, through the broker
     int watchers_shown = 0;
-    std::string watchers_line;
+    // The corner of the bar: how many watch, and how a match by a code
+    // travels (its path's line, with the round trip).
+    std::function<std::string(int round_trip_ms)> path_text;
+    const NetSetup* setup = nullptr;
+    std::string corner_line;
+    Clock::time_point corner_at{};
 };
 
 // The stream's end, and the last of it to every watcher, before the link
@@ -50,6 +56,11 @@ struct NetRun {
 void end_stream(NetRun& run, int winner);
 // What the stream gained, to every watcher; the corner line counts them.
 void feed_and_count_watchers(NetRun& run);
+// The corner's line, drawn again when it changes: at once when told,
+// else at most twice a second (the round trip moves all the time).
+inline constexpr int CORNER_EVERY_MS = 500;
+inline constexpr size_t CORNER_CHARACTERS = 20;
+void show_corner(NetRun& run, bool now);
 // The confirmed ticks, to the recording and the watchers' stream, as they
 // are confirmed.
 void record_confirmed(NetRun& run);

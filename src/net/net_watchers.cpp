@@ -28,8 +28,40 @@ void feed_and_count_watchers(NetRun& run) {
     const int n = watcher_count(run.link) + broadcast_step(run.broadcast, run.stream);
     if (n != run.watchers_shown) {
         run.watchers_shown = n;
-        run.watchers_line = "Oglądają: " + std::to_string(n);
-        set_corner_text(n > 0 ? run.watchers_line.c_str() : nullptr);
+        show_corner(run, true);
+    }
+}
+
+// Characters, not bytes: the bar's text is UTF-8.
+static size_t characters(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) {
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
+void show_corner(NetRun& run, bool now) {
+    if (!now && Clock::now() < run.corner_at) {
+        return;
+    }
+    run.corner_at = Clock::now() + std::chrono::milliseconds(CORNER_EVERY_MS);
+    std::string line;
+    const int n = run.watchers_shown;
+    if (run.path_text) {
+        // How the match travels, and how many watch, in the bar's 20 characters.
+        line = run.path_text(link_round_trip_ms(run.link));
+        const std::string watchers = " · " + std::to_string(n) + " ogl";
+        if (n > 0) {
+            line += characters(line + watchers) <= CORNER_CHARACTERS ? watchers
+                                                                     : " · " + std::to_string(n);
+        }
+    } else if (n > 0) {
+        line = "Oglądają: " + std::to_string(n);
+    }
+    if (line != run.corner_line) {
+        run.corner_line = line;
+        set_corner_text(line.empty() ? nullptr : run.corner_line.c_str());
     }
 }
 

@@ -27,7 +27,7 @@ struct NetStart {
 };
 
 static OnlineConfig online_config_of(const Options& options) {
-    return online_config(options.broker, options.stun);
+    return online_config(options.broker, options.stun, options.relay);
 }
 
 // A host's watchers by a code, with --online or --broadcast: their code
@@ -85,6 +85,7 @@ static void play_network_match(const Options& options, NetStart& start, MatchSta
     net.computer = options.host ? set_up.loop.p1 : set_up.loop.p2;
     net.recorder = set_up.loop.recorder;
     net.controllers = !net.computer;
+    show_path(net, start.link); // a match by a code: how it travels
     if (OnlineHost* online = start.online) {
         put_on_clipboard(start.code);
         wait_online(net, online, start.code, start.link);

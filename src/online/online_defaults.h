@@ -8,3 +8,8 @@
 // routers ask.
 inline constexpr const char* DEFAULT_BROKER = "broker.emqx.io:8883";
 inline constexpr const char* DEFAULT_STUN = "stun.l.google.com:19302";
+
+// How a match by a code travels: directly where the routers open a way,
+// else through the broker (automatic); never through the broker (a match
+// that cannot go directly does not start); or always through it.
+enum class RelayChoice { automatic, never, always };

@@ -7,13 +7,18 @@
 
 #include "broker_link.h"
 #include "match_code.h"
+#include "match_path.h"
 #include "net_game.h"
 #include "net_message.h"
 #include "online_message.h"
+#include "quit.h"
 #include "stun_query.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <memory>
+#include <netinet/in.h>
 #include <sodium.h>
 
 using Clock = std::chrono::steady_clock;
@@ -23,12 +28,17 @@ static const int OFFER_WAIT_MS = 10000;  // for a host with the code
 static const int ACCEPT_WAIT_MS = 5000;  // for its answer
 static const int OFFER_RENEW_MS = 20000; // well inside FRESH_MS
 static const int JOIN_AGAIN_MS = 1000;
-static const int PROBE_EVERY_MS = 100;
 
 static const char* const NO_PATH =
     "Nie udało się otworzyć bezpośredniej drogi do drugiego gracza przez 15 s (routery obu "
     "stron dają każdemu adresowi inny port); pomoże przekierowany port UDP u gospodarza i "
-    "--host / --join ADRES.";
+    "--host / --join ADRES, albo --relay auto: mecz przez pośrednika MQTT.";
+static const char* const NO_PATH_AT_ALL =
+    "Nie udało się połączyć z drugim graczem przez 15 s ani bezpośrednio, ani przez pośrednika "
+    "MQTT.";
+
+// The links of matches by a code and their paths, for show_path.
+static std::vector<std::pair<const NetLink*, std::weak_ptr<MatchPath>>> paths;
 
 static bool passed(Clock::time_point since, int ms) {
     return Clock::now() - since > std::chrono::milliseconds(ms);
@@ -52,13 +62,23 @@ static uint64_t draw_id() {
 // Where this side can be reached: its public address as STUN saw it, and
 // each of its own on the link's port (the one that wins on one network).
 static std::vector<Candidate> own_candidates(NetLink* link, const LinkAddress& seen) {
-    std::vector<Candidate> out = {Candidate{seen.ip, seen.port}};
+    std::vector<Candidate> out;
     const uint16_t port = static_cast<uint16_t>(link_port(link));
+    if (seen.ip != 0) {
+        out.push_back(Candidate{seen.ip, seen.port});
+        // And the same address with the link's own port, as a router that
+        // keeps ports gives it to every destination: a router that gave
+        // another port to STUN (one that changes its way, or a strict one
+        // made friendly) may keep this one for the other.
+        if (seen.port != port) {
+            out.push_back(Candidate{seen.ip, port});
+        }
+    }
     for (const std::string& text : machine_addresses()) {
         in_addr a{};
         if (inet_pton(AF_INET, text.c_str(), &a) == 1 && out.size() < MAX_CANDIDATES) {
             const Candidate c{ntohl(a.s_addr), port};
-            if (!(c == out[0])) {
+            if (std::find(out.begin(), out.end(), c) == out.end()) {
                 out.push_back(c);
             }
         }
@@ -89,11 +109,13 @@ struct Start {
     CodeKeys keys;
     std::string broker_host, stun_host;
     int broker_port = 0, stun_port = 0;
-    LinkAddress seen;
+    LinkAddress seen; // the public address STUN saw; none when it did not answer
+    std::shared_ptr<MatchPath> path;
 };
 
-OnlineConfig online_config(const std::string& broker, const std::string& stun) {
+OnlineConfig online_config(const std::string& broker, const std::string& stun, RelayChoice relay) {
     OnlineConfig config;
+    config.relay = relay;
     if (!broker.empty()) {
         config.broker = broker;
     }
@@ -131,20 +153,46 @@ static bool prepare(const OnlineConfig& config, const std::string& code, bool ho
     if (!derive_keys(code, s.keys, why)) {
         return false;
     }
-    link = open_unjoined(hosting, 0, is_stun_datagram, why);
+    s.path = new_match_path(s.keys, hosting, config.relay, s.broker_host, s.broker_port);
+    link = open_unjoined(hosting, 0, path_sorter(s.path), why);
     if (!link) {
         return false;
     }
+    attach_path(s.path, link);
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [](const auto& e) { return e.second.expired(); }),
+                paths.end());
+    paths.emplace_back(link, s.path);
     if (!ask_stun(link, s.stun_host, s.stun_port, STUN_TIMEOUT_MS, s.seen, why)) {
-        close_link(link, EndReason::left, 0);
-        link = nullptr;
-        return false;
+        if (config.relay == RelayChoice::never) {
+            close_link(link, EndReason::left, 0);
+            link = nullptr;
+            return false;
+        }
+        // No answer: UDP may not get out at all. The broker carries the
+        // match; the direct way is still tried, from here.
+        s.seen = LinkAddress{};
+        why.clear();
     }
     return true;
 }
 
+// Where the other may connect from, through the relay too: this side's
+// shim hands its datagrams to ENet from loopback.
+static std::vector<LinkAddress> joiner_places(const std::vector<Candidate>& theirs,
+                                              const MatchPath& path) {
+    std::vector<LinkAddress> out = link_addresses(theirs);
+    const LinkAddress shim = path_relay_address(path);
+    if (shim.ip != 0) {
+        out.push_back(LinkAddress{INADDR_LOOPBACK, shim.port});
+    }
+    return out;
+}
+
 struct OnlineHost {
     CodeKeys keys;
+    std::shared_ptr<MatchPath> path;
+    bool stun_answered = true;
     Topics topics;
     BrokerLink* broker = nullptr;
     uint64_t me = draw_id();
@@ -153,7 +201,7 @@ struct OnlineHost {
     bool accepted = false, playing = false;
     uint64_t joiner = 0;
     std::vector<Candidate> theirs;
-    Clock::time_point accepted_at{}, last_probe{}, last_offer{};
+    Clock::time_point accepted_at{}, last_offer{};
 };
 
 static void publish_offer(OnlineHost* h) {
@@ -176,6 +224,8 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
     }
     OnlineHost* h = new OnlineHost;
     h->keys = s.keys;
+    h->path = s.path;
+    h->stun_answered = s.seen.ip != 0;
     h->topics = topics_of(s.keys);
     h->mine = own_candidates(link, s.seen);
     h->broker = open_broker(s.broker_host, s.broker_port, h->topics.host, BROKER_TIMEOUT_MS, why);
@@ -210,7 +260,20 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
             h->joiner = m.sender;
             h->theirs = m.candidates;
             h->accepted_at = Clock::now();
-            expect_joiner(link, h->keys.token, link_addresses(h->theirs));
+            path_meets(*h->path, h->me, h->joiner, h->theirs);
+            // Ready to be reached through the broker at once, should no
+            // direct path open (the joining side turns to it after a short
+            // try, or at once); said, and gone without, should it fail.
+            std::string no_relay;
+            if (path_choice(*h->path) != RelayChoice::never &&
+                !path_open_relay(*h->path, no_relay)) {
+                if (path_choice(*h->path) == RelayChoice::always) {
+                    why = no_relay;
+                    return false;
+                }
+                say_line("mecz nie pójdzie przez pośrednika, gdyby trzeba: " + no_relay);
+            }
+            expect_joiner(link, h->keys.token, joiner_places(h->theirs, *h->path));
             publish_offer(h); // the code is taken
         }
         // Accepted (again, should the first answer have been missed).
@@ -224,14 +287,11 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
     }
     if (h->accepted && !link_connected(link)) {
         if (passed(h->accepted_at, PATH_TIMEOUT_MS)) {
-            why = NO_PATH;
+            why = path_choice(*h->path) == RelayChoice::never ? NO_PATH : NO_PATH_AT_ALL;
             return false;
         }
-        if (passed(h->last_probe, PROBE_EVERY_MS)) {
-            for (const Candidate& c : h->theirs) {
-                send_probe(link, LinkAddress{c.ip, c.port});
-            }
-            h->last_probe = Clock::now();
+        if (path_choice(*h->path) != RelayChoice::always) {
+            path_probe(*h->path);
         }
     }
     if (!h->playing && !broker_connected(h->broker) && !link_connected(link)) {
@@ -258,6 +318,7 @@ static std::vector<std::string> online_wait_lines(const OnlineHost* h, const std
 }
 
 void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link) {
+    show_path(net, link);
     net.online_wait = [host, code, link](std::vector<std::string>& lines, std::string& failure) {
         lines = online_wait_lines(host, code);
         return online_host_step(host, link, failure);
@@ -307,8 +368,11 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
     std::vector<Candidate> host_at;
     const std::vector<Candidate> mine = own_candidates(link, s.seen);
     const Clock::time_point started = Clock::now();
-    Clock::time_point joined{}, last_join{}, accepted{}, last_probe{};
-    bool offered = false, is_accepted = false;
+    Clock::time_point joined{}, last_join{}, accepted{};
+    bool offered = false, is_accepted = false, relaying = false;
+    const RelayChoice choice = config.relay;
+    // No STUN answer: UDP may not get out at all; the broker at once.
+    const int relay_after_ms = s.seen.ip == 0 ? 0 : RELAY_AFTER_MS;
     for (;;) {
         std::vector<uint8_t> payload;
         while (broker_take(broker, payload)) {
@@ -330,7 +394,10 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
                 is_accepted = true;
                 accepted = Clock::now();
                 host_at = m.candidates;
-                connect_to_any(link, link_addresses(host_at), s.keys.token);
+                path_meets(*s.path, me, m.sender, host_at);
+                if (choice != RelayChoice::always) {
+                    connect_to_any(link, link_addresses(host_at), s.keys.token);
+                }
             }
         }
         if (!offered && passed(started, OFFER_WAIT_MS)) {
@@ -352,13 +419,25 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
         }
         if (is_accepted) {
             if (passed(accepted, PATH_TIMEOUT_MS)) {
-                return fail(NO_PATH);
+                return fail(choice == RelayChoice::never ? NO_PATH : NO_PATH_AT_ALL);
             }
-            if (passed(last_probe, PROBE_EVERY_MS)) {
-                for (const Candidate& c : host_at) {
-                    send_probe(link, LinkAddress{c.ip, c.port});
+            if (choice != RelayChoice::always) {
+                path_probe(*s.path);
+            }
+            // No direct path after a short try (or none wanted): ENet
+            // connects to the host through the broker, beside the tries
+            // still going directly; whichever answers first is the path.
+            if (!relaying && choice != RelayChoice::never &&
+                (choice == RelayChoice::always || passed(accepted, relay_after_ms))) {
+                relaying = true;
+                std::string no_relay;
+                if (path_open_relay(*s.path, no_relay)) {
+                    connect_to_any(link, {path_relay_address(*s.path)}, s.keys.token);
+                } else if (choice == RelayChoice::always) {
+                    return fail(no_relay);
+                } else {
+                    say_line("mecz nie pójdzie przez pośrednika: " + no_relay);
                 }
-                last_probe = Clock::now();
             }
         }
         LinkNews news;
@@ -367,4 +446,39 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
             return link;
         }
     }
+}
+
+void show_path(NetSetup& net, NetLink* link) {
+    std::shared_ptr<MatchPath> path;
+    for (const auto& [l, p] : paths) {
+        if (l == link) {
+            path = p.lock();
+        }
+    }
+    if (!path) {
+        return;
+    }
+    // Weak: the path lives as long as its link, and the match may outlive
+    // neither.
+    const std::weak_ptr<MatchPath> weak = path;
+    net.path_text = [weak](int round_trip_ms) {
+        const std::shared_ptr<MatchPath> p = weak.lock();
+        return p ? path_corner_text(*p, round_trip_ms) : std::string();
+    };
+    net.path_moves = [weak] {
+        const std::shared_ptr<MatchPath> p = weak.lock();
+        return p ? path_take_moves(*p) : std::vector<std::string>();
+    };
+    net.lost_text = [weak] {
+        const std::shared_ptr<MatchPath> p = weak.lock();
+        if (!p || !path_relayed(*p) || path_broker_up(*p)) {
+            return std::string();
+        }
+        return "Połączenie z pośrednikiem MQTT " + path_broker_name(*p) +
+               ", przez którego szedł mecz, zostało zerwane.";
+    };
+    net.relayed_bytes = [weak] {
+        const std::shared_ptr<MatchPath> p = weak.lock();
+        return p ? path_relayed_bytes(*p) : 0;
+    };
 }

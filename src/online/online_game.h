@@ -13,7 +13,7 @@
 
 inline constexpr int MQTT_PORT = 1883;
 inline constexpr int STUN_PORT = 3478;
-inline constexpr int PATH_TIMEOUT_MS = 15000;  // for a direct path to open
+inline constexpr int PATH_TIMEOUT_MS = 15000;  // for a path to open, directly or through the broker
 inline constexpr int BROKER_TIMEOUT_MS = 5000; // for the broker to answer at all
 
 struct CodeKeys;
@@ -27,9 +27,11 @@ bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why);
 struct OnlineConfig {
     std::string broker = DEFAULT_BROKER; // HOST[:PORT]
     std::string stun = DEFAULT_STUN;     // HOST[:PORT]
+    RelayChoice relay = RelayChoice::automatic;
 };
-// The servers the player named (an empty one: the default).
-OnlineConfig online_config(const std::string& broker, const std::string& stun);
+// The servers the player named (an empty one: the default), and the path.
+OnlineConfig online_config(const std::string& broker, const std::string& stun,
+                           RelayChoice relay = RelayChoice::automatic);
 
 // The host's side, from its code to the joining game's connection: before
 // the window, the link, the code and the broker; then a step at every look
@@ -53,5 +55,11 @@ void stop_online_host(OnlineHost* host);
 
 // The joining side: a link connected to the host the code names, not yet
 // greeted; null with one line in `why` (nobody waits with the code, the
-// code in a match, no direct path, no broker or STUN server).
+// code in a match, no path, no broker or STUN server).
 NetLink* join_online(const OnlineConfig& config, const std::string& code, std::string& why);
+
+// What the match on a link by a code shows and keeps of its path (the
+// corner's line, its moves for the figures file, the line of a lost
+// connection that names the broker when the broker was the cause); for
+// any other link nothing.
+void show_path(NetSetup& net, NetLink* link);

@@ -63,6 +63,10 @@ static const char* const USAGE =
     "      --stun=HOST[:PORT]  with --online or --join-code: the STUN server that\n"
     "                       tells this machine its public address (the default\n"
     "                       stun.l.google.com:19302)\n"
+    "      --relay=WHEN     with --online or --join-code: when the broker carries the\n"
+    "                       match itself: auto (the default: where no direct path\n"
+    "                       opens within 3 s, and until one opens), never (a match\n"
+    "                       that cannot go directly does not start) or always\n"
     "      --port=N         with --host or --join: the UDP port (the default 24250)\n"
     "      --input-delay=N  with --host or --join: this side's keys take effect N\n"
     "                       ticks (of 10 ms) later (0, the default, to 10): fewer\n"
@@ -117,6 +121,9 @@ static int network_options_fit(const Options& options) {
         (!options.broker.empty() || !options.stun.empty())) {
         return bad("--broker and --stun go with --host --online or --join-code", nullptr);
     }
+    if (options.relay_chosen && !options.online && options.join_code.empty()) {
+        return bad("--relay goes with --host --online or --join-code", nullptr);
+    }
     if (options.broadcast && !options.stun.empty()) {
         return bad("--stun goes with --online or --join-code", nullptr);
     }
@@ -166,6 +173,7 @@ int parse_options(int argc, char** argv, Options& options) {
         BROADCAST,
         BROKER,
         STUN,
+        RELAY,
         PORT,
         INPUT_DELAY,
         FRONT_END
@@ -194,6 +202,7 @@ int parse_options(int argc, char** argv, Options& options) {
         {"broadcast", no_argument, nullptr, BROADCAST},
         {"broker", required_argument, nullptr, BROKER},
         {"stun", required_argument, nullptr, STUN},
+        {"relay", required_argument, nullptr, RELAY},
         {"port", required_argument, nullptr, PORT},
         {"input-delay", required_argument, nullptr, INPUT_DELAY},
         {"menu", no_argument, nullptr, FRONT_END},
@@ -347,6 +356,18 @@ int parse_options(int argc, char** argv, Options& options) {
             }
             (c == BROKER ? options.broker : options.stun) = optarg;
             break;
+        case RELAY:
+            if (std::strcmp(optarg, "auto") == 0) {
+                options.relay = RelayChoice::automatic;
+            } else if (std::strcmp(optarg, "never") == 0) {
+                options.relay = RelayChoice::never;
+            } else if (std::strcmp(optarg, "always") == 0) {
+                options.relay = RelayChoice::always;
+            } else {
+                return bad("--relay takes auto, never or always, not", optarg);
+            }
+            options.relay_chosen = true;
+            break;
         case PORT:
             if (!whole_number(optarg, 1, 65535, options.port)) {
                 return bad("--port takes a whole number from 1 to 65535, not", optarg);
@@ -390,7 +411,7 @@ int parse_options(int argc, char** argv, Options& options) {
             !options.replay_path.empty() || options.check || options.replay_speed != 1 ||
             options.online || options.broadcast || (!by_code && !options.broker.empty()) ||
             !options.stun.empty() || (by_code && options.port != 0) || options.input_delay >= 0 ||
-            options.list_controllers) {
+            options.list_controllers || options.relay_chosen) {
             return bad(by_code ? "--watch-code takes only --broker, --record, --scale, "
                                  "--fullscreen and --save-power"
                                : "--watch takes only --port, --record, --scale, --fullscreen "
@@ -404,7 +425,8 @@ int parse_options(int argc, char** argv, Options& options) {
         // The menu chooses what to play; the window's options and the
         // network's port hold for this run over the settings.
         if (chose_computer || replaying || options.record || options.check ||
-            network_game(options) || options.list_controllers || options.replay_speed != 1) {
+            network_game(options) || options.list_controllers || options.replay_speed != 1 ||
+            options.relay_chosen) {
             return bad("--menu takes only --scale, --fullscreen, --save-power, --seed, --port "
                        "and --input-delay",
                        nullptr);

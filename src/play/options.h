@@ -2,6 +2,7 @@
 
 // The command line. Without options the game is the two-person game.
 #include "computer.h"
+#include "online_defaults.h"
 
 #include <cstdint>
 #include <string>
@@ -29,12 +30,14 @@ struct Options {
     bool online = false;           // with host: met across the internet by a code
     std::string join_code;         // a network game: the code of the host to join
     std::string broker, stun;      // the online game's servers, HOST[:PORT]; empty the default
-    std::string watch;             // a network match watched: its host's name or address
-    std::string watch_code;        // a network match watched through the broker: its watch code
-    bool broadcast = false;        // with host: watchers by a code through the broker too
-    int port = 0;                  // the network game's UDP port; 0 the default
-    int input_delay = -1;          // ticks this side's input waits; -1 the default
-    bool menu = false;             // the front end: a title menu, settings kept
+    RelayChoice relay = RelayChoice::automatic; // a match by a code: through the broker when needed
+    bool relay_chosen = false;                  // --relay given
+    std::string watch;      // a network match watched: its host's name or address
+    std::string watch_code; // a network match watched through the broker: its watch code
+    bool broadcast = false; // with host: watchers by a code through the broker too
+    int port = 0;           // the network game's UDP port; 0 the default
+    int input_delay = -1;   // ticks this side's input waits; -1 the default
+    bool menu = false;      // the front end: a title menu, settings kept
 };
 
 inline bool network_game(const Options& options) {

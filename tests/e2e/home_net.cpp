@@ -50,6 +50,10 @@ HomeNet::~HomeNet() {
     }
 }
 
+std::string HomeNet::control(const std::string& what, const std::string& args) const {
+    return output_of("'" + script + "' " + what + " " + dir + " " + args);
+}
+
 void HomeNet::cut(bool on) const {
     output_of("'" + script + "' cut " + dir + (on ? " on" : " off"));
 }

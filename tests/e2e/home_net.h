@@ -18,8 +18,10 @@ struct HomeNet {
     // machines are the homes 'a' and 'b' and the internet 'i', with the
     // routers' ways ("plain random", ...) as `args`.
     explicit HomeNet(const std::string& script_name = "home-net.sh", const std::string& args = "");
-    // internet-net.sh: the path between the homes cut, or back.
+    // internet-net.sh: the path between the homes cut, or back; and any
+    // other of its commands ("udp", "b on"), on this network.
     void cut(bool on) const;
+    std::string control(const std::string& what, const std::string& args) const;
     ~HomeNet();
     HomeNet(const HomeNet&) = delete;
     HomeNet& operator=(const HomeNet&) = delete;

@@ -7,8 +7,20 @@
 # asked for. Private addresses only. Needs root.
 #   internet-net.sh up DIR TAG [NAT_A NAT_B]   NAT: plain (the default) or random
 #   internet-net.sh cut DIR on|off             the path between the homes cut
+#   internet-net.sh nat DIR a|b plain|random   a router's way changed (its connections forgotten)
+#   internet-net.sh udp DIR a|b on|off         a router lets no UDP out at all (on), or again
+#   internet-net.sh broker DIR a|b on|off      a home's way to the broker cut (on), or back
 #   internet-net.sh down DIR                   every server ended, every namespace deleted
 # DIR/X/netns names machine X's namespace (i, a, b).
+#
+# The homes also see the internet as the game's defaults name it: their own
+# /etc/hosts (ip netns exec puts /etc/netns/NAME/ over /etc/) maps
+# broker.emqx.io and stun.l.google.com to the test servers, and their own
+# /etc/ssl/certs trusts the test's own authority, whose certificate the
+# broker shows on 8883 (TLS) as broker.emqx.io. Three more TLS listeners
+# show what must be refused: a certificate for another name
+# (wrong-name.test, 172.31.0.3), an expired one (expired.test, .4), and one
+# from an authority nobody trusts (untrusted.test, .5).
 set -u
 what=$1 dir=$2
 
@@ -18,7 +30,10 @@ down() {
     sleep 0.2
     [ -f "$dir/pids" ] && while read -r p; do kill -9 "$p" 2>/dev/null; done <"$dir/pids"
     rm -f "$dir/pids"
-    [ -f "$dir/all-netns" ] && while read -r ns; do ip netns del "$ns" 2>/dev/null; done <"$dir/all-netns"
+    [ -f "$dir/all-netns" ] && while read -r ns; do
+        ip netns del "$ns" 2>/dev/null
+        rm -rf "/etc/netns/$ns"
+    done <"$dir/all-netns"
     rm -f "$dir/all-netns"
     return 0
 }
@@ -102,10 +117,46 @@ up() {
         ip -n "$home" route add default via "10.$n.0.1"
         n=$((n + 1))
     done
+    certificates "$dir/tls" || fail "cannot make the test's certificates"
+    for a in 172.31.0.3 172.31.0.4 172.31.0.5; do ip -n "$inet" addr add "$a/32" dev lo; done
+    for m in a b; do
+        local home=${p}h$m
+        mkdir -p "/etc/netns/$home/ssl"
+        cp -r "$dir/tls/trusted" "/etc/netns/$home/ssl/certs"
+        {
+            echo "127.0.0.1 localhost"
+            echo "172.31.0.1 broker.emqx.io stun.l.google.com"
+            echo "172.31.0.3 wrong-name.test"
+            echo "172.31.0.4 expired.test"
+            echo "172.31.0.5 untrusted.test"
+        } >"/etc/netns/$home/hosts"
+    done
+    local t=$dir/tls
     cat >"$dir/i/mosquitto.conf" <<EOF
+per_listener_settings true
+persistence false
 listener 1883 172.31.0.1
 allow_anonymous true
-persistence false
+listener 8883 172.31.0.1
+allow_anonymous true
+cafile $t/ca.pem
+certfile $t/broker.pem
+keyfile $t/broker.key
+listener 8883 172.31.0.3
+allow_anonymous true
+cafile $t/ca.pem
+certfile $t/other-name.pem
+keyfile $t/other-name.key
+listener 8883 172.31.0.4
+allow_anonymous true
+cafile $t/ca.pem
+certfile $t/expired.pem
+keyfile $t/expired.key
+listener 8883 172.31.0.5
+allow_anonymous true
+cafile $t/stranger-ca.pem
+certfile $t/untrusted.pem
+keyfile $t/untrusted.key
 EOF
     # Started by ip itself, not through a function (whose subshell $! would
     # name): the pids are the servers'.
@@ -114,16 +165,100 @@ EOF
     ip netns exec "$inet" turnserver -n --stun-only --listening-ip=172.31.0.1 --no-cli --no-tls --no-dtls \
         --log-file=stdout >"$dir/i/stun.log" 2>&1 &
     echo $! >>"$dir/pids"
+    # The default STUN server's port too.
+    ip netns exec "$inet" turnserver -n --stun-only --listening-ip=172.31.0.1 --listening-port=19302 \
+        --no-cli --no-tls --no-dtls --log-file=stdout >"$dir/i/stun-19302.log" 2>&1 &
+    echo $! >>"$dir/pids"
     local ok=
     for _ in $(seq 100); do
         if in_ns "$inet" ss -ltn | grep -q '172.31.0.1:1883' &&
-            in_ns "$inet" ss -lun | grep -q '172.31.0.1:3478'; then
+            in_ns "$inet" ss -ltn | grep -q '172.31.0.5:8883' &&
+            in_ns "$inet" ss -lun | grep -q '172.31.0.1:3478' &&
+            in_ns "$inet" ss -lun | grep -q '172.31.0.1:19302'; then
             ok=1
             break
         fi
         sleep 0.1
     done
     [ -n "$ok" ] || { cat "$dir/i/"*.log >&2; fail "the broker or the STUN server did not start"; }
+}
+
+# The test's own authority and the certificates its TLS listeners show,
+# made afresh each time; "trusted" is the homes' /etc/ssl/certs.
+certificates() { # DIR
+    local t=$1
+    mkdir -p "$t/trusted" "$t/ca-db"
+    : >"$t/ca-db/index"
+    echo 01 >"$t/ca-db/serial"
+    cat >"$t/ca.cnf" <<EOF
+[ca]
+default_ca = test
+[test]
+database = $t/ca-db/index
+serial = $t/ca-db/serial
+new_certs_dir = $t/ca-db
+default_md = sha256
+policy = anything
+unique_subject = no
+copy_extensions = copy
+[anything]
+commonName = supplied
+EOF
+    for ca in ca stranger-ca; do
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=paddleball test $ca" \
+            -keyout "$t/$ca.key" -out "$t/$ca.pem" 2>/dev/null || return 1
+    done
+    cert() { # name, common name, CA, dates...
+        openssl req -newkey rsa:2048 -nodes -subj "/CN=$2" -addext "subjectAltName=DNS:$2" \
+            -keyout "$t/$1.key" -out "$t/$1.csr" 2>/dev/null || return 1
+        openssl ca -config "$t/ca.cnf" -batch -notext -cert "$t/$3.pem" -keyfile "$t/$3.key" \
+            -in "$t/$1.csr" -out "$t/$1.pem" "${@:4}" 2>/dev/null || return 1
+    }
+    cert broker broker.emqx.io ca -days 2 || return 1
+    cert other-name another.name.test ca -days 2 || return 1
+    cert expired expired.test ca -startdate 20200101000000Z -enddate 20200102000000Z || return 1
+    cert untrusted untrusted.test stranger-ca -days 2 || return 1
+    # mosquitto drops to its own user: its keys readable by it, on the way
+    # through the test's own folder too.
+    chmod a+x "$dir"
+    chmod a+rx "$t"
+    chmod a+r "$t"/*.key "$t"/*.pem
+    cp "$t/ca.pem" "$t/trusted/paddleball-test-ca.pem"
+    openssl rehash "$t/trusted" 2>/dev/null || c_rehash "$t/trusted" >/dev/null 2>&1 || return 1
+}
+
+router_of() { # a | b: the router namespace of that home
+    sed 's/h\(.\)$/r\1/' "$dir/$1/netns"
+}
+
+# A router's rules changed: its NAT, and what it lets through.
+nat() { # a|b, plain|random
+    local router outer
+    router=$(router_of "$1")
+    outer=${router%r?}o$1
+    in_ns "$router" nft delete table ip nat
+    in_ns "$router" nft delete table inet filter
+    router_rules "$outer" "$2" | in_ns "$router" nft -f - || fail "cannot set the router's rules"
+    # As a router started again: what it remembered of every connection gone.
+    in_ns "$router" conntrack -F >/dev/null 2>&1 || fail "cannot make the router forget (conntrack)"
+}
+
+# A table of its own on a router, dropping what `rule` matches on its way.
+block() { # a|b, table name, on|off, rule
+    local router
+    router=$(router_of "$1")
+    if [ "$3" = on ]; then
+        in_ns "$router" nft -f - <<EOF
+table inet $2 {
+    chain forward {
+        type filter hook forward priority -10;
+        $4
+    }
+}
+EOF
+    else
+        in_ns "$router" nft delete table inet "$2"
+    fi
 }
 
 cut() { # on | off: the forwarding between the homes' routers dropped
@@ -146,6 +281,11 @@ EOF
 case $what in
 up) up "$3" "${4:-plain}" "${5:-plain}" ;;
 cut) cut "$3" ;;
+nat) nat "$3" "$4" ;;
+udp) block "$3" noudp "$4" "meta l4proto udp drop" ;;
+broker) block "$3" nobroker "$4" "ip daddr 172.31.0.0/24 tcp dport { 1883, 8883 } drop
+        ip saddr 172.31.0.0/24 tcp sport { 1883, 8883 } drop" ;;
 down) down ;;
-*) echo "internet-net.sh up DIR TAG [NAT_A NAT_B] | cut DIR on|off | down DIR" >&2; exit 2 ;;
+*) echo "internet-net.sh up DIR TAG [NAT_A NAT_B] | cut DIR on|off | nat DIR a|b plain|random |" \
+    "udp DIR a|b on|off | broker DIR a|b on|off | down DIR" >&2; exit 2 ;;
 esac

@@ -854,21 +854,24 @@ struct StrictRow {
 class OnlineStrict : public ::testing::TestWithParam<StrictRow> {};
 
 // Routers that give each destination another port, on both sides or on
-// either one: no direct path opens, and both sides say so in one
-// plain line with what would help, within the 15 s of trying, and end
-// with the network game's status; nothing hangs.
+// either one, and a match that must not go through the broker: no direct
+// path opens, and both sides say so in one plain line with what would
+// help, within the 15 s of trying, and end with the network game's
+// status; nothing hangs.
 TEST_P(OnlineStrict, NoDirectPathIsSaidPlainlyOnBothSides) {
     HomeNet net("internet-net.sh", GetParam().routers);
     if (!net.up) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
     Machine host, joiner;
-    host.start(with_servers({"--host", "--online", "--computer", "left"}), net.on('a'));
+    host.start(with_servers({"--host", "--online", "--computer", "left", "--relay", "never"}),
+               net.on('a'));
     ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
     const std::string code = code_shown(host, 10000);
     ASSERT_EQ(code.size(), 12u) << host.screen();
     const Clock::time_point at = Clock::now();
-    joiner.start(with_servers({"--join-code", code, "--computer", "right"}), net.on('b'));
+    joiner.start(with_servers({"--join-code", code, "--computer", "right", "--relay", "never"}),
+                 net.on('b'));
     const int status = joiner.game->wait_exit(25000);
     const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
     EXPECT_EQ(status, 4) << joiner.stderr_text();
@@ -905,9 +908,26 @@ TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
         {{"--join-code", "k7qm 2xrp h4", "--broker", "172.31.0.1:1884", "--stun", "172.31.0.1"},
          "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
          6.5},
-        {{"--join-code", "K7QM-2XRP-H4", "--broker", "172.31.0.1", "--stun", "172.31.0.1:3479"},
+        {{"--join-code", "K7QM-2XRP-H4", "--broker", "172.31.0.1", "--stun", "172.31.0.1:3479",
+          "--relay", "never"},
          "serwer STUN 172.31.0.1:3479 nie odpowiedział",
          4.5},
+        // Without an answer from STUN a match may still go through the
+        // broker: only that nobody hosts the code ends it.
+        {{"--join-code", "K7QM-2XRP-H4", "--broker", "172.31.0.1", "--stun", "172.31.0.1:3479"},
+         "Nikt nie czeka z tym kodem (K7QM-2XRP-H4).",
+         15.5},
+        // The broker's certificate, checked against the home's own
+        // authorities: another name's, an expired one, a stranger's.
+        {{"--join-code", "K7QM-2XRP-H4", "--broker", "wrong-name.test:8883"},
+         "certyfikat pośrednika MQTT wrong-name.test:8883 nie przeszedł sprawdzenia",
+         6.5},
+        {{"--join-code", "K7QM-2XRP-H4", "--broker", "expired.test:8883"},
+         "certyfikat pośrednika MQTT expired.test:8883 nie przeszedł sprawdzenia",
+         6.5},
+        {{"--host", "--online", "--broker", "untrusted.test:8883"},
+         "certyfikat pośrednika MQTT untrusted.test:8883 nie przeszedł sprawdzenia",
+         6.5},
         {{"--join-code", "K7QM-2XRP-H0"}, "to nie jest kod meczu: K7QM-2XRP-H0", 1.0},
         {{"--host", "--online", "--broker", "172.31.0.1:1884", "--stun", "172.31.0.1"},
          "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
@@ -920,7 +940,7 @@ TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
         Machine m;
         const Clock::time_point at = Clock::now();
         m.start(c.options, net.on('b'));
-        EXPECT_EQ(m.game->wait_exit(15000), 4) << c.says;
+        EXPECT_EQ(m.game->wait_exit(20000), 4) << c.says;
         const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
         EXPECT_NE(m.stderr_text().find(c.says), std::string::npos) << m.stderr_text();
         EXPECT_LT(seconds, c.within_s) << c.says;
@@ -1086,4 +1106,140 @@ TEST(Watch, AStreamThatStopsAgreeingEndsTheWatchingWithALine) {
         EXPECT_NE(said.find(r.says), std::string::npos)
             << r.what << ": " << said << watcher.stderr_text();
     }
+}
+
+// The routers' ways, and what becomes of them in the match.
+struct RelayRow {
+    const char* name;
+    const char* routers;       // home a's (the host's), home b's
+    const char* friendly = ""; // made plain 15 s into the match: a router's home, or none
+    bool cut_direct = false;   // once direct, the homes' path cut for 6 s: back to the broker
+    bool cut_broker = false;   // the joiner's way to the broker cut for 5 s while relayed
+    bool udp_blocked = false;  // the joiner's router lets no UDP out at all
+};
+
+class OnlineRelay : public ::testing::TestWithParam<RelayRow> {};
+
+// Where no direct path opens (routers that give each destination another
+// port, a network that lets no UDP out), the broker carries the match: it
+// starts, and plays to the same end on both sides, tick for tick (both
+// recordings equal after their headers), through a stranger who publishes
+// every message again and garbage on the same topics. A router made
+// friendly moves the match onto the direct path, a direct path cut sends
+// it back to the broker, and a cut of a side's way to the broker holds it
+// and costs nothing. Nothing relayed stays on the broker.
+TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
+    const RelayRow& row = GetParam();
+    HomeNet net("internet-net.sh", row.routers);
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    if (row.udp_blocked) {
+        net.control("udp", "b on");
+    }
+    Stranger stranger(net);
+    Machine host, joiner;
+    host.start(with_servers({"--host", "--online", "--computer", "left", "--level", "easy",
+                             "--seed", "7", "--record", "match.replay"}),
+               net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 10000);
+    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
+    const Clock::time_point entered = Clock::now();
+    joiner.start(with_servers({"--join-code", code, "--computer", "right", "--level", "easy",
+                               "--seed", "8", "--record", "match.replay"}),
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    const double started_s = std::chrono::duration<double>(Clock::now() - entered).count();
+    EXPECT_LT(started_s, 10.0) << "the match starts through the broker";
+    EXPECT_NE(joiner.stderr_text().find("mecz idzie przez pośrednika MQTT"), std::string::npos)
+        << joiner.stderr_text();
+
+    sleep_ms(3000);
+    EXPECT_GE(stranger.publish_again("PBR1 garbage"), 2) << "the stranger heard the relay";
+    if (row.cut_broker) {
+        net.control("broker", "b on");
+        sleep_ms(5000);
+        net.control("broker", "b off");
+    }
+    if (*row.friendly) {
+        sleep_ms(12000);
+        net.control("nat", std::string(row.friendly) + " plain");
+        const Clock::time_point made = Clock::now();
+        bool moved = false;
+        while (!moved && Clock::now() - made < std::chrono::seconds(10)) {
+            sleep_ms(100);
+            moved = joiner.stderr_text().find("droga bezpośrednia do drugiego gracza otwarta") !=
+                        std::string::npos &&
+                    host.stderr_text().find("droga bezpośrednia do drugiego gracza otwarta") !=
+                        std::string::npos;
+        }
+        EXPECT_TRUE(moved) << "moved to the direct path within 10 s\n"
+                           << host.stderr_text() << joiner.stderr_text();
+        if (row.cut_direct && moved) {
+            sleep_ms(3000);
+            net.cut(true);
+            sleep_ms(6000);
+            net.cut(false);
+            EXPECT_NE(host.stderr_text().find("mecz idzie znowu przez"), std::string::npos)
+                << host.stderr_text();
+        }
+    }
+
+    const std::string host_box = host.box(300000);
+    const std::string joiner_box = joiner.box(10000);
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << host.stderr_text();
+    EXPECT_EQ(joiner_box, host_box) << joiner.stderr_text();
+    const std::vector<uint8_t> h = bytes_of(host.media.path + "/match.replay");
+    const std::vector<uint8_t> j = bytes_of(joiner.media.path + "/match.replay");
+    ASSERT_GT(h.size(), 100u);
+    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
+    EXPECT_EQ(check_line(host.media.path, "match.replay").rfind(host_box, 0), 0u);
+    for (const Machine* m : {&host, &joiner}) {
+        EXPECT_EQ(figure(*m, "path_relay"), 0) << "relayed from the first tick";
+        EXPECT_GT(figure(*m, "relay_bytes_sent"), 0);
+        if (*row.friendly) {
+            EXPECT_GT(figure(*m, "path_direct"), 0) << "and then direct";
+        }
+    }
+    EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
+              "Timed out\n[status 27]");
+    if (row.udp_blocked) {
+        net.control("udp", "b off");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routers, OnlineRelay,
+    ::testing::Values(RelayRow{"both_random", "random random", "", false, true},
+                      RelayRow{"host_random_made_friendly", "random plain", "a", true},
+                      RelayRow{"udp_blocked", "plain plain", "", false, false, true}),
+    [](const ::testing::TestParamInfo<RelayRow>& r) { return r.param.name; });
+
+// The game's defaults, as a player who names no server gets them: the
+// broker broker.emqx.io over TLS on 8883, its certificate checked against
+// the home's own authorities, and the STUN server stun.l.google.com:19302
+// (both the test internet's, by the homes' own /etc/hosts). A whole match.
+TEST(OnlineMatch, TheDefaultServersOverTLSPlayAWholeMatch) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine host, joiner;
+    host.start({"--host", "--online", "--computer", "left", "--level", "easy", "--seed", "2"},
+               net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 10000);
+    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
+    joiner.start({"--join-code", code, "--computer", "right", "--level", "easy", "--seed", "3"},
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    const std::string host_box = host.box(240000);
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << host.stderr_text();
+    EXPECT_EQ(joiner.box(10000), host_box) << joiner.stderr_text();
+    EXPECT_EQ(figure(host, "path_direct"), 0) << "the routers punch: directly";
 }

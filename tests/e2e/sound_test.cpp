@@ -248,8 +248,8 @@ TEST(Sound, TheMusicLoops) {
 
 // The music and the cues are two streams of the server: the music's deep
 // (139 ms: nothing waits on it), the cues' short, as it starts, for a hit
-// heard soon after its frame, and asleep while no cue plays. One killed alone costs the other nothing:
-// the music plays on without a gap while the cues' stream is opened again.
+// heard soon after its frame, and asleep while no cue plays. One killed alone costs the other
+// nothing: the music plays on without a gap while the cues' stream is opened again.
 TEST(Sound, TheMusicAndTheCuesPlayOnStreamsOfTheirOwn) {
     const ToneFrequencies tones;
     OwnSoundServer server;

@@ -2,11 +2,14 @@
 // network: the broker's messages (the bytes as they come, and bytes sealed
 // with the right key, so that the reader behind the seal is reached too),
 // the STUN server's answers, the TXT records of the games at home, and
-// what watchers by a code and their host say (raw, and sealed). The first
-// byte chooses which.
+// what watchers by a code and their host say (raw, and sealed), and the
+// relay's batches of a match's datagrams (raw, and sealed with the relay's
+// key), through the window that takes each once. The first byte chooses
+// which.
 #include "home_game_record.h"
 #include "home_network.h"
 #include "online_message.h"
+#include "relay_message.h"
 #include "stun_message.h"
 #include "watch_message.h"
 
@@ -74,14 +77,49 @@ static void check_watch_opened(const CodeKeys& keys, const uint8_t* data, size_t
     }
 }
 
+static const uint64_t RELAY_SENDER = 0x1122334455667788ull;
+
+static void check_relay_opened(const RelayKeys& keys, const uint8_t* data, size_t size) {
+    RelayWindow window;
+    RelayBatch b;
+    if (open_relay(keys, data, size, RELAY_SENDER, NOW_MS, window, b) != RelayOpen::ok) {
+        return;
+    }
+    if (b.sender != RELAY_SENDER || b.datagrams.size() > MAX_RELAYED_DATAGRAMS) {
+        std::abort();
+    }
+    for (const std::vector<uint8_t>& d : b.datagrams) {
+        if (d.empty() || d.size() > MAX_RELAYED_BYTES) {
+            std::abort();
+        }
+    }
+    // Taken once: the same again, or sealed anew with the same number, is
+    // a copy; sealed anew it reads the same.
+    RelayBatch again;
+    if (open_relay(keys, data, size, RELAY_SENDER, NOW_MS, window, again) != RelayOpen::repeated) {
+        std::abort();
+    }
+    const std::vector<uint8_t> resealed = seal_relay(keys, b);
+    if (open_relay(keys, resealed.data(), resealed.size(), RELAY_SENDER, NOW_MS, window, again) !=
+        RelayOpen::repeated) {
+        std::abort();
+    }
+    RelayWindow fresh;
+    if (open_relay(keys, resealed.data(), resealed.size(), RELAY_SENDER, NOW_MS, fresh, again) !=
+            RelayOpen::ok ||
+        again.seq != b.seq || again.time_ms != b.time_ms || again.datagrams != b.datagrams) {
+        std::abort();
+    }
+}
+
 // The bytes as the plain text of a message sealed with the key.
-static std::vector<uint8_t> sealed_plain(const CodeKeys& keys, const char magic[4],
+static std::vector<uint8_t> sealed_plain(const uint8_t* key, const char magic[4],
                                          const uint8_t* data, size_t size) {
     std::vector<uint8_t> sealed(magic, magic + 4);
     sealed.resize(4 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + size);
     std::memset(sealed.data() + 4, 0x5a, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(sealed.data() + 4 + crypto_secretbox_NONCEBYTES, data, size,
-                          sealed.data() + 4, keys.key);
+                          sealed.data() + 4, key);
     return sealed;
 }
 
@@ -91,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const CodeKeys keys = fixed_keys();
-    const uint8_t mode = data[0] % 6;
+    static const RelayKeys relay = [] {
+        RelayKeys r;
+        derive_relay_keys(fixed_keys(), r);
+        return r;
+    }();
+    const uint8_t mode = data[0] % 8;
     ++data;
     --size;
     if (mode == 0) {
@@ -101,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size > MAX_SEALED_BYTES) {
             return 0;
         }
-        const std::vector<uint8_t> sealed = sealed_plain(keys, "PBO1", data, size);
+        const std::vector<uint8_t> sealed = sealed_plain(keys.key, "PBO1", data, size);
         check_opened(keys, sealed.data(), sealed.size());
     } else if (mode == 2) {
         static const uint8_t id[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -112,8 +155,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (mode == 4) {
         check_watch_opened(keys, data, size);
     } else if (mode == 5) {
-        const std::vector<uint8_t> sealed = sealed_plain(keys, "PBW1", data, size);
+        const std::vector<uint8_t> sealed = sealed_plain(keys.key, "PBW1", data, size);
         check_watch_opened(keys, sealed.data(), sealed.size());
+    } else if (mode == 6) {
+        check_relay_opened(relay, data, size);
+    } else if (mode == 7) {
+        // The bytes as the plain text of a batch sealed with the relay's
+        // key: its sender, number and time from them, most fresh.
+        if (size > MAX_RELAYED_BYTES || size < 24) {
+            return 0;
+        }
+        std::vector<uint8_t> plain(data, data + size);
+        for (int i = 0; i < 8; ++i) {
+            plain[static_cast<size_t>(i)] = static_cast<uint8_t>(RELAY_SENDER >> (56 - 8 * i));
+            plain[static_cast<size_t>(16 + i)] = static_cast<uint8_t>(NOW_MS >> (56 - 8 * i));
+        }
+        const std::vector<uint8_t> sealed = sealed_plain(relay.key, "PBR1", plain.data(), size);
+        check_relay_opened(relay, sealed.data(), sealed.size());
     } else {
         std::vector<std::string> entries;
         std::string entry;

@@ -5,12 +5,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mosquitto.h>
 #include <mutex>
 
-static const size_t MAX_QUEUED = 64;
+static const size_t MAX_QUEUED = 256;
 static const int KEEP_ALIVE_S = 10; // the broker notices a vanished game within 15 s
+// A connection the broker dropped is made again after 1 s, then 2 s at
+// most: well within the 10 s a quiet match is held.
+static const unsigned RECONNECT_DELAY_S = 1, RECONNECT_DELAY_MAX_S = 2;
 
 struct BrokerLink {
     mosquitto* m = nullptr;
@@ -20,7 +24,14 @@ struct BrokerLink {
     int refused = -1; // the broker's answer to connecting, when it refused
     int published_mid = -1;
     bool published = false;
-    std::deque<std::vector<uint8_t>> queue;
+    bool certificate_refused = false; // TLS: the broker's certificate did not pass
+    struct Message {
+        std::string topic;
+        std::vector<uint8_t> payload;
+    };
+    std::deque<Message> queue;
+    std::vector<std::pair<std::string, int>> subscriptions; // topic and QoS, made again
+    BrokerFilter filter;
     size_t max_payload = BROKER_MAX_PAYLOAD;
 };
 
@@ -29,13 +40,29 @@ static bool library_ready() {
     return ready;
 }
 
-static void on_connect(mosquitto*, void* data, int rc) {
+static void on_connect(mosquitto* m, void* data, int rc) {
     BrokerLink* b = static_cast<BrokerLink*>(data);
     std::lock_guard<std::mutex> g(b->lock);
     b->connected = rc == 0;
     if (rc != 0) {
         b->refused = rc;
     }
+    for (const auto& [topic, qos] : b->subscriptions) {
+        mosquitto_subscribe(m, nullptr, topic.c_str(), qos);
+    }
+    b->changed.notify_all();
+}
+
+// libmosquitto says why TLS failed only in its log: OpenSSL's "certificate
+// verify failed" (a name other than the broker's, an expired certificate,
+// one from an authority this machine does not trust).
+static void on_log(mosquitto*, void* data, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || !text || !std::strstr(text, "certificate verify failed")) {
+        return;
+    }
+    BrokerLink* b = static_cast<BrokerLink*>(data);
+    std::lock_guard<std::mutex> g(b->lock);
+    b->certificate_refused = true;
     b->changed.notify_all();
 }
 
@@ -62,9 +89,14 @@ static void on_message(mosquitto*, void* data, const mosquitto_message* message)
         return;
     }
     const uint8_t* p = static_cast<const uint8_t*>(message->payload);
+    const std::string topic = message->topic ? message->topic : "";
+    const size_t size = static_cast<size_t>(message->payloadlen);
+    if (b->filter && !b->filter(topic, p, size)) {
+        return;
+    }
     std::lock_guard<std::mutex> g(b->lock);
     if (b->queue.size() < MAX_QUEUED) {
-        b->queue.emplace_back(p, p + message->payloadlen);
+        b->queue.push_back(BrokerLink::Message{topic, std::vector<uint8_t>(p, p + size)});
     }
 }
 
@@ -117,6 +149,10 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     mosquitto_disconnect_callback_set(b->m, on_disconnect);
     mosquitto_publish_callback_set(b->m, on_publish);
     mosquitto_message_callback_set(b->m, on_message);
+    mosquitto_log_callback_set(b->m, on_log);
+    mosquitto_reconnect_delay_set(b->m, RECONNECT_DELAY_S, RECONNECT_DELAY_MAX_S, false);
+    // Each message on its way at once: a relayed match is a stream of small ones.
+    mosquitto_int_option(b->m, MOSQ_OPT_TCP_NODELAY, 1);
     if (!will_topic.empty()) {
         mosquitto_will_set(b->m, will_topic.c_str(), 0, nullptr, 1, true);
     }
@@ -128,12 +164,16 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     if (ok) {
         std::unique_lock<std::mutex> g(b->lock);
         ok = b->changed.wait_for(g, std::chrono::milliseconds(timeout_ms), [b] {
-            return b->connected || b->refused >= 0;
+            return b->connected || b->refused >= 0 || b->certificate_refused;
         }) && b->connected;
     }
     if (!ok) {
-        why = "nie mogę połączyć się z pośrednikiem MQTT " + where +
-              " (--broker HOST[:PORT] wybiera innego)";
+        why = b->certificate_refused
+                  ? "certyfikat pośrednika MQTT " + where +
+                        " nie przeszedł sprawdzenia (wystawiony na inną nazwę, wygasły albo od "
+                        "wystawcy, któremu ten komputer nie ufa): nie łączę się"
+                  : "nie mogę połączyć się z pośrednikiem MQTT " + where +
+                        " (--broker HOST[:PORT] wybiera innego)";
         mosquitto_disconnect(b->m);
         mosquitto_loop_stop(b->m, true);
         mosquitto_destroy(b->m);
@@ -143,25 +183,42 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     return b;
 }
 
-bool broker_subscribe(BrokerLink* b, const std::string& topic) {
-    return b && mosquitto_subscribe(b->m, nullptr, topic.c_str(), 1) == MOSQ_ERR_SUCCESS;
+void broker_set_filter(BrokerLink* b, BrokerFilter filter) {
+    if (b) {
+        b->filter = std::move(filter);
+    }
+}
+
+bool broker_subscribe(BrokerLink* b, const std::string& topic, int qos) {
+    if (!b) {
+        return false;
+    }
+    std::lock_guard<std::mutex> g(b->lock);
+    b->subscriptions.emplace_back(topic, qos);
+    return mosquitto_subscribe(b->m, nullptr, topic.c_str(), qos) == MOSQ_ERR_SUCCESS;
 }
 
 bool broker_publish(BrokerLink* b, const std::string& topic, const std::vector<uint8_t>& payload,
-                    bool retain) {
+                    bool retain, int qos) {
     if (!b) {
         return false;
+    }
+    if (qos == 0) {
+        // Nothing waits on it; and libmosquitto may tell of it from inside
+        // this very call, so no lock is held.
+        return mosquitto_publish(b->m, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 0, retain) == MOSQ_ERR_SUCCESS;
     }
     int mid = 0;
     std::lock_guard<std::mutex> g(b->lock);
     const bool ok = mosquitto_publish(b->m, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                      payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
+                                      payload.data(), qos, retain) == MOSQ_ERR_SUCCESS;
     b->published_mid = mid;
     b->published = false;
     return ok;
 }
 
-bool broker_take(BrokerLink* b, std::vector<uint8_t>& payload) {
+bool broker_take(BrokerLink* b, std::vector<uint8_t>& payload, std::string* topic) {
     if (!b) {
         return false;
     }
@@ -169,7 +226,10 @@ bool broker_take(BrokerLink* b, std::vector<uint8_t>& payload) {
     if (b->queue.empty()) {
         return false;
     }
-    payload = std::move(b->queue.front());
+    payload = std::move(b->queue.front().payload);
+    if (topic) {
+        *topic = std::move(b->queue.front().topic);
+    }
     b->queue.pop_front();
     return true;
 }

@@ -2,9 +2,12 @@
 
 // A client of an MQTT 3.1.1 broker (libmosquitto, on a thread of its
 // own): connect, subscribe, publish, and a bounded queue of what arrived.
-// The broker is anyone's: nothing here trusts what arrives, and the
-// queue drops what comes beyond its bounds.
+// The broker is anyone's: nothing here trusts what arrives, the caller's
+// filter drops what is not its own before it is queued, and the queue
+// drops what comes beyond its bounds. A connection the broker drops is
+// made again, and every subscription with it (a clean session keeps none).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +21,19 @@ struct BrokerLink;
 inline constexpr size_t BROKER_MAX_PAYLOAD = 1024;
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
                         int timeout_ms, std::string& why, size_t max_payload = BROKER_MAX_PAYLOAD);
-bool broker_subscribe(BrokerLink* link, const std::string& topic);
+// Which messages are the caller's, as they arrive: called on the client's
+// own thread for every message before it is queued (so it may keep state
+// of its own, which nothing else touches). Set before subscribing.
+using BrokerFilter =
+    std::function<bool(const std::string& topic, const uint8_t* data, size_t size)>;
+void broker_set_filter(BrokerLink* link, BrokerFilter filter);
+// At QoS 1 (the broker acknowledges each), or 0 (nothing per message: a
+// stream of many, where the next one carries what a lost one did).
+bool broker_subscribe(BrokerLink* link, const std::string& topic, int qos = 1);
 bool broker_publish(BrokerLink* link, const std::string& topic, const std::vector<uint8_t>& payload,
-                    bool retain);
-// The next message that arrived; false when none.
-bool broker_take(BrokerLink* link, std::vector<uint8_t>& payload);
+                    bool retain, int qos = 1);
+// The next message that arrived (and its topic); false when none.
+bool broker_take(BrokerLink* link, std::vector<uint8_t>& payload, std::string* topic = nullptr);
 // Whether it is connected now (false once the broker went away).
 bool broker_connected(BrokerLink* link);
 // With `clear_topic`, its retained message is cleared first (waited for

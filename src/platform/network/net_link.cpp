@@ -30,10 +30,11 @@ struct NetLink {
     bool joining = false;
     bool connected = false;
     uint32_t connect_data = CONNECT_DATA;
-    std::vector<ENetPeer*> tries;      // a joining game's connections to each address
-    std::vector<uint32_t> joiner_ips;  // a host's: the joining game's (network order); any if empty
-    ForeignDatagram foreign = nullptr; // picks out the datagrams that are not ENet's
-    std::vector<uint8_t> foreign_datagram; // the last of them that came
+    std::vector<ENetPeer*> tries;     // a joining game's connections to each address
+    std::vector<uint32_t> joiner_ips; // a host's: the joining game's (network order); any if empty
+    SortDatagram sort;                // what each datagram that comes is
+    std::vector<uint8_t> foreign_datagram; // the last kept that is not ENet's
+    std::function<void()> pump;            // the caller's path beside ENet
     struct Watcher {
         ENetPeer* peer;
         size_t sent; // of the stream
@@ -45,8 +46,6 @@ struct NetLink {
 // ENet 1.3 hands an intercept the host, not a pointer of ours: the links
 // with an intercept set, looked up by their host.
 static std::vector<NetLink*> intercepting;
-
-static const uint8_t PROBE[4] = {'P', 'B', 'P', 'R'};
 
 static bool enet_ready() {
     static const bool ready = enet_initialize() == 0;
@@ -179,6 +178,9 @@ bool next_news(NetLink* link, LinkNews& news, int wait_ms) {
     if (!link) {
         return false;
     }
+    if (link->pump) {
+        link->pump();
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait_ms);
     ENetEvent event;
@@ -243,6 +245,9 @@ void send_message(NetLink* link, const std::vector<uint8_t>& bytes, bool reliabl
 void flush_link(NetLink* link) {
     if (link) {
         enet_host_flush(link->host);
+        if (link->pump) {
+            link->pump();
+        }
     }
 }
 
@@ -266,6 +271,9 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(linger_ms);
     ENetEvent event;
     while (!going.empty() && Clock::now() < until) {
+        if (link->pump) {
+            link->pump();
+        }
         const int got = enet_host_service(link->host, &event, 10);
         if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
             enet_packet_destroy(event.packet);
@@ -319,31 +327,46 @@ std::vector<std::string> machine_addresses() {
     return out;
 }
 
-// Every datagram at a link with an intercept: the other side's probes and
-// what the link's caller picks out are not ENet's, the rest is.
+static LinkAddress link_address_of(const ENetAddress& a) {
+    return LinkAddress{ntohl(a.host), a.port};
+}
+
+// Every datagram at a link with an intercept goes through its sorter
+// before ENet reads it.
 static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
-    if (size == sizeof PROBE && std::memcmp(data, PROBE, sizeof PROBE) == 0) {
-        return 1;
-    }
     for (NetLink* link : intercepting) {
-        if (link->host == host && link->foreign && link->foreign(data, size)) {
+        if (link->host != host || !link->sort) {
+            continue;
+        }
+        switch (link->sort(link_address_of(host->receivedAddress), data, size)) {
+        case DatagramSort::enet:
+            return 0;
+        case DatagramSort::keep:
             if (size <= MAX_PACKET) {
                 link->foreign_datagram.assign(data, data + size);
             }
             return 1;
+        case DatagramSort::drop:
+            return 1;
+        case DatagramSort::from_peer:
+            // ENet takes a peer's datagrams only from the address it knows.
+            if (link->peer) {
+                host->receivedAddress = link->peer->address;
+            }
+            return 0;
         }
     }
     return 0;
 }
 
-NetLink* open_unjoined(bool hosting, int port, ForeignDatagram foreign, std::string& why) {
+NetLink* open_unjoined(bool hosting, int port, SortDatagram sort, std::string& why) {
     NetLink* link = open_host(port, why);
     if (link) {
         link->host->intercept = intercept;
         link->joining = !hosting;
-        link->foreign = foreign;
+        link->sort = std::move(sort);
         intercepting.push_back(link);
     }
     return link;
@@ -394,10 +417,6 @@ static void send_raw(NetLink* link, const LinkAddress& to, const uint8_t* data, 
     enet_socket_send(link->host->socket, &e, &buffer, 1);
 }
 
-void send_probe(NetLink* link, const LinkAddress& to) {
-    send_raw(link, to, PROBE, sizeof PROBE);
-}
-
 void send_datagram(NetLink* link, const LinkAddress& to, const std::vector<uint8_t>& bytes) {
     send_raw(link, to, bytes.data(), bytes.size());
 }
@@ -414,6 +433,22 @@ bool take_foreign_datagram(NetLink* link, int wait_ms, std::vector<uint8_t>& dat
     datagram.swap(link->foreign_datagram);
     link->foreign_datagram.clear();
     return true;
+}
+
+LinkAddress peer_address(const NetLink* link) {
+    return link && link->peer ? link_address_of(link->peer->address) : LinkAddress{};
+}
+
+void set_peer_address(NetLink* link, const LinkAddress& to) {
+    if (link && link->peer) {
+        link->peer->address = enet_address(to);
+    }
+}
+
+void set_link_pump(NetLink* link, std::function<void()> pump) {
+    if (link) {
+        link->pump = std::move(pump);
+    }
 }
 
 bool resolve_ipv4(const std::string& name, int port, LinkAddress& out) {

@@ -8,6 +8,7 @@
 // connects and turns away any other while it has one.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,14 +106,19 @@ struct LinkAddress {
     uint16_t port = 0;
 };
 
-// Datagrams at a link's socket that are not ENet's, such as a STUN
-// server's answers: the caller says which they are by their bytes.
-using ForeignDatagram = bool (*)(const uint8_t* data, size_t size);
+// What a datagram that came to a link's socket is, as the caller sorts it
+// (by its sender and its bytes), before ENet reads anything of it: ENet's,
+// as it came; not ENet's and kept (the last such, for
+// take_foreign_datagram: a STUN server's answer); not ENet's and done with
+// (the caller has answered it); or ENet's from the peer by another path
+// than the one ENet knows, taken as coming from the peer's address.
+enum class DatagramSort { enet, keep, drop, from_peer };
+using SortDatagram =
+    std::function<DatagramSort(const LinkAddress& from, const uint8_t* data, size_t size)>;
 // A link on `port` (0: any free one) that no one has joined yet; as
 // `hosting`, it takes a game that connects with the token (set below).
-// Datagrams that `foreign` picks out are never read by ENet, and the last
-// of them is kept for take_foreign_datagram.
-NetLink* open_unjoined(bool hosting, int port, ForeignDatagram foreign, std::string& why);
+// Every datagram goes through `sort` first.
+NetLink* open_unjoined(bool hosting, int port, SortDatagram sort, std::string& why);
 // The UDP port it is bound to.
 int link_port(const NetLink* link);
 // The host takes only a game that connects with `token` from one of these
@@ -121,14 +127,21 @@ void expect_joiner(NetLink* link, uint32_t token, const std::vector<LinkAddress>
 // The joining game: a connection to each address at once, with `token`;
 // the first that answers is the other, the rest are dropped.
 void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t token);
-// A small datagram from the link's own socket, which the other side drops:
-// it opens this side's router for the other's datagrams.
-void send_probe(NetLink* link, const LinkAddress& to);
 // A datagram of the caller's own, from the link's own socket.
 void send_datagram(NetLink* link, const LinkAddress& to, const std::vector<uint8_t>& bytes);
 // Services the link for up to wait_ms (nothing of ENet's is taken: before
 // a game has joined there is none) and hands over the last foreign
 // datagram that came since the last call; false when none did.
 bool take_foreign_datagram(NetLink* link, int wait_ms, std::vector<uint8_t>& datagram);
+// The address of the game this link plays with, as ENet sends to it; and
+// another, from now on (a path of another kind: the other's datagrams
+// keep coming in by either, as the sorter says).
+LinkAddress peer_address(const NetLink* link);
+void set_peer_address(NetLink* link, const LinkAddress& to);
+// Called every time the link is looked at (each next_news, each look of a
+// link being closed, each flush): the caller's path beside ENet is moved
+// on there. Null for none.
+void set_link_pump(NetLink* link, std::function<void()> pump);
+
 // A machine's name or address as an IPv4 address; false when it has none.
 bool resolve_ipv4(const std::string& name, int port, LinkAddress& out);

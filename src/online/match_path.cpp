@@ -1,0 +1,369 @@
+// The path of a match by a code: see match_path.h. Everything here runs on
+// the main thread, from the link's pump and its sorter (inside ENet's
+// service of the link), but the relay's filter, on the broker client's.
+#include "match_path.h"
+
+#include "quit.h"
+#include "stun_query.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <sodium.h>
+
+using Clock = std::chrono::steady_clock;
+
+static const int BROKER_WAIT_MS = 5000;  // for the relay's connection
+static const int PUBLISH_EVERY_MS = 20;  // 50 messages a second at most
+static const int MEETING_PROBE_MS = 100; // while the two meet
+static const int PROBE_AGAIN_MS = 2000;  // while relayed: the direct way tried again
+// The direct path silent this long (a hundred datagrams a second come
+// along it), or the other still relaying this long after a move: back to
+// the broker, well within the 10 s a quiet match is held.
+static const int DIRECT_SILENCE_MS = 2000;
+static const int OTHER_RELAYS_MS = 1000;
+static const int RELAYED_LATELY_MS = 200;
+static const size_t MOST_PLACES = 16;
+static const size_t MOST_RELAYED = MAX_RELAYED_BYTES - 256; // room for the envelope
+static const int MOST_SHOWN_MS = 999;
+
+// A probe and its answer: four bytes and the code's probe token, which a
+// stranger without the code cannot make.
+static const uint8_t PROBE[4] = {'P', 'B', 'P', 'R'};
+static const uint8_t ANSWER[4] = {'P', 'B', 'P', 'A'};
+static const size_t TOKEN_BYTES = 8;
+static const size_t PROBE_BYTES = sizeof PROBE + TOKEN_BYTES;
+
+struct MatchPath {
+    CodeKeys keys;
+    RelayKeys relay;
+    bool hosting = true;
+    RelayChoice choice = RelayChoice::automatic;
+    std::string broker_host;
+    int broker_port = 0;
+    uint8_t token[TOKEN_BYTES] = {};
+    NetLink* link = nullptr;
+    uint64_t me = 0, them = 0;
+    std::vector<LinkAddress> theirs; // where the other may be reached: said, and heard from
+
+    // The relay: its own connection to the broker, and the shim.
+    BrokerLink* broker = nullptr;
+    LocalShim* shim = nullptr;
+    std::vector<std::vector<uint8_t>> pending; // from ENet, not yet published
+    uint64_t seq = 0;
+    RelayWindow window;
+    Clock::time_point last_publish{}, relayed_heard{};
+    uint64_t published_bytes = 0;
+
+    // The direct path.
+    bool answered = false; // one of our probes was answered, from answered_by
+    LinkAddress answered_by;
+    LinkAddress direct_to;
+    Clock::time_point direct_since{}, direct_heard{}, last_probe{};
+
+    bool started = false; // the link connected, and its first path noted
+    std::vector<std::string> moves;
+
+    ~MatchPath() {
+        close_broker(broker, "");
+        close_local_shim(shim);
+    }
+};
+
+static bool passed(Clock::time_point since, int ms) {
+    return Clock::now() - since > std::chrono::milliseconds(ms);
+}
+
+static bool same(const LinkAddress& a, const LinkAddress& b) {
+    return a.ip == b.ip && a.port == b.port;
+}
+
+static std::string address_text(const LinkAddress& a) {
+    return candidate_text(Candidate{a.ip, a.port});
+}
+
+std::shared_ptr<MatchPath> new_match_path(const CodeKeys& keys, bool hosting, RelayChoice choice,
+                                          const std::string& broker_host, int broker_port) {
+    auto p = std::make_shared<MatchPath>();
+    p->keys = keys;
+    derive_relay_keys(keys, p->relay);
+    p->hosting = hosting;
+    p->choice = choice;
+    p->broker_host = broker_host;
+    p->broker_port = broker_port;
+    static const char WHAT[] = "probe";
+    crypto_generichash(p->token, sizeof p->token, reinterpret_cast<const uint8_t*>(WHAT),
+                       sizeof WHAT - 1, keys.key, sizeof keys.key);
+    return p;
+}
+
+static void remember_place(MatchPath& p, const LinkAddress& a) {
+    for (const LinkAddress& t : p.theirs) {
+        if (same(t, a)) {
+            return;
+        }
+    }
+    if (p.theirs.size() < MOST_PLACES) {
+        p.theirs.push_back(a);
+    }
+}
+
+static bool is_theirs(const MatchPath& p, const LinkAddress& a) {
+    return std::any_of(p.theirs.begin(), p.theirs.end(),
+                       [&](const LinkAddress& t) { return same(t, a); });
+}
+
+static bool is_probe(const MatchPath& p, const uint8_t magic[4], const uint8_t* data, size_t size) {
+    return size == PROBE_BYTES && std::memcmp(data, magic, sizeof PROBE) == 0 &&
+           std::memcmp(data + sizeof PROBE, p.token, TOKEN_BYTES) == 0;
+}
+
+static std::vector<uint8_t> probe_bytes(const MatchPath& p, const uint8_t magic[4]) {
+    std::vector<uint8_t> out(magic, magic + sizeof PROBE);
+    out.insert(out.end(), p.token, p.token + TOKEN_BYTES);
+    return out;
+}
+
+static bool relayed_now(const MatchPath& p) {
+    return p.shim && p.link && same(peer_address(p.link), shim_address(p.shim));
+}
+
+SortDatagram path_sorter(const std::shared_ptr<MatchPath>& path) {
+    return [path](const LinkAddress& from, const uint8_t* data, size_t size) {
+        MatchPath& p = *path;
+        if (is_probe(p, PROBE, data, size)) {
+            if (p.link) {
+                send_datagram(p.link, from, probe_bytes(p, ANSWER));
+            }
+            remember_place(p, from);
+            return DatagramSort::drop;
+        }
+        if (is_probe(p, ANSWER, data, size)) {
+            p.answered = true;
+            p.answered_by = from;
+            remember_place(p, from);
+            return DatagramSort::drop;
+        }
+        if (is_stun_datagram(data, size)) {
+            return DatagramSort::keep;
+        }
+        if (p.shim && same(from, shim_address(p.shim))) {
+            p.relayed_heard = Clock::now();
+            return DatagramSort::from_peer;
+        }
+        if (is_theirs(p, from)) {
+            if (same(from, p.direct_to)) {
+                p.direct_heard = Clock::now();
+            }
+            return DatagramSort::from_peer;
+        }
+        return DatagramSort::enet;
+    };
+}
+
+void path_meets(MatchPath& p, uint64_t me, uint64_t them, const std::vector<Candidate>& theirs) {
+    p.me = me;
+    p.them = them;
+    for (const Candidate& c : theirs) {
+        remember_place(p, LinkAddress{c.ip, c.port});
+    }
+}
+
+static void probe_all(MatchPath& p) {
+    if (!p.link) {
+        return;
+    }
+    const std::vector<uint8_t> probe = probe_bytes(p, PROBE);
+    for (const LinkAddress& a : p.theirs) {
+        send_datagram(p.link, a, probe);
+    }
+    p.last_probe = Clock::now();
+}
+
+void path_probe(MatchPath& p) {
+    if (passed(p.last_probe, MEETING_PROBE_MS)) {
+        probe_all(p);
+    }
+}
+
+RelayChoice path_choice(const MatchPath& p) {
+    return p.choice;
+}
+
+LinkAddress path_relay_address(const MatchPath& p) {
+    return shim_address(p.shim);
+}
+
+bool path_open_relay(MatchPath& p, std::string& why) {
+    if (p.shim) {
+        return true;
+    }
+    p.shim = open_local_shim(why);
+    if (!p.shim) {
+        return false;
+    }
+    p.broker =
+        open_broker(p.broker_host, p.broker_port, "", BROKER_WAIT_MS, why, MAX_RELAYED_BYTES);
+    const std::string in = p.hosting ? p.relay.to_host : p.relay.to_joiner;
+    if (p.broker) {
+        // Only the other's new batches are queued: garbage, and copies a
+        // stranger republishes however fast, never push them out. This
+        // window is the filter's own, on the broker client's thread.
+        auto window = std::make_shared<RelayWindow>();
+        broker_set_filter(p.broker,
+                          [relay = p.relay, them = p.them, in,
+                           window](const std::string& topic, const uint8_t* data, size_t size) {
+                              RelayBatch batch;
+                              return topic == in && open_relay(relay, data, size, them, wall_ms(),
+                                                               *window, batch) == RelayOpen::ok;
+                          });
+    }
+    if (!p.broker || !broker_subscribe(p.broker, in, 0)) {
+        close_broker(p.broker, "");
+        p.broker = nullptr;
+        close_local_shim(p.shim);
+        p.shim = nullptr;
+        if (why.empty()) {
+            why = "nie mogę czytać z pośrednika MQTT";
+        }
+        return false;
+    }
+    return true;
+}
+
+// ENet's datagrams to the shim, published in batches; the other's, from
+// the broker, handed to ENet from the shim.
+static void carry(MatchPath& p) {
+    const LinkAddress enet_at{INADDR_LOOPBACK, static_cast<uint16_t>(link_port(p.link))};
+    std::vector<uint8_t> d;
+    while (shim_take(p.shim, enet_at, d)) {
+        p.pending.push_back(d);
+    }
+    // Beyond what one message holds, the oldest go: ENet sends again what
+    // must arrive, and every input message repeats what came before.
+    size_t bytes = 0;
+    for (const std::vector<uint8_t>& x : p.pending) {
+        bytes += x.size() + 2;
+    }
+    while (!p.pending.empty() &&
+           (p.pending.size() > MAX_RELAYED_DATAGRAMS || bytes > MOST_RELAYED)) {
+        bytes -= p.pending.front().size() + 2;
+        p.pending.erase(p.pending.begin());
+    }
+    if (!p.pending.empty() && passed(p.last_publish, PUBLISH_EVERY_MS)) {
+        RelayBatch batch;
+        batch.sender = p.me;
+        batch.seq = ++p.seq;
+        batch.time_ms = wall_ms();
+        batch.datagrams.swap(p.pending);
+        const std::vector<uint8_t> sealed = seal_relay(p.relay, batch);
+        broker_publish(p.broker, p.hosting ? p.relay.to_joiner : p.relay.to_host, sealed, false, 0);
+        p.published_bytes += sealed.size();
+        p.last_publish = Clock::now();
+    }
+    std::vector<uint8_t> payload;
+    while (broker_take(p.broker, payload)) {
+        RelayBatch batch;
+        if (open_relay(p.relay, payload.data(), payload.size(), p.them, wall_ms(), p.window,
+                       batch) != RelayOpen::ok) {
+            continue;
+        }
+        for (const std::vector<uint8_t>& x : batch.datagrams) {
+            shim_deliver(p.shim, enet_at, x.data(), x.size());
+        }
+    }
+}
+
+static void move_direct(MatchPath& p, const LinkAddress& to) {
+    set_peer_address(p.link, to);
+    p.direct_to = to;
+    p.direct_since = p.direct_heard = Clock::now();
+    p.moves.push_back("direct");
+    say_line("droga bezpośrednia do drugiego gracza otwarta (" + address_text(to) +
+             "): mecz idzie nią, pośrednik już go nie niesie");
+}
+
+static void move_relay(MatchPath& p, bool silent) {
+    set_peer_address(p.link, shim_address(p.shim));
+    p.direct_to = LinkAddress{};
+    p.last_probe = Clock::now();
+    p.moves.push_back("relay");
+    say_line(silent ? "droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika MQTT " +
+                          path_broker_name(p)
+                    : "drugi gracz wrócił do pośrednika MQTT: mecz idzie znowu przez niego");
+}
+
+// At every look at the link.
+static void step(MatchPath& p) {
+    if (p.shim && p.broker) {
+        carry(p);
+    }
+    if (!p.link || !link_connected(p.link)) {
+        return;
+    }
+    const bool relayed = relayed_now(p);
+    if (!p.started) {
+        p.started = true;
+        p.moves.push_back(relayed ? "relay" : "direct");
+        if (relayed) {
+            say_line("bezpośredniej drogi do drugiego gracza nie ma: mecz idzie przez pośrednika "
+                     "MQTT " +
+                     path_broker_name(p));
+        } else {
+            p.direct_to = peer_address(p.link);
+            p.direct_since = p.direct_heard = Clock::now();
+        }
+    }
+    if (p.choice != RelayChoice::automatic) {
+        return;
+    }
+    if (relayed) {
+        if (p.answered) {
+            p.answered = false;
+            move_direct(p, p.answered_by);
+        } else if (passed(p.last_probe, PROBE_AGAIN_MS)) {
+            probe_all(p);
+        }
+    } else if (p.shim && p.broker) {
+        const bool silent = passed(p.direct_heard, DIRECT_SILENCE_MS);
+        const bool other_relays =
+            passed(p.direct_since, OTHER_RELAYS_MS) && !passed(p.relayed_heard, RELAYED_LATELY_MS);
+        if (silent || other_relays) {
+            move_relay(p, silent);
+        }
+        p.answered = false;
+    }
+}
+
+void attach_path(const std::shared_ptr<MatchPath>& path, NetLink* link) {
+    path->link = link;
+    set_link_pump(link, [path] { step(*path); });
+}
+
+std::string path_corner_text(const MatchPath& p, int round_trip_ms) {
+    return std::string(relayed_now(p) ? "serwer " : "wprost ") +
+           std::to_string(std::min(round_trip_ms, MOST_SHOWN_MS)) + " ms";
+}
+
+std::vector<std::string> path_take_moves(MatchPath& p) {
+    std::vector<std::string> out;
+    out.swap(p.moves);
+    return out;
+}
+
+bool path_relayed(const MatchPath& p) {
+    return relayed_now(p);
+}
+
+bool path_broker_up(const MatchPath& p) {
+    return broker_connected(p.broker);
+}
+
+std::string path_broker_name(const MatchPath& p) {
+    return p.broker_host + ":" + std::to_string(p.broker_port);
+}
+
+uint64_t path_relayed_bytes(const MatchPath& p) {
+    return p.published_bytes;
+}
