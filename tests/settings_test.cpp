@@ -83,6 +83,12 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          }},
         {"a server with a space keeps the default", "[network]\nbroker = a b\nstun =\n",
          [](const Settings& s) { return s.broker == DEFAULT_BROKER && s.stun == DEFAULT_STUN; }},
+        {"a match by a code through the broker: never", "[network]\nrelay = never\n",
+         [](const Settings& s) { return s.relay == RelayChoice::never; }},
+        {"... always", "[network]\nrelay = always\n",
+         [](const Settings& s) { return s.relay == RelayChoice::always; }},
+        {"... a word it does not know: when needed", "[network]\nrelay = sometimes\n",
+         [](const Settings& s) { return s.relay == RelayChoice::automatic; }},
         {"CRLF and comments", "# a comment\r\n[sound]\r\n; music = 1\r\nmusic = 2\r\n",
          [](const Settings& s) { return s.music_volume == 2; }},
         {"a line of 60,000 characters",
@@ -98,7 +104,7 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
     }
     // Written and read again: the same.
     Settings s = read_text("[keys]\nplayer1_up = Q\n[sound]\nmusic = 3\n[window]\nsize = 2x\n"
-                           "[play]\nlevel = auto\nside = right\n");
+                           "[play]\nlevel = auto\nside = right\n[network]\nrelay = always\n");
     remember_address(s, "192.168.1.20");
     remember_address(s, "friend.example");
     remember_address(s, "192.168.1.20");
@@ -109,6 +115,7 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
     EXPECT_EQ(again.addresses[1], "friend.example");
     EXPECT_EQ(again.keys[0].up, KEY_Q);
     EXPECT_EQ(again.level, Level::automatic);
+    EXPECT_EQ(again.relay, RelayChoice::always);
     (void)d;
 }
 

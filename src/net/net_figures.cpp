@@ -29,8 +29,7 @@ void note_figure(FigureLog& log, const std::string& line) {
 }
 
 void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link, double seconds,
-                   int quiet_holds, long quiet_longest_ms, uint64_t broker_bytes,
-                   uint64_t relayed_bytes) {
+                   int quiet_holds, long quiet_longest_ms, uint64_t broker_bytes) {
     if (!log.path || !*log.path) {
         return;
     }
@@ -46,16 +45,14 @@ void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link
         "deepest %d\ndeepest_us %.1f\nslowest_us %.1f\ncues_heard %ld\ncues_wrong %ld\n"
         "cues_missing %ld\ncues_late %ld\nclock_waits %ld\nstalls %ld\n"
         "bytes_sent %llu\nbytes_received %llu\ndatagrams_sent %llu\n"
-        "datagrams_received %llu\nquiet_holds %d\nquiet_longest_ms %ld\nbroker_bytes_sent %llu\n"
-        "relay_bytes_sent %llu\n",
+        "datagrams_received %llu\nquiet_holds %d\nquiet_longest_ms %ld\nbroker_bytes_sent %llu\n",
         seconds, rb.ticks, rb.confirmed, g.corrections, g.ticks_rerun, g.deepest, g.deepest_us,
         g.slowest_us, g.cues_heard, g.cues_wrong, g.cues_missing, g.cues_late, g.clock_waits,
         g.stalls, static_cast<unsigned long long>(c.bytes_sent),
         static_cast<unsigned long long>(c.bytes_received),
         static_cast<unsigned long long>(c.datagrams_sent),
         static_cast<unsigned long long>(c.datagrams_received), quiet_holds, quiet_longest_ms,
-        static_cast<unsigned long long>(broker_bytes),
-        static_cast<unsigned long long>(relayed_bytes));
+        static_cast<unsigned long long>(broker_bytes));
     for (const std::string& line : log.clock_lines) {
         std::fprintf(f, "%s\n", line.c_str());
     }

@@ -25,5 +25,4 @@ void note_clock(FigureLog& log, const Rollback& rb);
 void note_figure(FigureLog& log, const std::string& line);
 
 void write_figures(const FigureLog& log, const Rollback& rb, const NetLink* link, double seconds,
-                   int quiet_holds, long quiet_longest_ms, uint64_t broker_bytes,
-                   uint64_t relayed_bytes);
+                   int quiet_holds, long quiet_longest_ms, uint64_t broker_bytes);

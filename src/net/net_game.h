@@ -52,11 +52,11 @@ struct NetSetup {
     // A match by a code: the corner's line of how it travels, each move of
     // its path (for the figures file, with its tick), the line of a lost
     // connection when the path was the cause (empty: the usual one), and
-    // the bytes its relay published.
+    // the figures of its relay ("name value" lines).
     std::function<std::string(int round_trip_ms)> path_text;
     std::function<std::vector<std::string>()> path_moves;
     std::function<std::string()> lost_text;
-    std::function<uint64_t()> relayed_bytes;
+    std::function<std::vector<std::string>()> relay_figures;
 };
 
 inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks

@@ -37,10 +37,14 @@ static void finish_run(NetRun& run) {
     finish_record(run);
     end_stream(run, 0);
     set_corner_text(nullptr);
+    if (run.setup && run.setup->relay_figures) {
+        for (const std::string& line : run.setup->relay_figures()) {
+            note_figure(run.log, line);
+        }
+    }
     write_figures(run.log, run.rb, run.link,
                   std::chrono::duration<double>(Clock::now() - run.started).count(),
-                  run.quiet_holds, run.quiet_longest_ms, broadcast_bytes(run.broadcast),
-                  run.setup && run.setup->relayed_bytes ? run.setup->relayed_bytes() : 0);
+                  run.quiet_holds, run.quiet_longest_ms, broadcast_bytes(run.broadcast));
 }
 
 static void close_run(NetRun& run, EndReason tell) {

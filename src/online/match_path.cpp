@@ -367,3 +367,7 @@ std::string path_broker_name(const MatchPath& p) {
 uint64_t path_relayed_bytes(const MatchPath& p) {
     return p.published_bytes;
 }
+
+uint64_t path_relay_queue_dropped(const MatchPath& p) {
+    return broker_dropped(p.broker);
+}

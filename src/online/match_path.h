@@ -70,5 +70,7 @@ std::vector<std::string> path_take_moves(MatchPath& path);
 bool path_relayed(const MatchPath& path);
 bool path_broker_up(const MatchPath& path);
 std::string path_broker_name(const MatchPath& path);
-// Bytes this side has published through the relay so far.
+// Bytes this side has published through the relay so far, and the
+// other's messages lost because the relay's queue was full.
 uint64_t path_relayed_bytes(const MatchPath& path);
+uint64_t path_relay_queue_dropped(const MatchPath& path);

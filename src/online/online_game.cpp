@@ -477,8 +477,13 @@ void show_path(NetSetup& net, NetLink* link) {
         return "Połączenie z pośrednikiem MQTT " + path_broker_name(*p) +
                ", przez którego szedł mecz, zostało zerwane.";
     };
-    net.relayed_bytes = [weak] {
+    net.relay_figures = [weak] {
         const std::shared_ptr<MatchPath> p = weak.lock();
-        return p ? path_relayed_bytes(*p) : 0;
+        if (!p) {
+            return std::vector<std::string>();
+        }
+        return std::vector<std::string>{
+            "relay_bytes_sent " + std::to_string(path_relayed_bytes(*p)),
+            "relay_queue_dropped " + std::to_string(path_relay_queue_dropped(*p))};
     };
 }

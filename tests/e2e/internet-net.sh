@@ -9,7 +9,8 @@
 #   internet-net.sh cut DIR on|off             the path between the homes cut
 #   internet-net.sh nat DIR a|b plain|random   a router's way changed (its connections forgotten)
 #   internet-net.sh udp DIR a|b on|off         a router lets no UDP out at all (on), or again
-#   internet-net.sh broker DIR a|b on|off      a home's way to the broker cut (on), or back
+#   internet-net.sh broker DIR a|b on|off|reset  a home's way to the broker cut (on), or
+#                                              its connections reset (until off), or back
 #   internet-net.sh down DIR                   every server ended, every namespace deleted
 # DIR/X/netns names machine X's namespace (i, a, b).
 #
@@ -283,9 +284,17 @@ up) up "$3" "${4:-plain}" "${5:-plain}" ;;
 cut) cut "$3" ;;
 nat) nat "$3" "$4" ;;
 udp) block "$3" noudp "$4" "meta l4proto udp drop" ;;
-broker) block "$3" nobroker "$4" "ip daddr 172.31.0.0/24 tcp dport { 1883, 8883 } drop
-        ip saddr 172.31.0.0/24 tcp sport { 1883, 8883 } drop" ;;
+broker)
+    if [ "$4" = reset ]; then
+        # As a broker that throws a client out: every packet of its
+        # connection answered with a reset.
+        block "$3" nobroker on "ip daddr 172.31.0.0/24 tcp dport { 1883, 8883 } reject with tcp reset"
+    else
+        block "$3" nobroker "$4" "ip daddr 172.31.0.0/24 tcp dport { 1883, 8883 } drop
+        ip saddr 172.31.0.0/24 tcp sport { 1883, 8883 } drop"
+    fi
+    ;;
 down) down ;;
 *) echo "internet-net.sh up DIR TAG [NAT_A NAT_B] | cut DIR on|off | nat DIR a|b plain|random |" \
-    "udp DIR a|b on|off | broker DIR a|b on|off | down DIR" >&2; exit 2 ;;
+    "udp DIR a|b on|off | broker DIR a|b on|off|reset | down DIR" >&2; exit 2 ;;
 esac

@@ -28,6 +28,7 @@
 #include <poll.h>
 #include <queue>
 #include <random>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
@@ -687,6 +688,29 @@ struct Stranger {
         }
         return replayed;
     }
+    // `count` messages of garbage on every relay topic heard so far, as
+    // fast as the broker takes them; how many topics.
+    int flood(int count) {
+        std::ifstream heard_file(heard);
+        std::string topic, hex;
+        std::set<std::string> topics;
+        while (heard_file >> topic >> hex) {
+            if (topic.rfind("pb/", 0) == 0) {
+                topics.insert(topic);
+            }
+        }
+        {
+            std::ofstream lines(dir.path + "/flood");
+            for (int i = 0; i < count; ++i) {
+                lines << "PBR1 garbage " << i << "\n";
+            }
+        }
+        for (const std::string& t : topics) {
+            net.run('i',
+                    "mosquitto_pub -h 172.31.0.1 -t '" + t + "' -l < '" + dir.path + "/flood'");
+        }
+        return static_cast<int>(topics.size());
+    }
     // Stops listening; all it heard, a topic and the payload in hex a line.
     std::string all_heard() {
         kill(sub->pid, SIGTERM);
@@ -755,6 +779,7 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
     EXPECT_EQ(check_line(host.media.path, "match.replay").rfind(host_box, 0), 0u);
     for (const Machine* m : {&host, &joiner}) {
         EXPECT_GE(figure(*m, "quiet_holds"), 1) << "the cut held the match";
+        EXPECT_EQ(figure(*m, "path_direct"), 0) << "routers that punch: directly from the start";
     }
 
     // What the stranger saw: sealed bytes, no code, no address.
@@ -1157,9 +1182,17 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
 
     sleep_ms(3000);
     EXPECT_GE(stranger.publish_again("PBR1 garbage"), 2) << "the stranger heard the relay";
+    EXPECT_EQ(stranger.flood(5000), 2) << "both ways of the relay, flooded";
     if (row.cut_broker) {
         net.control("broker", "b on");
         sleep_ms(5000);
+        net.control("broker", "b off");
+        sleep_ms(2000);
+        // Thrown out by the broker: the joiner connects again and
+        // subscribes again (a clean session keeps nothing), within the
+        // match's 10 s.
+        net.control("broker", "b reset");
+        sleep_ms(1500);
         net.control("broker", "b off");
     }
     if (*row.friendly) {
@@ -1200,6 +1233,7 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
     for (const Machine* m : {&host, &joiner}) {
         EXPECT_EQ(figure(*m, "path_relay"), 0) << "relayed from the first tick";
         EXPECT_GT(figure(*m, "relay_bytes_sent"), 0);
+        EXPECT_EQ(figure(*m, "relay_queue_dropped"), 0) << "the flood pushed nothing out";
         if (*row.friendly) {
             EXPECT_GT(figure(*m, "path_direct"), 0) << "and then direct";
         }

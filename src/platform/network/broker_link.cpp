@@ -32,6 +32,7 @@ struct BrokerLink {
     std::deque<Message> queue;
     std::vector<std::pair<std::string, int>> subscriptions; // topic and QoS, made again
     BrokerFilter filter;
+    uint64_t dropped = 0; // the queue full
     size_t max_payload = BROKER_MAX_PAYLOAD;
 };
 
@@ -97,6 +98,8 @@ static void on_message(mosquitto*, void* data, const mosquitto_message* message)
     std::lock_guard<std::mutex> g(b->lock);
     if (b->queue.size() < MAX_QUEUED) {
         b->queue.push_back(BrokerLink::Message{topic, std::vector<uint8_t>(p, p + size)});
+    } else {
+        ++b->dropped;
     }
 }
 
@@ -232,6 +235,14 @@ bool broker_take(BrokerLink* b, std::vector<uint8_t>& payload, std::string* topi
     }
     b->queue.pop_front();
     return true;
+}
+
+uint64_t broker_dropped(BrokerLink* b) {
+    if (!b) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> g(b->lock);
+    return b->dropped;
 }
 
 bool broker_connected(BrokerLink* b) {

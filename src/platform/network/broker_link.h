@@ -34,6 +34,8 @@ bool broker_publish(BrokerLink* link, const std::string& topic, const std::vecto
                     bool retain, int qos = 1);
 // The next message that arrived (and its topic); false when none.
 bool broker_take(BrokerLink* link, std::vector<uint8_t>& payload, std::string* topic = nullptr);
+// Messages that passed the filter and found the queue full, so far.
+uint64_t broker_dropped(BrokerLink* link);
 // Whether it is connected now (false once the broker went away).
 bool broker_connected(BrokerLink* link);
 // With `clear_topic`, its retained message is cleared first (waited for
