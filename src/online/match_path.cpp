@@ -54,7 +54,7 @@ struct MatchPath {
     uint64_t seq = 0;
     RelayWindow window;
     Clock::time_point last_publish{}, relayed_heard{};
-    uint64_t published_bytes = 0;
+    uint64_t published_bytes = 0, published_messages = 0;
 
     // The direct path.
     bool answered = false; // one of our probes was answered, from answered_by
@@ -260,6 +260,7 @@ static void carry(MatchPath& p) {
         const std::vector<uint8_t> sealed = seal_relay(p.relay, batch);
         broker_publish(p.broker, p.hosting ? p.relay.to_joiner : p.relay.to_host, sealed, false, 0);
         p.published_bytes += sealed.size();
+        ++p.published_messages;
         p.last_publish = Clock::now();
     }
     std::vector<uint8_t> payload;
@@ -366,6 +367,10 @@ std::string path_broker_name(const MatchPath& p) {
 
 uint64_t path_relayed_bytes(const MatchPath& p) {
     return p.published_bytes;
+}
+
+uint64_t path_relayed_messages(const MatchPath& p) {
+    return p.published_messages;
 }
 
 uint64_t path_relay_queue_dropped(const MatchPath& p) {

@@ -73,4 +73,5 @@ std::string path_broker_name(const MatchPath& path);
 // Bytes this side has published through the relay so far, and the
 // other's messages lost because the relay's queue was full.
 uint64_t path_relayed_bytes(const MatchPath& path);
+uint64_t path_relayed_messages(const MatchPath& path);
 uint64_t path_relay_queue_dropped(const MatchPath& path);
