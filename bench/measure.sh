@@ -6,10 +6,9 @@ set -u
 build=$1 repo=$2 mode=${3:-full}
 bench=$build/bench
 game=$build/paddleball
-# DROPOUT_SECONDS=600 gives the ten-minute run of the music.
 # NET_SECONDS: how long the two network games run side by side (the clocks).
-runs=5 presses=200 serves=16 music_s=${DROPOUT_SECONDS:-120} net_s=${NET_SECONDS:-600}
-[ "$mode" = smoke ] && runs=1 presses=10 serves=2 music_s=3 net_s=20
+runs=5 presses=200 net_s=${NET_SECONDS:-600}
+[ "$mode" = smoke ] && runs=1 presses=10 net_s=20
 
 # A game left from an earlier run would be watched in place of this one.
 if left=$(pgrep -a -x paddleball); then
@@ -141,25 +140,8 @@ game_args=()
 kill $full_xvfb
 wait $full_xvfb 2>/dev/null
 
-echo "measuring: hit cue after the frame" >&2
-read -r hit_med hit_max hit_n < <(with_game "$bench/sound_probe" hit paddleball "$serves")
-
-# The dropouts heard, then what the game's stream says of itself: the
-# underflows the server reported and the buffer the game settled on.
-dropouts_and_underflows() { # seconds
-    local heard
-    heard=$("$bench/sound_probe" dropouts paddleball "$1") || return 1
-    echo "$heard $(pactl list sink-inputs | awk -F'"' '/paddleball.underflows/ {u = $2}
-        /paddleball.latency_frames/ {l = $2} END {printf "%s %.1f", u, l * 1000 / 44100}')"
-}
-echo "measuring: dropouts in $music_s s of music" >&2
-read -r drops drops_ms drops_s drops_under drops_buffer < <(with_game dropouts_and_underflows "$music_s")
-echo "measuring: dropouts in $music_s s of music, the other core busy" >&2
-(while :; do :; done) &
-burner=$!
-read -r bdrops bdrops_ms bdrops_s bdrops_under bdrops_buffer < <(with_game dropouts_and_underflows "$music_s")
-kill $burner
-wait $burner 2>/dev/null
+# The hit cue and the music's dropouts: bench/sound.sh, below, on both
+# streams of the sound server.
 
 echo "measuring: the game clock over whole matches" >&2
 read -r clock_idle points_idle < <(with_game "$bench/sound_probe" clock paddleball)
@@ -367,6 +349,15 @@ echo "$watch_table"
 
 echo "measuring: matches by a code on the test internet" >&2
 if [ "$mode" = smoke ]; then online=$("$repo/bench/online.sh" "$game" "$fixture" 2); else online=$("$repo/bench/online.sh" "$game" "$fixture" 20); fi
+echo "measuring: matches by a code through the broker" >&2
+if [ "$mode" = smoke ]; then relay=$(PRESSES=10 "$repo/bench/relay.sh" "$game" "$bench" 2); else relay=$("$repo/bench/relay.sh" "$game" "$bench" 20); fi
+echo "measuring: the music and the cues on their streams" >&2
+# The build before the two streams, for the figures held to it: BASELINE_GAME.
+if [ "$mode" = smoke ]; then
+    sound=$(IDLE_SECONDS=3 LOADED_SECONDS=3 "$repo/bench/sound.sh" "$game" "$fixture" "$bench" "${BASELINE_GAME:-}")
+else
+    sound=$("$repo/bench/sound.sh" "$game" "$fixture" "$bench" "${BASELINE_GAME:-}")
+fi
 
 if [ "$mode" = smoke ]; then levels=$("$bench/computer_sim" 2); else levels=$("$bench/computer_sim" 300); fi
 
@@ -381,12 +372,6 @@ table=$(cat <<TABLE
 | key press to screen at --scale 2, median / p99 / max (ms, ${key2_n:-0} presses) | ${key2_med:-?} / ${key2_p99:-?} / ${key2_max:-?} | 10 (one tick) | $(ratio "${key2_p99:-0}" 10) | p99 at most 11 ms |
 | key press to screen at --scale 3, median / p99 / max (ms, ${key3_n:-0} presses) | ${key3_med:-?} / ${key3_p99:-?} / ${key3_max:-?} | 10 (one tick) | $(ratio "${key3_p99:-0}" 10) | p99 at most 11 ms |
 | key press to screen with --fullscreen on 1920x1080 (the picture at 2x), median / p99 / max (ms, ${keyf_n:-0} presses) | ${keyf_med:-?} / ${keyf_p99:-?} / ${keyf_max:-?} | 10 (one tick) | $(ratio "${keyf_p99:-0}" 10) | p99 at most 11 ms |
-| hit cue after the turning frame, median (ms, ${hit_n:-0} serves) | ${hit_med:-?} | 116 (the library's default buffer) | $(ratio "${hit_med:-0}" 116) | at most 15 ms |
-| hit cue after the turning frame, max (ms) | ${hit_max:-?} | | | at most 25 ms |
-| music dropouts heard, window active (in ${drops_s:-?} s; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | 0 | | none in 10 minutes |
-| underflows the server reported, and the buffer the game settled on (ms) | ${drops_under:-?}, ${drops_buffer:-?} ms | 0, 17.4 ms (where it starts) | | (reported) |
-| music dropouts heard, the other core fully loaded (in ${bdrops_s:-?} s; ms lost) | ${bdrops:-?} (${bdrops_ms:-?} ms) | 0 | | none in 10 minutes |
-| underflows the server reported, and the buffer settled on, the other core loaded (ms) | ${bdrops_under:-?}, ${bdrops_buffer:-?} ms | 0, 17.4 ms (where it starts) | | (reported) |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | the menu: exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.1 x |
 | the menu: key press to the menu's change on screen, median / p99 / max (ms, ${mkey_n:-0} presses) | ${mkey_med:-?} / ${mkey_p99:-?} / ${mkey_max:-?} | 11 | $(ratio "${mkey_p99:-0}" 11) | p99 at most 11 ms |
@@ -444,6 +429,19 @@ if [ "$mode" != smoke ]; then
         echo "and let in nothing nobody inside asked for), both games of the release build:"
         echo
         echo "$online"
+        echo
+        echo "Where the routers open no direct path, \`bench/relay.sh\`: both routers give every"
+        echo "destination another port, the games use their default servers (the broker over TLS,"
+        echo "25 ms each way from each home through a delaying proxy of the bench's own):"
+        echo
+        echo "$relay"
+        echo
+        echo "## The music and the cues"
+        echo
+        echo "\`bench/sound.sh\`, from the sound server's recording of the fixture's tones (the"
+        echo "music on its deep stream, the cues on their short one):"
+        echo
+        echo "$sound"
         echo
         echo "## Watching a match"
         echo
