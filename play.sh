@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs what is missing, builds the game and starts it; its options
-# (./play.sh --help) go to the game.
+# Installs what is missing, builds the game and starts it on its title, as
+# the desktop's menu entry does; with options (./play.sh --help) they go to
+# the game instead, and the game without any is the bare two-person match.
 set -u
 # A recording named on the command line is the player's own path, from here.
 export PADDLEBALL_START_DIR="$PWD"
@@ -18,9 +19,4 @@ if ! cmake --build build --target paddleball -j"$(nproc)"; then
     exit 1
 fi
 rm -f build-configure.log
-if [ -z "${DISPLAY:-}" ]; then
-    echo "There is no X display to open the game window on (DISPLAY is not set)." >&2
-    exit 1
-fi
-# The game reads its pictures and sounds from the folder it starts in.
-exec ./build/paddleball "$@"
+exec scripts/start-game.sh ./build/paddleball "$@"

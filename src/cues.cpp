@@ -41,6 +41,18 @@ void play_hit_cue(const GameAssets& assets) {
     play_sample(assets.hit, cue_volume(), PAN_CENTRE, PITCH_UNCHANGED, 0);
 }
 
+void play_menu_cue(SAMPLE* sample) {
+    if (sample && cue_volume() > 0) {
+        play_sample(sample, cue_volume(), PAN_CENTRE, PITCH_UNCHANGED, 0);
+    }
+}
+
+void stop_menu_cue(SAMPLE* sample) {
+    if (sample) {
+        stop_sample(sample);
+    }
+}
+
 void pause_after_point() {
     // The timer keeps counting through the rest, so the ticks that fall due
     // meanwhile are caught up right after it.

@@ -11,6 +11,11 @@ void play_point_cue(const GameAssets& assets); // the ball left the field
 void play_hit_cue(const GameAssets& assets);   // the ball met a paddle in play
 void pause_after_point();                      // the 50 ms breath after a point
 
+// The front end's sounds under its keys, at the effects' volume (none at
+// 0); stopping one cuts it short.
+void play_menu_cue(SAMPLE* sample);
+void stop_menu_cue(SAMPLE* sample);
+
 // The front end's volumes, 0 to 10 tenths of the game's own mix for the
 // music and for the cues; the music playing changes at once.
 void set_cue_volumes(const GameAssets& assets, int music, int effects);

@@ -24,6 +24,7 @@ static bool enlarge_into_window = false;
 static bool shown_once = false;
 static const char* last_note = nullptr;
 static const char* corner_text = nullptr;
+static BITMAP* frame_overlay = nullptr;
 static std::string corner_shown;
 static MatchState last_shown{};
 
@@ -130,6 +131,14 @@ void compose_frame(const MatchState& state, const GameAssets& assets, const char
         textout_ex(buffer, font, corner_text, CORNER_X, TEXT_Y, makecol(3, 2, 2),
                    TRANSPARENT_TEXT_BG);
     }
+    if (frame_overlay) {
+        masked_blit(frame_overlay, buffer, 0, 0, 0, 0, VISIBLE_W, VISIBLE_H);
+    }
+}
+
+void set_frame_overlay(BITMAP* overlay) {
+    frame_overlay = overlay;
+    shown_once = false; // what lies under it changed everywhere
 }
 
 void set_corner_text(const char* text) {
@@ -158,31 +167,13 @@ void show_whole_picture(const GameAssets& assets) {
     shown_once = false; // the match's next frame is sent whole
 }
 
-void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += "line " + line + "\n";
-    }
-    write_screen_text_file(text);
-    BITMAP* buffer = assets.buffer;
-    clear_to_color(buffer, makecol(150, 150, 150));
-    const int top = VISIBLE_H / 2 - static_cast<int>(lines.size()) * LINE_H / 2;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        textout_centre_ex(buffer, font, lines[i].c_str(), VISIBLE_W / 2,
-                          top + static_cast<int>(i) * LINE_H, makecol(0, 0, 0),
-                          TRANSPARENT_TEXT_BG);
-    }
-    shown_once = false;
-    MatchState none{};
-    copy_to_window(none, assets);
-    shown_once = false; // the match's first frame is sent whole
-}
-
 void write_screen_text_file(const std::string& text) {
     static const char* path = std::getenv("PADDLEBALL_SCREEN_TEXT");
-    if (!path || !*path) {
+    static std::string written;
+    if (!path || !*path || text == written) {
         return;
     }
+    written = text;
     // Whole or not at all, for a reader that looks at any moment.
     const std::string part = std::string(path) + ".part";
     if (FILE* f = std::fopen(part.c_str(), "w")) {

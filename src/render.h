@@ -15,10 +15,10 @@ void draw_frame(const MatchState& state, const GameAssets& assets, const char* n
 // next frame on; null for none, as in every game nobody watches.
 void set_corner_text(const char* text);
 
-// A screen of text lines on the grey of the field, centred: the network
-// host's wait. The library's font holds the Polish letters (Latin
-// Extended-A).
-void draw_lines(const GameAssets& assets, const std::vector<std::string>& lines);
+// A picture laid over every frame composed from now on, its mask colour
+// showing the frame (the front end's title over its demo); null for none,
+// as in every match.
+void set_frame_overlay(BITMAP* overlay);
 
 // Where the 640x480 picture goes in the window: at (x, y), every pixel an
 // N x N block. The default, 1 at (0, 0), is a plain copy; enlarged on X11,
@@ -35,5 +35,5 @@ void show_whole_picture(const GameAssets& assets);
 
 // PADDLEBALL_SCREEN_TEXT=FILE: what the screen shows, as text, for tests
 // and screen readers (the front end's menus, a match begun, the host's
-// wait); nothing without it.
+// wait); nothing without it. The same text again is not written again.
 void write_screen_text_file(const std::string& text);

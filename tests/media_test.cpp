@@ -20,6 +20,11 @@ static const char* MEDIA[] = {"sprites/ball.bmp",
                               "music/mortal.wav",
                               "sound/applause.wav",
                               "sound/vizi.wav",
+                              "sprites/title.bmp",
+                              "sound/menu_move.wav",
+                              "sound/menu_choose.wav",
+                              "sound/menu_back.wav",
+                              "sound/menu_refuse.wav",
                               "packaging/icons/paddleball-64.png",
                               "packaging/icons/paddleball-256.png",
                               "src/platform/x11/window_icon.inc"};
@@ -128,8 +133,11 @@ TEST(Media, SoundsHaveTheirFormatLengthAndHeadroom) {
         const char* path;
         double min_s, max_s;
     };
-    for (const Row& r : {Row{"music/mortal.wav", 15, 60}, Row{"sound/applause.wav", 1, 5},
-                         Row{"sound/vizi.wav", 0.03, 0.3}}) {
+    for (const Row& r :
+         {Row{"music/mortal.wav", 15, 60}, Row{"sound/applause.wav", 1, 5},
+          Row{"sound/vizi.wav", 0.03, 0.3}, Row{"sound/menu_move.wav", 0.01, 0.05},
+          Row{"sound/menu_choose.wav", 0.05, 0.3}, Row{"sound/menu_back.wav", 0.05, 0.3},
+          Row{"sound/menu_refuse.wav", 0.1, 0.4}}) {
         const Pcm p = read_wav(repo(r.path));
         EXPECT_EQ(p.channels, 1) << r.path;
         EXPECT_EQ(p.bits, 16) << r.path;
@@ -158,9 +166,42 @@ TEST(Media, MusicLoopsWithoutAClickAndSitsUnderTheCues) {
     EXPECT_LT(music_level, read_wav(repo("sound/applause.wav")).rms());
 }
 
+// The tick under every move of the lit item is heard often: it stays
+// softer than the hit, which the player hears over the music.
+TEST(Media, TheMenusTickIsSofterThanTheHit) {
+    EXPECT_LT(read_wav(repo("sound/menu_move.wav")).rms(), read_wav(repo("sound/vizi.wav")).rms());
+}
+
+// The title's picture sits above the menu's panel: it fits there, and the
+// pitch shows around its letters.
+TEST(Media, TheTitleFitsAboveTheMenuWithThePitchAroundIt) {
+    start_library_without_display();
+    BITMAP* t = load_bmp(repo("sprites/title.bmp").c_str(), default_palette);
+    ASSERT_NE(t, nullptr);
+    EXPECT_LE(t->w, 600);
+    EXPECT_LE(t->h, 100);
+    const int mask = bitmap_mask_color(t);
+    for (int x : {0, t->w - 1}) {
+        for (int y : {0, t->h - 1}) {
+            EXPECT_EQ(getpixel(t, x, y), mask) << x << "," << y;
+        }
+    }
+    int drawn = 0;
+    for (int y = 0; y < t->h; ++y) {
+        for (int x = 0; x < t->w; ++x) {
+            drawn += getpixel(t, x, y) != mask;
+        }
+    }
+    EXPECT_GT(drawn, t->w * t->h / 4) << "the letters are drawn";
+    EXPECT_LT(drawn, t->w * t->h * 3 / 4) << "and the pitch shows between them";
+    destroy_bitmap(t);
+}
+
 TEST(Media, SoundsLoadInTheLibrary) {
     start_library_without_display();
-    for (const char* rel : {"music/mortal.wav", "sound/applause.wav", "sound/vizi.wav"}) {
+    for (const char* rel :
+         {"music/mortal.wav", "sound/applause.wav", "sound/vizi.wav", "sound/menu_move.wav",
+          "sound/menu_choose.wav", "sound/menu_back.wav", "sound/menu_refuse.wav"}) {
         SAMPLE* s = load_sample(repo(rel).c_str());
         ASSERT_NE(s, nullptr) << rel;
         EXPECT_EQ(s->bits, 16);

@@ -34,7 +34,10 @@ TEST(MenuData, EachEventLightsChoosesOrGoesBack) {
         MenuAnswerKind kind;
         int chosen_after;
     };
-    const int x = 320, first_y = 213, height = 40; // three large items from y 193 + 20
+    // Where the look puts the three items' bands: their middles.
+    const ScreenPicture drawn = picture_of(three());
+    const ScreenBox first = screen_item_box(drawn, 0);
+    const int x = first.x + first.w / 2, first_y = first.y + first.h / 2, height = first.h;
     const Row rows[] = {
         {"Down", press(KEY_DOWN), 0, MenuAnswerKind::moved, 1},
         {"Up wraps to the last", press(KEY_UP), 0, MenuAnswerKind::moved, 2},

@@ -109,6 +109,10 @@ void play_point_cue(const GameAssets&) {
 void play_hit_cue(const GameAssets&) {
     record(Cue::hit);
 }
+// The front end's sounds under its keys are not followed here.
+void play_menu_cue(SAMPLE*) {}
+void stop_menu_cue(SAMPLE*) {}
+
 void pause_after_point() {
     record(Cue::pause);
     if (cue_log.during_pause) {

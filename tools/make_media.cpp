@@ -1,6 +1,7 @@
-// Draws and composes the game's seven media files from code alone, the same
-// bytes every run: the ball, both paddles, the field, the music loop, the
-// applause and the hit blip, and the menu icon.
+// Draws and composes the game's media files from code alone, the same bytes
+// every run: the ball, both paddles, the field, the music loop, the applause
+// and the hit blip, and the menu icon; for the front end, the title picture
+// and the four sounds under the menu's keys.
 //
 //   make_media OUTPUT_DIR     writes sprites/, backgrounds/, music/, sound/,
 //                             packaging/icons/
@@ -152,6 +153,121 @@ static Image draw_icon(int size) {
         for (int x = 0; x < size; ++x) {
             if (std::hypot(x - bx, y - by) <= r) {
                 img.at(x, y) = Rgb{255, 240, 200};
+            }
+        }
+    }
+    return img;
+}
+
+// The title: the game's name in letters of its own, drawn as the paddles
+// are (rounded, lit from above, a bright edge), "paddle" in the left
+// player's colour and "ball" in the right's, with a dark rim and a shadow
+// so that it reads over the pitch or over a match.
+struct Glyph {
+    char letter;
+    int width; // in cells
+    const char* rows[9];
+};
+static const Glyph TITLE_GLYPHS[] = {
+    {'p', 5, {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."}},
+    {'a', 5, {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", ".....", "....."}},
+    {'d', 5, {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", ".....", "....."}},
+    {'l', 3, {"##.", ".#.", ".#.", ".#.", ".#.", ".#.", ".##", "...", "..."}},
+    {'e', 5, {".....", ".....", ".###.", "#...#", "#####", "#....", ".####", ".....", "....."}},
+    {'b', 5, {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####.", ".....", "....."}},
+};
+static const int TITLE_CELL = 8;
+static const int TITLE_ROWS = 9;
+static const int TITLE_GAP = 1;    // cells between two letters
+static const int TITLE_RIM = 2;    // the dark rim, in pixels
+static const int TITLE_SHADOW = 5; // the shadow's offset down and right
+
+static const Glyph* glyph_of(char c) {
+    for (const Glyph& g : TITLE_GLYPHS) {
+        if (g.letter == c) {
+            return &g;
+        }
+    }
+    return nullptr;
+}
+
+static Image draw_title(const char* word, int split, Rgb first, Rgb second) {
+    // The letters' cells, then each cell's pixels with its outer corners
+    // rounded where no neighbour continues the stroke.
+    int cells_w = 0;
+    for (const char* c = word; *c; ++c) {
+        cells_w += glyph_of(*c)->width + (c[1] ? TITLE_GAP : 0);
+    }
+    std::vector<int> owner(static_cast<size_t>(cells_w * TITLE_ROWS), -1); // letter index
+    int at = 0;
+    for (int i = 0; word[i]; ++i) {
+        const Glyph& g = *glyph_of(word[i]);
+        for (int y = 0; y < TITLE_ROWS; ++y) {
+            for (int x = 0; x < g.width; ++x) {
+                if (g.rows[y][x] == '#') {
+                    owner[static_cast<size_t>(y * cells_w + at + x)] = i;
+                }
+            }
+        }
+        at += g.width + TITLE_GAP;
+    }
+    auto cell_on = [&](int cx, int cy) {
+        return cx >= 0 && cy >= 0 && cx < cells_w && cy < TITLE_ROWS &&
+               owner[static_cast<size_t>(cy * cells_w + cx)] >= 0;
+    };
+    const int pad = TITLE_RIM + 1;
+    const int shape_w = cells_w * TITLE_CELL, shape_h = TITLE_ROWS * TITLE_CELL;
+    const int w = shape_w + 2 * pad + TITLE_SHADOW, h = shape_h + 2 * pad + TITLE_SHADOW;
+    std::vector<int> inside(static_cast<size_t>(w * h), -1);
+    for (int y = 0; y < shape_h; ++y) {
+        for (int x = 0; x < shape_w; ++x) {
+            const int cx = x / TITLE_CELL, cy = y / TITLE_CELL;
+            if (!cell_on(cx, cy)) {
+                continue;
+            }
+            const int fx = x % TITLE_CELL, fy = y % TITLE_CELL;
+            const int dx = fx < TITLE_CELL / 2 ? -1 : 1, dy = fy < TITLE_CELL / 2 ? -1 : 1;
+            if (!cell_on(cx + dx, cy) && !cell_on(cx, cy + dy) && !cell_on(cx + dx, cy + dy)) {
+                const double r = TITLE_CELL / 2.0;
+                const double ox = dx < 0 ? r - fx - 0.5 : fx + 0.5 - r;
+                const double oy = dy < 0 ? r - fy - 0.5 : fy + 0.5 - r;
+                if (ox > 0 && oy > 0 && ox * ox + oy * oy > r * r) {
+                    continue;
+                }
+            }
+            inside[static_cast<size_t>((y + pad) * w + x + pad)] =
+                owner[static_cast<size_t>(cy * cells_w + cx)];
+        }
+    }
+    auto in = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && inside[static_cast<size_t>(y * w + x)] >= 0;
+    };
+    Image img = make_image(w, h, PINK);
+    const Rgb rim{16, 14, 12}, shadow{6, 28, 16};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int letter = inside[static_cast<size_t>(y * w + x)];
+            if (letter >= 0) {
+                const double down = double(y - pad) / shape_h;
+                double light = 1.2 - 0.55 * down;
+                if (!in(x, y - 1) || !in(x, y - 2)) {
+                    light = 1.45; // the bright edge on top
+                } else if (!in(x - 1, y)) {
+                    light += 0.15;
+                }
+                img.at(x, y) = shade(letter < split ? first : second, light);
+                continue;
+            }
+            bool near = false;
+            for (int oy = -TITLE_RIM; oy <= TITLE_RIM && !near; ++oy) {
+                for (int ox = -TITLE_RIM; ox <= TITLE_RIM && !near; ++ox) {
+                    near = in(x + ox, y + oy);
+                }
+            }
+            if (near) {
+                img.at(x, y) = rim;
+            } else if (in(x - TITLE_SHADOW, y - TITLE_SHADOW)) {
+                img.at(x, y) = shadow;
             }
         }
     }
@@ -322,6 +438,58 @@ static std::vector<int16_t> compose_hit() {
     return to_pcm(mix, 0.9);
 }
 
+// A tone with a quick attack and an exponential decay, added into `mix`
+// from start_s: the menu's sounds are made of these. `square` mixes in a
+// square wave for a harder edge.
+static void add_blip(std::vector<double>& mix, double start_s, double length_s, double hz,
+                     double decay, double square, double gain) {
+    const size_t start = static_cast<size_t>(start_s * RATE);
+    const size_t len = static_cast<size_t>(length_s * RATE);
+    double phase = 0.0;
+    for (size_t i = 0; i < len && start + i < mix.size(); ++i) {
+        const double t = double(i) / RATE;
+        phase += hz / RATE;
+        phase -= std::floor(phase);
+        const double attack = std::min(1.0, t / 0.0015);
+        const double fade = std::min(1.0, double(len - 1 - i) / (RATE * 0.003)); // ends at zero
+        const double v =
+            std::sin(2 * PI * phase) * (1.0 - square) + (phase < 0.5 ? 1.0 : -1.0) * square;
+        mix[start + i] += v * std::exp(-t * decay) * attack * fade * gain;
+    }
+}
+
+// The lit item moved: a soft, short tick.
+static std::vector<int16_t> compose_menu_move() {
+    std::vector<double> mix(static_cast<size_t>(RATE * 0.03), 0.0);
+    add_blip(mix, 0.0, 0.03, 1760.0, 160.0, 0.0, 1.0);
+    add_blip(mix, 0.0, 0.03, 3520.0, 260.0, 0.0, 0.25);
+    return to_pcm(mix, 0.55);
+}
+
+// Enter: two notes going up, bright.
+static std::vector<int16_t> compose_menu_choose() {
+    std::vector<double> mix(static_cast<size_t>(RATE * 0.16), 0.0);
+    add_blip(mix, 0.0, 0.07, note_hz(76), 30.0, 0.2, 1.0);
+    add_blip(mix, 0.055, 0.105, note_hz(83), 28.0, 0.2, 1.0);
+    return to_pcm(mix, 0.7);
+}
+
+// Escape: the same two notes, going down and softer.
+static std::vector<int16_t> compose_menu_back() {
+    std::vector<double> mix(static_cast<size_t>(RATE * 0.14), 0.0);
+    add_blip(mix, 0.0, 0.065, note_hz(79), 32.0, 0.1, 1.0);
+    add_blip(mix, 0.05, 0.09, note_hz(72), 30.0, 0.1, 1.0);
+    return to_pcm(mix, 0.6);
+}
+
+// Not possible: two low, buzzing pulses.
+static std::vector<int16_t> compose_menu_refuse() {
+    std::vector<double> mix(static_cast<size_t>(RATE * 0.22), 0.0);
+    add_blip(mix, 0.0, 0.08, 165.0, 12.0, 0.6, 1.0);
+    add_blip(mix, 0.11, 0.11, 155.0, 12.0, 0.6, 1.0);
+    return to_pcm(mix, 0.75);
+}
+
 // The window's icon for the task bar, as the X property _NET_WM_ICON holds
 // it: width, height, then one 0xAARRGGBB value a pixel; the white corners
 // are transparent. Written as C++ for the game to compile in.
@@ -361,6 +529,12 @@ static bool write_media(const std::string& root) {
            write_file(root + "/music/mortal.wav", wav_bytes(compose_music(), RATE)) &&
            write_file(root + "/sound/applause.wav", wav_bytes(compose_applause(), RATE)) &&
            write_file(root + "/sound/vizi.wav", wav_bytes(compose_hit(), RATE)) &&
+           write_file(root + "/sprites/title.bmp",
+                      bmp_bytes(draw_title("paddleball", 6, p1_colour, p2_colour))) &&
+           write_file(root + "/sound/menu_move.wav", wav_bytes(compose_menu_move(), RATE)) &&
+           write_file(root + "/sound/menu_choose.wav", wav_bytes(compose_menu_choose(), RATE)) &&
+           write_file(root + "/sound/menu_back.wav", wav_bytes(compose_menu_back(), RATE)) &&
+           write_file(root + "/sound/menu_refuse.wav", wav_bytes(compose_menu_refuse(), RATE)) &&
            write_file(root + "/packaging/icons/paddleball-64.png", png_bytes(draw_icon(64))) &&
            write_file(root + "/packaging/icons/paddleball-256.png", png_bytes(draw_icon(256))) &&
            write_file(root + "/src/platform/x11/window_icon.inc", window_icon_source());

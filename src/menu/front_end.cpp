@@ -4,6 +4,8 @@
 #include "front_end.h"
 
 #include "clock.h"
+#include "look_media.h"
+#include "look_pictures.h"
 #include "match.h"
 #include "match_screen.h"
 #include "menu_input.h"
@@ -12,6 +14,8 @@
 
 #include <memory>
 #include <string>
+
+static const int TITLE_DEMO_AFTER_MS = 20000; // the title untouched this long plays itself
 
 // Before the window opens: the settings read (a file that could not be
 // read set aside, and the line that says so).
@@ -38,10 +42,14 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
     fe.controllers = start_menu_input();
     apply_volumes(fe);
     init_match(fe.field);
+    load_look_media();
 
     enum { TWO, COMPUTER, DEMO, NETWORK, REPLAYS, SETTINGS, QUIT };
     Menu menu;
     menu.title = "paddleball";
+    menu.title_picture = true;
+    menu.keys = "Enter wybiera · Escape: Wyjście";
+    menu.idle_after_ms = TITLE_DEMO_AFTER_MS;
     menu.items = {{"Dwóch graczy", "", TWO}, {"Z komputerem", "", COMPUTER},
                   {"Pokaz", "", DEMO},       {"Przez sieć", "", NETWORK},
                   {"Powtórki", "", REPLAYS}, {"Ustawienia", "", SETTINGS},
@@ -55,6 +63,10 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
         }
         if (a.kind == MenuAnswerKind::back) {
             menu.chosen = QUIT; // Escape at the title lights the way out
+            continue;
+        }
+        if (a.kind == MenuAnswerKind::idle) {
+            title_demo(fe, menu);
             continue;
         }
         if (a.kind != MenuAnswerKind::chose) {
@@ -95,6 +107,8 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
     if (!keep_settings_if_due(fe.file, fe.settings, true, why)) {
         say_line("nie mogę zapisać ustawień: " + why);
     }
+    free_look_media();
+    free_look_pictures();
 }
 
 WayToPlay front_end(const Options& options) {

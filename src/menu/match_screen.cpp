@@ -69,6 +69,7 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
     menu.title = title;
     menu.lines = {"Wynik: " + std::to_string(state.p1.score) + " : " +
                   std::to_string(state.p2.score)};
+    menu.large_line = 0;
     if (can_rematch) {
         menu.items.push_back({"Rewanż", "", REMATCH});
     }

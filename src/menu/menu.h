@@ -5,6 +5,7 @@
 // one line of news at the foot. One piece of code draws every menu and
 // reads the player's keys, mouse and controller for it.
 #include "game.h"
+#include "look.h"
 #include "menu_input.h"
 
 #include <string>
@@ -21,8 +22,12 @@ struct Menu {
     std::vector<std::string> lines; // under the title
     std::vector<MenuItem> items;
     int chosen = 0;
-    std::string note;        // one line at the foot: what just happened, or why not
-    bool over_field = false; // drawn over the field as it stands (a pause)
+    std::string note;           // one line at the foot: what just happened, or why not
+    bool over_field = false;    // drawn over the field as it stands (a pause)
+    int large_line = -1;        // that line four times the font's size: a score
+    bool title_picture = false; // the title's picture in place of its text
+    std::string keys;           // the foot line; empty, the usual for what the menu has
+    int idle_after_ms = 0;      // when set, ask() answers idle after so long untouched
     // A field to type into: while item `typing_item` is lit, characters
     // (printable ASCII: names and addresses) and Backspace edit `typed`,
     // which the item shows as its value.
@@ -34,7 +39,8 @@ struct Menu {
 // Whether the menu takes characters now.
 bool menu_is_typing(const Menu& menu);
 
-enum class MenuAnswerKind { none, moved, chose, back, left, right };
+// idle: nothing came for the menu's idle_after_ms (the title's demo).
+enum class MenuAnswerKind { none, moved, chose, back, left, right, idle };
 struct MenuAnswer {
     MenuAnswerKind kind = MenuAnswerKind::none;
     int action = 0; // of the item lit
@@ -48,9 +54,10 @@ MenuAnswer menu_takes(Menu& menu, const MenuEvent& event);
 // The item under a point of the picture, or -1.
 int menu_item_at(const Menu& menu, int x, int y);
 
+// The menu as the look draws it (look.h): its items with their values,
+// the foot line with the keys that work on it.
+ScreenPicture picture_of(const Menu& menu);
+
 // Draws the menu into the back buffer (over the field as it stands, when
 // over_field) and shows it, enlarged as the field is.
 void draw_menu(const GameAssets& assets, const Menu& menu, const MatchState* field = nullptr);
-
-// Text twice or three times the font's size, centred on cx: for titles.
-void draw_large_text(BITMAP* target, const std::string& text, int cx, int y, int times, int colour);

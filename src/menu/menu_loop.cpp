@@ -7,12 +7,14 @@
 #include "cues.h"
 #include "ending_signals.h"
 #include "game_window.h"
+#include "look_media.h"
 #include "menu_input.h"
 #include "render.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
 #include <allegro.h>
+#include <chrono>
 
 static const int LOOK_MS = 250;    // a menu's longest sleep between two looks
 static const int NET_LOOK_MS = 10; // with a network match held behind it
@@ -34,11 +36,34 @@ struct QuietBackground {
     ~QuietBackground() { slow_background_while_held(false); }
 };
 
+// What an answer that leaves the menu sounds like: a tick under a value's
+// change, a confirmation, a step back. (The lit item's move ticks once it
+// is drawn; typing is silent.)
+static void sound_of(const MenuAnswer& a) {
+    switch (a.kind) {
+    case MenuAnswerKind::left:
+    case MenuAnswerKind::right:
+        play_menu_sound(MenuSound::move);
+        break;
+    case MenuAnswerKind::chose:
+        play_menu_sound(MenuSound::choose);
+        break;
+    case MenuAnswerKind::back:
+        play_menu_sound(MenuSound::back);
+        break;
+    default:
+        break;
+    }
+}
+
 MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
                const std::function<bool()>* between) {
+    using Clock = std::chrono::steady_clock;
     const QuietBackground quiet;
     bool changed = true;
+    bool moved_sound = false;
     std::vector<MenuEvent> events;
+    Clock::time_point touched = Clock::now();
     for (;;) {
         if (ending_signal() != 0) {
             fe.leaving = true;
@@ -53,14 +78,29 @@ MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
             const MenuAnswer a = menu_takes(menu, e);
             if (a.kind == MenuAnswerKind::moved) {
                 changed = true;
+                moved_sound = moved_sound ||
+                              (e.kind != MenuEventKind::character &&
+                               !(e.kind == MenuEventKind::press && e.scancode == KEY_BACKSPACE));
             } else if (a.kind != MenuAnswerKind::none) {
+                sound_of(a);
                 return a;
             }
+        }
+        if (!events.empty() || !window_is_active()) {
+            touched = Clock::now();
+        } else if (menu.idle_after_ms > 0 &&
+                   Clock::now() - touched >= std::chrono::milliseconds(menu.idle_after_ms)) {
+            return MenuAnswer{MenuAnswerKind::idle, 0};
         }
         if (changed) {
             draw_menu(*fe.assets, menu, field);
             show_frame_now();
             changed = false;
+            // After the picture, so that the sound never delays it.
+            if (moved_sound) {
+                play_menu_sound(MenuSound::move);
+                moved_sound = false;
+            }
         }
         std::string why;
         if (!keep_settings_if_due(fe.file, fe.settings, false, why)) {
@@ -78,6 +118,11 @@ MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
 bool goes_back(const FrontEnd& fe, const MenuAnswer& answer, int back_action) {
     return fe.leaving || answer.kind == MenuAnswerKind::back ||
            (answer.kind == MenuAnswerKind::chose && answer.action == back_action);
+}
+
+void refuse(Menu& menu, const std::string& why) {
+    menu.note = why;
+    play_menu_sound(MenuSound::refuse);
 }
 
 void settings_were_changed(FrontEnd& fe) {

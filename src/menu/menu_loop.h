@@ -35,6 +35,10 @@ MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field = nullptr,
 // item of the action that goes back.
 bool goes_back(const FrontEnd& fe, const MenuAnswer& answer, int back_action);
 
+// The choice just made is not possible: why, under the menu, with the
+// refusal's sound in place of the choice's.
+void refuse(Menu& menu, const std::string& why);
+
 // A line under a menu shown once and taken away by the next answer.
 void settings_were_changed(FrontEnd& fe);
 

@@ -20,6 +20,9 @@
 #include "x11_window.h"
 
 #include <allegro.h>
+#include <chrono>
+
+static const int WAIT_FRAME_MS = 40; // a wait's ball moves 25 times a second
 
 // The pause of a network match: "Wznów" or "Menu", the link looked after
 // while the player chooses.
@@ -61,6 +64,7 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
         return !agreed;
     };
     forget_menu_events();
+    menu.large_line = 0;
     for (;;) {
         menu.lines = {score};
         if (wait.ended) {
@@ -99,10 +103,11 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
     }
 }
 
-// An online host's watchers by a code.
+// An online host's match code and watchers by a code.
 struct Watched {
     Broadcast* broadcast = nullptr;
     std::string code;
+    bool match_code_copied = false; // on the clipboard
 };
 
 static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
@@ -140,7 +145,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
         };
         show_path(net, link); // a match by a code: how it travels
         if (online) {
-            wait_online(net, online, code, link);
+            wait_online(net, online, code, link, watched.match_code_copied);
         }
         net.broadcast = watched.broadcast;
         net.watch_code = watched.code;
@@ -170,6 +175,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
         result.lines = {end.winner ? "Wynik: " + std::to_string(state.p1.score) + " : " +
                                          std::to_string(state.p2.score)
                                    : end.text};
+        result.large_line = end.winner ? 0 : -1;
         result.items = {{"Menu", "", 1}};
         forget_menu_events();
         ask(fe, result);
@@ -177,11 +183,15 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
     }
 }
 
-static void show_line(FrontEnd& fe, const std::string& title, const std::string& line) {
-    Menu wait;
+// A screen shown while a connection is made: `waited_ms` since it began
+// when the wait is looked after (the ball travels), else -1.
+static void show_line(FrontEnd& fe, const std::string& title, const std::string& line,
+                      int waited_ms = -1) {
+    ScreenPicture wait;
     wait.title = title;
     wait.lines = {line};
-    draw_menu(*fe.assets, wait);
+    wait.waited_ms = waited_ms;
+    draw_screen(*fe.assets, wait);
     show_frame_now();
 }
 
@@ -208,6 +218,7 @@ static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
     result.lines = {won ? "Wynik: " + std::to_string(state.p1.score) + " : " +
                               std::to_string(state.p2.score)
                         : end};
+    result.large_line = won ? 0 : -1;
     result.items = {{"Menu", "", 1}};
     forget_menu_events();
     ask(fe, result);
@@ -278,7 +289,7 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
             host = a.action == TYPED ? typed : fe.settings.addresses[static_cast<size_t>(a.action)];
         }
         if (host.empty()) {
-            menu.note = "Najpierw wpisz adres.";
+            refuse(menu, "Najpierw wpisz adres.");
             continue;
         }
         const std::string name =
@@ -327,7 +338,7 @@ static bool host_online(FrontEnd& fe, int port, std::string& said) {
     Watched watched;
     std::string no_watchers;
     watched.broadcast = start_broadcast(online_config(fe), watched.code, no_watchers);
-    put_on_clipboard(code);
+    watched.match_code_copied = put_on_clipboard(code);
     play_network(fe, link, true, port, online, code, watched);
     return true;
 }
@@ -366,8 +377,23 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
             watch_from_menu(fe, nullptr, by_code);
             return;
         }
-        show_line(fe, "Dołącz kodem", "Szukam gry z kodem " + typed + "...");
-        NetLink* link = join_online(online_config(fe), typed, said);
+        const std::string seeking = "Szukam gry z kodem " + typed + "...";
+        show_line(fe, "Dołącz kodem", seeking, 0);
+        OnlineConfig config = online_config(fe);
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point began = Clock::now();
+        Clock::time_point drawn = began;
+        config.waiting = [&] {
+            const Clock::time_point now = Clock::now();
+            if (now - drawn >= std::chrono::milliseconds(WAIT_FRAME_MS)) {
+                drawn = now;
+                show_line(fe, "Dołącz kodem", seeking,
+                          static_cast<int>(
+                              std::chrono::duration_cast<std::chrono::milliseconds>(now - began)
+                                  .count()));
+            }
+        };
+        NetLink* link = join_online(config, typed, said);
         if (link) {
             link = greet_connected_host(link, "gospodarz z kodem", &said);
         }

@@ -115,7 +115,7 @@ static void recording_menu(FrontEnd& fe, const Listed& listed) {
         if (a.action == DELETE) {
             if (confirm(fe, listed.text)) {
                 if (std::remove(listed.path.c_str()) != 0) {
-                    menu.note = "Nie mogę usunąć " + listed.path + ".";
+                    refuse(menu, "Nie mogę usunąć " + listed.path + ".");
                     continue;
                 }
                 return;

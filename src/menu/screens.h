@@ -8,3 +8,5 @@ void computer_menu(FrontEnd& fe); // computer_menu.cpp
 void network_menu(FrontEnd& fe);  // network_menu.cpp
 void replays_menu(FrontEnd& fe);  // replays_menu.cpp
 void settings_menu(FrontEnd& fe); // settings_menu.cpp
+// The title left untouched: its demo behind it until the player is back.
+void title_demo(FrontEnd& fe, const Menu& title); // title_demo.cpp

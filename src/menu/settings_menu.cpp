@@ -1,6 +1,7 @@
 // "Ustawienia": each player's keys, the two volumes, the window, saving
 // power and recording every match, each applied at once and kept.
 #include "ending_signals.h"
+#include "look_media.h"
 #include "screens.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
     wait.lines = {"Gracz " + std::to_string(player + 1) + ", " + CONTROL_TEXTS[control] + ": " +
                       "naciśnij nowy klawisz.",
                   "Escape zostawia " + key_name(control_key(fe.settings, player, control)) + "."};
+    wait.keys = "dowolny klawisz · Escape zostawia stary";
     draw_menu(*fe.assets, wait);
     forget_menu_events();
     std::vector<MenuEvent> events;
@@ -50,12 +52,15 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
                 continue;
             }
             if (e.scancode == KEY_ESC) {
+                play_menu_sound(MenuSound::back);
                 return "";
             }
             const std::string where = bound_where(fe.settings, e.scancode, player, control);
             if (!where.empty()) {
+                play_menu_sound(MenuSound::refuse);
                 return "Klawisz " + key_name(e.scancode) + " ma już " + where + ".";
             }
+            play_menu_sound(MenuSound::choose);
             control_key(fe.settings, player, control) = e.scancode;
             settings_were_changed(fe);
             return "";

@@ -4,11 +4,12 @@
 
 #include "broadcast.h"
 #include "ending_signals.h"
+#include "look.h"
 #include "quit.h"
-#include "render.h"
 #include "x11_window.h"
 
 #include <allegro.h>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,14 @@
 // join; Escape or a signal leaves. True once the other game has greeted
 // with the same rules and opened its window.
 bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const NetSetup& setup) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
     const NetHello mine = my_hello(rule_sizes(assets));
-    std::vector<std::string> lines = {"Czekam na drugiego gracza...", "",
-                                      "Port: " + std::to_string(port)};
+    ScreenPicture waiting;
+    waiting.title = "Gra przez sieć";
+    waiting.keys = KEYS_WAITING;
+    std::vector<std::string>& lines = waiting.lines;
+    lines = {"Czekam na drugiego gracza...", "", "Port: " + std::to_string(port)};
     const std::vector<std::string> addresses = machine_addresses();
     std::string list;
     for (const std::string& a : addresses) {
@@ -30,12 +36,11 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
         port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port);
     lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" + port_option);
     lines.push_back("");
-    lines.push_back("Escape kończy.");
-    const size_t home_line = lines.size() - 2;
+    const size_t home_line = lines.size() - 1;
     bool greeted = false;
     for (;;) {
         std::string failure;
-        if (setup.online_wait && !setup.online_wait(lines, failure)) {
+        if (setup.online_wait && !setup.online_wait(waiting, failure)) {
             end_link(link, EndReason::left, 0);
             say_line(failure);
             if (!setup.end) {
@@ -52,15 +57,15 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
         if (escape || ending_signal() != 0) {
             return false;
         }
-        if (setup.watch_code.empty()) {
-            draw_lines(assets, lines);
-        } else {
-            // Watchers by the code: their line above Escape's.
-            std::vector<std::string> shown = lines;
-            shown.insert(shown.end() - 1, {"Kod dla widzów: " + setup.watch_code,
-                                           watch_code_line(setup.watch_code), ""});
-            draw_lines(assets, shown);
+        ScreenPicture shown = waiting;
+        if (!setup.watch_code.empty()) {
+            // Watchers by the code: theirs under the match's.
+            shown.codes.push_back({"Kod dla widzów", setup.watch_code, ""});
+            shown.lines.push_back(watch_code_line(setup.watch_code));
         }
+        shown.waited_ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count());
+        draw_screen(assets, shown);
         broadcast_step(setup.broadcast, {}); // the watchers' word, before the match too
         show_frame_now();
         LinkNews news;

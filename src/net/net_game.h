@@ -7,6 +7,7 @@
 // (net_link.h); nothing in the rules knows the other player is far away.
 #include "computer.h"
 #include "game.h"
+#include "look.h"
 #include "net_link.h"
 #include "replay.h"
 
@@ -40,9 +41,10 @@ struct NetSetup {
     bool keep_link = false; // a won match leaves the link open (end.link_kept)
     bool rematch = false;   // the link kept from a won match: no wait, the start word
     std::function<bool()> escape_pressed;
-    // A host found by a code: at every look of its wait, the lines its
-    // window shows, or false with the line that ends it.
-    std::function<bool(std::vector<std::string>& lines, std::string& failure)> online_wait;
+    // A host found by a code: at every look of its wait, what its window
+    // shows (the title, the lines, the code), or false with the line that
+    // ends it.
+    std::function<bool(ScreenPicture& shown, std::string& failure)> online_wait;
     std::function<void()> match_started; // the host's, as its first tick runs
     // The host's watchers by a code: the broker's side, and the code its
     // window shows for them.

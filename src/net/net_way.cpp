@@ -87,8 +87,8 @@ static void play_network_match(const Options& options, NetStart& start, MatchSta
     net.controllers = !net.computer;
     show_path(net, start.link); // a match by a code: how it travels
     if (OnlineHost* online = start.online) {
-        put_on_clipboard(start.code);
-        wait_online(net, online, start.code, start.link);
+        const bool copied = put_on_clipboard(start.code);
+        wait_online(net, online, start.code, start.link, copied);
         // Nothing the host published outlives its match.
         when_link_ends([online] { stop_online_host(online); });
     }

@@ -301,26 +301,27 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
     return true;
 }
 
-// The host's waiting window: the code, what the other player types, how
-// it goes.
-static std::vector<std::string> online_wait_lines(const OnlineHost* h, const std::string& code) {
-    return {"Mecz przez internet",
-            "",
-            "Kod meczu: " + code,
-            "",
-            "Drugi gracz wpisuje: paddleball --join-code " + code,
-            "(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)",
-            "",
-            h->accepted ? "Drugi gracz się zgłosił: otwieram drogę do niego..."
-                        : "Czekam, aż drugi gracz wpisze kod...",
-            "",
-            "Escape kończy."};
+// The host's waiting window: the code, large, what the other player
+// types, how it goes.
+static ScreenPicture online_wait_screen(const OnlineHost* h, const std::string& code, bool copied) {
+    ScreenPicture s;
+    s.title = "Mecz przez internet";
+    s.codes = {{"Kod meczu", code, copied ? "skopiowano do schowka" : ""}};
+    s.lines = {"Drugi gracz wpisuje: paddleball --join-code " + code,
+               copied ? "(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)"
+                      : "(albo w menu: Przez sieć, Dołącz kodem)",
+               "",
+               h->accepted ? "Drugi gracz się zgłosił: otwieram drogę do niego..."
+                           : "Czekam, aż drugi gracz wpisze kod..."};
+    s.keys = KEYS_WAITING;
+    return s;
 }
 
-void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link) {
+void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link,
+                 bool copied) {
     show_path(net, link);
-    net.online_wait = [host, code, link](std::vector<std::string>& lines, std::string& failure) {
-        lines = online_wait_lines(host, code);
+    net.online_wait = [host, code, link, copied](ScreenPicture& shown, std::string& failure) {
+        shown = online_wait_screen(host, code, copied);
         return online_host_step(host, link, failure);
     };
     net.match_started = [host] { online_host_playing(host); };
@@ -439,6 +440,9 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
                     say_line("mecz nie pójdzie przez pośrednika: " + no_relay);
                 }
             }
+        }
+        if (config.waiting) {
+            config.waiting();
         }
         LinkNews news;
         if (next_news(link, news, 10) && news.kind == LinkNewsKind::connected) {

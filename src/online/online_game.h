@@ -8,6 +8,7 @@
 #include "net_link.h"
 #include "online_defaults.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct OnlineConfig {
     std::string broker = DEFAULT_BROKER; // HOST[:PORT]
     std::string stun = DEFAULT_STUN;     // HOST[:PORT]
     RelayChoice relay = RelayChoice::automatic;
+    // Called at every look while the joining side seeks its match, so that
+    // its window shows the wait is alive; none from the command line.
+    std::function<void()> waiting;
 };
 // The servers the player named (an empty one: the default), and the path.
 OnlineConfig online_config(const std::string& broker, const std::string& stun,
@@ -46,7 +50,8 @@ bool online_host_step(OnlineHost* host, NetLink* link, std::string& why);
 // The network game's wait for this host (its window's lines, a step at
 // every look) and the mark once the match starts.
 struct NetSetup;
-void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link);
+void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link,
+                 bool copied);
 
 // The match has started: the code says it is taken.
 void online_host_playing(OnlineHost* host);

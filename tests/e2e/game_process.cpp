@@ -94,6 +94,18 @@ void write_fixture_media(const std::string& root) {
     put("music/mortal.wav", wav_bytes(tone(f.music, 2.0, 0.5), 22050));
     put("sound/applause.wav", wav_bytes(tone(f.applause, 0.2, 0.9), 22050));
     put("sound/vizi.wav", wav_bytes(tone(f.hit, 0.05, 0.9), 22050));
+    // The front end's own: a title of one colour, a tone for each sound.
+    Image title = make_image(300, 60, pink);
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 10; x < 290; ++x) {
+            title.at(x, y) = Rgb{248, 248, 0};
+        }
+    }
+    put("sprites/title.bmp", bmp_bytes(title));
+    put("sound/menu_move.wav", wav_bytes(tone(f.menu_move, 0.03, 0.9), 22050));
+    put("sound/menu_choose.wav", wav_bytes(tone(f.menu_choose, 0.1, 0.9), 22050));
+    put("sound/menu_back.wav", wav_bytes(tone(f.menu_back, 0.1, 0.9), 22050));
+    put("sound/menu_refuse.wav", wav_bytes(tone(f.menu_refuse, 0.15, 0.9), 22050));
 }
 
 void put_game_media(const MediaDir& dir) {

@@ -26,6 +26,8 @@ struct MediaDir {
 // the grey fill must show, and pure tones for the sounds.
 struct ToneFrequencies {
     double music = 300, applause = 1500, hit = 1000;
+    // The menu's: the lit item moved, Enter, Escape, a refusal.
+    double menu_move = 2400, menu_choose = 1900, menu_back = 700, menu_refuse = 450;
 };
 void put_fixture_media(const MediaDir& dir);
 void write_fixture_media(const std::string& root);

@@ -128,6 +128,32 @@ struct MenuGame {
     }
 };
 
+// The lit item's band: the rows of the picture (at `scale`) where a run of
+// at least 200 pixels of the band's colour lies, the first of them, and
+// the widest run, in picture pixels.
+struct Band {
+    int top = -1, rows = 0, widest = 0;
+};
+static Band lit_band(const Image& img, int scale, bool (*colour)(const Rgb&)) {
+    Band b;
+    for (int y = 0; y < img.h; y += scale) {
+        int run = 0, best = 0;
+        for (int x = 0; x < img.w; x += scale) {
+            run = colour(img.at(x, y)) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        if (best >= 200) {
+            b.top = b.top < 0 ? y / scale : b.top;
+            b.rows = y / scale - b.top + 1;
+            b.widest = std::max(b.widest, best);
+        }
+    }
+    return b;
+}
+static bool is_fixture_red(const Rgb& p) {
+    return p.r > 240 && p.g < 16 && p.b < 16;
+}
+
 // The title's seven items in their order, each screen reached and left, an
 // item lit by the mouse and chosen by a click.
 TEST(Menu, EveryScreenIsReachedByKeysAndByTheMouse) {
@@ -157,24 +183,30 @@ TEST(Menu, EveryScreenIsReachedByKeysAndByTheMouse) {
         EXPECT_TRUE(g.shows("title paddleball")) << s.item << ": Escape goes back";
     }
     // The pointer over the third item lights it; a click chooses it. The
-    // title's items are 40 pixels high from y 133 of the picture, the third
-    // from 213 to 253.
-    const int third_y = 233;
-    g.x.point_at(g.win, 320, third_y);
-    EXPECT_TRUE(g.shows("> Pokaz")) << g.text();
-    // The lit item's band: pale yellow across 560 pixels (the text is
-    // written as the menu is drawn: the picture may come a moment later).
-    int yellow = 0;
-    for (int i = 0; i < 100 && yellow <= 500; ++i) {
-        const Image lit = g.x.capture(g.win);
-        yellow = 0;
-        for (int x = 0; x < lit.w; ++x) {
-            const Rgb& p = lit.at(x, third_y - 12);
-            yellow += p.r > 240 && p.g > 240 && p.b > 120 && p.b < 200;
-        }
+    // items are as high as the band under the first, lit at the start, and
+    // follow one another; the band is in the left paddle's colour (the
+    // fixture's red).
+    for (int i = 0; i < 8 && !g.shows("> Dwóch graczy", 300); ++i) {
+        g.tap("Down");
+    }
+    sleep_ms(200); // the picture follows the text
+    Band first{};
+    for (int i = 0; i < 100 && first.rows == 0; ++i) {
+        first = lit_band(g.x.capture(g.win), 1, is_fixture_red);
         sleep_ms(20);
     }
-    EXPECT_GT(yellow, 500) << "the band under the pointer";
+    ASSERT_GT(first.rows, 20) << "the band under the first item";
+    const int item_h = first.rows + 4; // the band leaves two rows above, two below
+    const int third_y = first.top - 2 + 2 * item_h + item_h / 2;
+    g.x.point_at(g.win, 320, third_y);
+    EXPECT_TRUE(g.shows("> Pokaz")) << g.text();
+    Band lit{};
+    for (int i = 0; i < 100 && !(lit.top <= third_y && third_y < lit.top + lit.rows); ++i) {
+        lit = lit_band(g.x.capture(g.win), 1, is_fixture_red);
+        sleep_ms(20);
+    }
+    EXPECT_TRUE(lit.top <= third_y && third_y < lit.top + lit.rows) << "the band under the pointer";
+    EXPECT_GT(lit.widest, 280) << "across the panel";
     g.x.click();
     EXPECT_TRUE(g.shows("match demo")) << g.text();
     g.tap("Escape");
@@ -588,45 +620,38 @@ TEST(Menu, EveryScreenIsEnlargedAsTheFieldIs) {
     g.start({"--scale", "2", "--port", "24263"});
     ASSERT_NE(g.win, 0u);
     ASSERT_TRUE(g.shows("title paddleball"));
-    auto widest_yellow_run = [&](const Image& img) {
-        int best = 0;
-        for (int y = 0; y < img.h; ++y) {
-            int run = 0;
-            for (int x = 0; x < img.w; ++x) {
-                const Rgb& p = img.at(x, y);
-                run = p.r > 240 && p.g > 240 && p.b > 120 && p.b < 200 ? run + 1 : 0;
-                best = std::max(best, run);
-            }
-        }
-        return best;
-    };
     // The text is written as the menu is drawn: the picture may come a
     // moment later.
     Image title = g.x.capture(g.win);
-    for (int i = 0; i < 100 && widest_yellow_run(title) == 0; ++i) {
+    for (int i = 0; i < 100 && lit_band(title, 2, is_fixture_red).rows == 0; ++i) {
         sleep_ms(20);
         title = g.x.capture(g.win);
     }
     EXPECT_EQ(title.w, 1280);
-    EXPECT_GE(widest_yellow_run(title), 2 * 560 - 8) << "the band, 560 pixels of the picture";
+    const Band band = lit_band(title, 2, is_fixture_red);
+    const Band at_1x = lit_band(title, 1, is_fixture_red);
+    EXPECT_GT(band.rows, 20);
+    EXPECT_EQ(at_1x.rows, 2 * band.rows) << "every row of the picture two of the window";
+    EXPECT_EQ(at_1x.widest, 2 * band.widest) << "and every column two";
     ASSERT_TRUE(g.choose("Przez sieć"));
     ASSERT_TRUE(g.choose("Czekaj na drugiego gracza"));
     ASSERT_TRUE(g.shows("Escape kończy."));
     sleep_ms(500);
-    // The lines' glyphs: 8 pixels of the font, 16 rows of the window.
+    // The lines' light glyphs: over twice their height at 1x, in the
+    // middle of the enlarged picture.
     const Image wait = g.x.capture(g.win);
     int top = -1, bottom = -1;
     for (int y = 0; y < wait.h; ++y) {
         for (int x = 0; x < wait.w; ++x) {
             const Rgb& p = wait.at(x, y);
-            if (p.r < 40 && p.g < 40 && p.b < 40) {
+            if (y < 2 * 458 && p.r > 235 && p.g > 235 && p.b > 230) {
                 top = top < 0 ? y : top;
                 bottom = y;
             }
         }
     }
     EXPECT_GT(bottom - top, 2 * 80) << "the lines spread over twice their 1x height";
-    EXPECT_GT(top, 2 * 150) << "and stand in the middle of the enlarged picture";
+    EXPECT_GT(top, 2 * 100) << "and stand in the middle of the enlarged picture";
     g.tap("Escape");
     EXPECT_TRUE(g.shows("title paddleball", 5000)) << g.text();
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();

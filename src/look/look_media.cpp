@@ -1,0 +1,88 @@
+// The front end's title picture and menu sounds: loaded once, each checked
+// before the library's loader sees it, as the match's media are.
+#include "look_media.h"
+
+#include "cues.h"
+#include "media_check.h"
+#include "quit.h"
+
+#include <string>
+
+static LookMedia media;
+static bool loaded = false;
+
+static BITMAP* load_picture(const char* path, std::string& missing) {
+    BITMAP* b =
+        media_file_is_loadable(path, MediaKind::bmp) ? load_bmp(path, default_palette) : nullptr;
+    if (!b) {
+        missing += std::string(missing.empty() ? "" : ", ") + path;
+    }
+    return b;
+}
+
+static SAMPLE* load_sound(const char* path, std::string& missing) {
+    SAMPLE* s = media_file_is_loadable(path, MediaKind::wav) ? load_sample(path) : nullptr;
+    if (!s) {
+        missing += std::string(missing.empty() ? "" : ", ") + path;
+    }
+    return s;
+}
+
+const LookMedia& load_look_media() {
+    if (loaded) {
+        return media;
+    }
+    loaded = true;
+    std::string missing;
+    media.title = load_picture("sprites/title.bmp", missing);
+    media.move = load_sound("sound/menu_move.wav", missing);
+    media.choose = load_sound("sound/menu_choose.wav", missing);
+    media.back = load_sound("sound/menu_back.wav", missing);
+    media.refuse = load_sound("sound/menu_refuse.wav", missing);
+    if (!missing.empty()) {
+        say_line("menu bez tego, czego nie mogę załadować: " + missing);
+    }
+    return media;
+}
+
+const LookMedia& load_look_media_if_loaded() {
+    return media;
+}
+
+void free_look_media() {
+    if (!loaded) {
+        return;
+    }
+    for (SAMPLE* s : {media.move, media.choose, media.back, media.refuse}) {
+        if (s) {
+            stop_menu_cue(s);
+            destroy_sample(s);
+        }
+    }
+    if (media.title) {
+        destroy_bitmap(media.title);
+    }
+    media = LookMedia{};
+    loaded = false;
+}
+
+void play_menu_sound(MenuSound sound) {
+    if (!loaded) {
+        return;
+    }
+    switch (sound) {
+    case MenuSound::move:
+        play_menu_cue(media.move);
+        break;
+    case MenuSound::choose:
+        play_menu_cue(media.choose);
+        break;
+    case MenuSound::back:
+        play_menu_cue(media.back);
+        break;
+    case MenuSound::refuse:
+        stop_menu_cue(media.choose);
+        play_menu_cue(media.refuse);
+        break;
+    }
+}
