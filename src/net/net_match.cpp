@@ -370,6 +370,9 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         if (take_news(run, assets) || check_silence(run)) {
             return;
         }
+        // A move of the path came with what was just read: it is noted at
+        // the tick the match stands at, before the ticks due now run.
+        note_path(run);
         TickCues late;
         correct(run.rb, assets, late);
         play_cues(assets, late, false);
@@ -399,7 +402,6 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         run_due_ticks(run, assets, setup);
         send_inputs(run, false);
         note_clock(run.log, run.rb);
-        note_path(run);
         state = current_state(run.rb);
         const char* note = run.quiet         ? quiet_note(run)
                            : run.remote_held ? "Drugi gracz wstrzymał grę - czekam"

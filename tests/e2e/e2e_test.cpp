@@ -8,6 +8,7 @@
 #include "support.h"
 #include "xclient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/inotify.h>
 #include <thread>
@@ -461,7 +462,15 @@ TEST(EndToEnd, WholeMatchWithBothServeKeysHeld) {
     SoundRecorder rec;
     s.x.key("f", true);
     s.x.key("space", true);
-    const Window box = s.wait_for_box(60000);
+    // The cues' stream starts at 17 ms to the speaker and doubles each time
+    // the server says it ran dry (a loaded machine), so every cue after
+    // that is heard later by as much: how far it went is watched here.
+    int latency_frames = 0;
+    Window box = 0;
+    for (int waited = 0; box == 0 && waited < 60000; waited += 500) {
+        latency_frames = std::max(latency_frames, cue_latency_frames());
+        box = s.wait_for_box(500);
+    }
     s.x.key("f", false);
     s.x.key("space", false);
     const std::vector<float> pcm = rec.stop();
@@ -478,13 +487,18 @@ TEST(EndToEnd, WholeMatchWithBothServeKeysHeld) {
     ASSERT_EQ(hits.size(), want_hits.size());
     ASSERT_EQ(points.size(), want_points.size());
     // Every cue at its tick, against the first hit (the serve at tick 0).
-    // The library mixes in blocks of about 23 ms, which sets the tolerance.
+    // The mixing and the server's blocks set 35 ms; what the cues' stream
+    // learnt on the way comes on top (nothing on a quiet machine).
+    ASSERT_GE(latency_frames, 768) << "the cues' stream was never seen";
+    const double learnt_ms = (latency_frames - 768) * 1000.0 / SoundRecorder::RATE;
+    const double within = 35 + learnt_ms;
     for (size_t i = 0; i < hits.size(); ++i) {
-        EXPECT_NEAR((hits[i] - hits[0]) * 1000, want_hits[i] - want_hits[0], 35) << "hit " << i;
+        EXPECT_NEAR((hits[i] - hits[0]) * 1000, want_hits[i] - want_hits[0], within)
+            << "hit " << i << ", the cues' stream at " << latency_frames << " frames";
     }
     for (size_t i = 0; i < points.size(); ++i) {
-        EXPECT_NEAR((points[i] - hits[0]) * 1000, want_points[i] - want_hits[0], 35)
-            << "point " << i;
+        EXPECT_NEAR((points[i] - hits[0]) * 1000, want_points[i] - want_hits[0], within)
+            << "point " << i << ", the cues' stream at " << latency_frames << " frames";
     }
     // The game clock over the match, from the first point to the last.
     const double ticks = (want_points.back() - want_points.front()) / 10.0;

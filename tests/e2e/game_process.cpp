@@ -538,8 +538,13 @@ void OwnSoundServer::kill_streams() {
 }
 
 std::vector<std::string> OwnSoundServer::stream_properties() const {
+    return sink_inputs(address);
+}
+
+std::vector<std::string> sink_inputs(const std::string& server) {
     std::vector<std::string> out;
-    FILE* p = popen(("pactl --server=" + address + " list sink-inputs 2>/dev/null").c_str(), "r");
+    const std::string server_arg = server.empty() ? "" : " --server=" + server;
+    FILE* p = popen(("pactl" + server_arg + " list sink-inputs 2>/dev/null").c_str(), "r");
     char line[512];
     while (p && std::fgets(line, sizeof line, p)) {
         const std::string text = line;
@@ -554,6 +559,18 @@ std::vector<std::string> OwnSoundServer::stream_properties() const {
         pclose(p);
     }
     return out;
+}
+
+int cue_latency_frames(const std::string& server) {
+    const std::string key = "paddleball.latency_frames = \"";
+    for (const std::string& s : sink_inputs(server)) {
+        const size_t at = s.find(key);
+        if (s.find("media.name = \"paddleball\"\n") != std::string::npos &&
+            at != std::string::npos) {
+            return std::atoi(s.c_str() + at + key.size());
+        }
+    }
+    return 0;
 }
 
 void OwnSoundServer::kill_stream(const std::string& media_name) {

@@ -161,3 +161,10 @@ struct OwnSoundServer {
     std::vector<std::string> stream_properties() const;
     void crash();
 };
+
+// Every playing stream's properties on the sound server at server (the one
+// the tests share when empty), as pactl lists them: one text each.
+std::vector<std::string> sink_inputs(const std::string& server = "");
+// The cues' stream's latency as the game has learnt it so far (in frames),
+// 0 while it has no stream there.
+int cue_latency_frames(const std::string& server = "");
