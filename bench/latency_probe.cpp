@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     const bool menu = argc >= 4 && std::string(argv[3]) == "menu";
     scale = argc >= 4 && !full && !menu ? std::atoi(argv[3]) : 1;
     if (menu) {
-        watched_x = 320 - 270; // inside the lit band, outside every item's text
+        watched_x = 320 - 115; // inside the title's lit band, between its ball and its text
     }
     XClient x;
     Window win = find_window(x, argv[1], full);

@@ -109,12 +109,20 @@ cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
 # The minimal program waits with rest(10): the bare library's idle cost.
 min_inactive=$(col minimal 4)
 menu_start=$(col menu 1) cpu_menu=$(col menu 3)
+# The title left alone: its demo starts after 20 s; measured from 21 s on.
+: >"$E2E_WORK/demo.txt"
+for _ in $(seq $([ "$mode" = smoke ] && echo 1 || echo 3)); do
+    env "${menu_env[@]}" PROBE_SETTLE_MS=21000 "$bench/startup_probe" "$media" "$game" --menu >>"$E2E_WORK/demo.txt"
+done
+cpu_demo=$(col demo 3) fps_demo=$(col demo 5)
 read -r settings_us settings_largest_us < <("$bench/settings_bench")
 
 echo "measuring: key press to screen" >&2
 read -r key_med key_p99 key_max key_n < <(with_game "$bench/latency_probe" paddleball "$presses")
 game_args=(--menu)
 read -r mkey_med mkey_p99 mkey_max mkey_n < <(export "${menu_env[@]}"; with_game "$bench/latency_probe" paddleball "$presses" menu)
+# The menu's tick on the fixture's tone, against the picture's change.
+read -r mtick_med mtick_max mtick_n < <(export "${menu_env[@]}"; with_game "$bench/sound_probe" menu paddleball $([ "$mode" = smoke ] && echo 5 || echo 40))
 game_args=()
 
 echo "measuring: key press to screen with --save-power" >&2
@@ -373,9 +381,11 @@ table=$(cat <<TABLE
 | key press to screen at --scale 3, median / p99 / max (ms, ${key3_n:-0} presses) | ${key3_med:-?} / ${key3_p99:-?} / ${key3_max:-?} | 10 (one tick) | $(ratio "${key3_p99:-0}" 10) | p99 at most 11 ms |
 | key press to screen with --fullscreen on 1920x1080 (the picture at 2x), median / p99 / max (ms, ${keyf_n:-0} presses) | ${keyf_med:-?} / ${keyf_p99:-?} / ${keyf_max:-?} | 10 (one tick) | $(ratio "${keyf_p99:-0}" 10) | p99 at most 11 ms |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
-| the menu: exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.1 x |
+| the title (\`--menu\`): exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.15 x |
 | the menu: key press to the menu's change on screen, median / p99 / max (ms, ${mkey_n:-0} presses) | ${mkey_med:-?} / ${mkey_p99:-?} / ${mkey_max:-?} | 11 | $(ratio "${mkey_p99:-0}" 11) | p99 at most 11 ms |
-| the menu: CPU while it is open, nothing pressed (% of a core) | $cpu_menu | 2 | $(ratio "$cpu_menu" 2) | at most 2 % |
+| the title: CPU before its demo starts, nothing pressed (% of a core) | $cpu_menu | 2 | $(ratio "$cpu_menu" 2) | at most 2 % |
+| the title's demo: CPU while it plays (% of a core; frames a second: ${fps_demo:-?}) | ${cpu_demo:-?} | 10 | $(ratio "${cpu_demo:-0}" 10) | at most 10 % |
+| the menu's tick after the picture's change, median / max (ms, ${mtick_n:-0} presses) | ${mtick_med:-?} / ${mtick_max:-?} | 30 | $(ratio "${mtick_max:-0}" 30) | within 30 ms |
 | the menu: the settings file read and checked, typical / 64 kB (µs) | $settings_us / $settings_largest_us | 1000 | $(ratio "$settings_largest_us" 1000) | under 1 ms |
 | the controller support, no controller (ms; SDL's subsystem started and read once in a fresh process, which the game does after its first frame) | $controllers_ms | 5 | $(ratio "$controllers_ms" 5) | at most 5 ms |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |

@@ -3,6 +3,8 @@
 // and its CPU use over a while, active and with the focus elsewhere.
 //   startup_probe DIR PROGRAM [ARGUMENT...]
 // prints: startup_ms peak_rss_kb cpu_active_% cpu_inactive_% frames_per_second
+// The active figures are taken from 1 s after the first frame, or from
+// PROBE_SETTLE_MS after it (the title's demo starts 20 s in).
 // Frames are counted as the X server's damage reports on the window: each
 // frame the game copies to its window is one.
 #include "peak_memory.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     if (win) {
         x.focus(win);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const char* settle = std::getenv("PROBE_SETTLE_MS");
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle ? std::atoi(settle) : 1000));
     int damage_event = 0, damage_error = 0;
     XDamageQueryExtension(x.dpy, &damage_event, &damage_error);
     const Damage damage = XDamageCreate(x.dpy, win, XDamageReportNonEmpty);
