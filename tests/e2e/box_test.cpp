@@ -117,19 +117,8 @@ TEST(MessageBox, ShowsThePolishLetters) {
         x.send_close_request(box);
         EXPECT_EQ(p.process->wait_exit(5000), 0);
     }
-    auto same = [](const Image& a, const Image& b) {
-        if (a.w != b.w || a.h != b.h) {
-            return false;
-        }
-        for (size_t i = 0; i < a.pixels.size(); ++i) {
-            if (!same_rgb(a.pixels[i], b.pixels[i])) {
-                return false;
-            }
-        }
-        return true;
-    };
-    EXPECT_FALSE(same(shots[0], shots[1])) << "not shown as '^'";
-    EXPECT_FALSE(same(shots[0], shots[2])) << "not shown without its marks";
+    EXPECT_FALSE(same_picture(shots[0], shots[1])) << "not shown as '^'";
+    EXPECT_FALSE(same_picture(shots[0], shots[2])) << "not shown without its marks";
 }
 
 TEST(MessageBox, WithoutABoxTheTextGoesToStandardError) {

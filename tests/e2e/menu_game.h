@@ -124,15 +124,3 @@ struct MenuGame {
         return game->wait_exit(5000);
     }
 };
-
-inline bool same_picture(const Image& a, const Image& b) {
-    if (a.w != b.w || a.h != b.h) {
-        return false;
-    }
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        if (!same_rgb(a.pixels[i], b.pixels[i])) {
-            return false;
-        }
-    }
-    return true;
-}

@@ -239,3 +239,15 @@ void XClient::sync() {
 bool same_rgb(const Rgb& a, const Rgb& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
+
+bool same_picture(const Image& a, const Image& b) {
+    if (a.w != b.w || a.h != b.h) {
+        return false;
+    }
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        if (!same_rgb(a.pixels[i], b.pixels[i])) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -53,3 +53,5 @@ struct XClient {
 
 // Pixel comparison helpers.
 bool same_rgb(const Rgb& a, const Rgb& b);
+// Two pictures of the same size, every pixel the same.
+bool same_picture(const Image& a, const Image& b);

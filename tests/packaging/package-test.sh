@@ -27,10 +27,15 @@ expected="./usr/games/paddleball
 ./usr/share/paddleball/backgrounds/bg.bmp
 ./usr/share/paddleball/music/mortal.wav
 ./usr/share/paddleball/sound/applause.wav
+./usr/share/paddleball/sound/menu_back.wav
+./usr/share/paddleball/sound/menu_choose.wav
+./usr/share/paddleball/sound/menu_move.wav
+./usr/share/paddleball/sound/menu_refuse.wav
 ./usr/share/paddleball/sound/vizi.wav
 ./usr/share/paddleball/sprites/ball.bmp
 ./usr/share/paddleball/sprites/padle.bmp
-./usr/share/paddleball/sprites/padle2.bmp"
+./usr/share/paddleball/sprites/padle2.bmp
+./usr/share/paddleball/sprites/title.bmp"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$(echo "$expected" | sort)" ] || { diff <(echo "$expected" | sort) <(echo "$files") >&2; fail "the package holds other files than expected"; }
 dpkg-deb -f "$deb" Depends | grep -q "liballegro4.4" || fail "the package does not depend on the library's runtime"
