@@ -170,9 +170,10 @@ static Image settled(MenuGame& g, const std::string& part) {
 }
 
 // Every kind of screen in the game's look at 1x and at 3x: the title with
-// its picture, a short menu, a long one (the settings), the host's wait
-// (the ball travelling and the seconds counted) and the pause over the
-// match, which shows the match itself around its panel.
+// its picture, short menus, a long one (the settings), the recordings, the
+// network's menu, the host's wait (the ball travelling and the seconds
+// counted) and the pause over the match, which shows the match itself
+// around its panel.
 TEST(Look, EveryScreenIsInTheGamesLook) {
     for (const int scale : {1, 3}) {
         SCOPED_TRACE("at " + std::to_string(scale) + "x");
@@ -221,7 +222,14 @@ TEST(Look, EveryScreenIsInTheGamesLook) {
                               "the settings");
         g.tap("Escape");
 
+        ASSERT_TRUE(g.choose("Powtórki"));
+        expect_the_games_look(Look{settled(g, "title Powtórki"), scale, bare}, true,
+                              "the recordings");
+        g.tap("Escape");
+
         ASSERT_TRUE(g.choose("Przez sieć"));
+        expect_the_games_look(Look{settled(g, "title Przez sieć"), scale, bare}, true,
+                              "the network's menu");
         ASSERT_TRUE(g.choose("Czekaj na drugiego gracza"));
         const Image wait1 = settled(g, "Escape kończy.");
         expect_the_games_look(Look{wait1, scale, bare}, false, "the host's wait");
