@@ -197,6 +197,16 @@ struct LinkRow {
 };
 
 // A figure of the figures file a game writes at its end, or -1.
+// What the broker of the test internet still retains once a match is over,
+// "" when nothing. mosquitto_sub -R prints the retained messages, which
+// come first, and stops at the first live one (status 0, nothing printed:
+// a side's last messages may still be on their way) or after 1 s.
+static std::string retained_on_broker(const HomeNet& net) {
+    const std::string out =
+        net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1");
+    return out == "Timed out\n[status 27]" || out == "[status 0]" ? "" : out;
+}
+
 static long figure(const Machine& m, const std::string& name) {
     std::ifstream f(m.media.path + "/figures");
     std::string word;
@@ -369,7 +379,9 @@ static int blue_paddle_top(XClient& x, Window w) {
 // as in a game at one keyboard, whatever the link's delay, and the other
 // side sees it a round trip's half later.
 TEST(NetPlay, APlayersKeyMovesTheirPaddleOnTheirOwnScreenAtOnce) {
-    Pair pair({50, 0, 0, 0}, 3, {"--computer", "left", "--level", "easy"}, {});
+    // A slow link (150 ms each way), so that a paddle that waited for any
+    // of the other side's would be seen to wait, even on a loaded machine.
+    Pair pair({150, 0, 0, 0}, 3, {"--computer", "left", "--level", "easy"}, {});
     Window own = pair.joiner.window(1000);
     Window other = pair.host.window(1000);
     ASSERT_NE(own, 0u);
@@ -393,9 +405,10 @@ TEST(NetPlay, APlayersKeyMovesTheirPaddleOnTheirOwnScreenAtOnce) {
     pair.joiner.x_client().key("Up", false);
     pair.joiner.x_client().sync();
     ASSERT_GE(moved_after_ms, 0) << "the paddle did not move on its own screen";
-    // Two ticks and a frame at most: the link's 50 ms play no part in it.
-    EXPECT_LT(moved_after_ms, 40);
-    sleep_ms(300);
+    // A tick and a frame (under 20 ms on a quiet machine, 58 seen on a
+    // loaded one): well under the link's 150 ms, which play no part in it.
+    EXPECT_LT(moved_after_ms, 80);
+    sleep_ms(500);
     EXPECT_LT(blue_paddle_top(pair.host.x_client(), other), before);
 }
 
@@ -793,8 +806,7 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
         EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in:\n" << all;
     }
     // Nothing retained outlives the match.
-    EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
-              "Timed out\n[status 27]");
+    EXPECT_EQ(retained_on_broker(net), "");
 }
 
 // An online match watched by twenty through the broker, each coming at a
@@ -866,8 +878,7 @@ TEST(Watch, TwentyWatchAnOnlineMatchThroughTheBroker) {
                 << "watcher " << i;
         }
     }
-    EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
-              "Timed out\n[status 27]");
+    EXPECT_EQ(retained_on_broker(net), "");
     EXPECT_EQ(stranger.all_heard().find(watch_code), std::string::npos);
 }
 
@@ -1238,8 +1249,7 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
             EXPECT_GT(figure(*m, "path_direct"), 0) << "and then direct";
         }
     }
-    EXPECT_EQ(net.run('i', "mosquitto_sub -h 172.31.0.1 -t '#' -v --retained-only -W 1"),
-              "Timed out\n[status 27]");
+    EXPECT_EQ(retained_on_broker(net), "");
     if (row.udp_blocked) {
         net.control("udp", "b off");
     }
