@@ -14,7 +14,13 @@
 
 using Clock = std::chrono::steady_clock;
 
-static const int BROKER_WAIT_MS = 5000;  // for the relay's connection
+static const int BROKER_WAIT_MS = 5000; // for the relay's connection
+// What the other side sent while a cut held the match comes all at once
+// when TCP gets through again (measured: 1.8 s after a 5 s cut ended, 62 kB
+// of batches waiting on the sending side, which overflowed a queue of 256
+// on a loaded machine): room for a whole hold's 10 s of them at 50 a
+// second, twice over, so that they are taken rather than dropped.
+static const size_t RELAY_QUEUE = 1024;
 static const int PUBLISH_EVERY_MS = 20;  // 50 messages a second at most
 static const int MEETING_PROBE_MS = 100; // while the two meet
 static const int PROBE_AGAIN_MS = 2000;  // while relayed: the direct way tried again
@@ -203,8 +209,8 @@ bool path_open_relay(MatchPath& p, std::string& why) {
     if (!p.shim) {
         return false;
     }
-    p.broker =
-        open_broker(p.broker_host, p.broker_port, "", BROKER_WAIT_MS, why, MAX_RELAYED_BYTES);
+    p.broker = open_broker(p.broker_host, p.broker_port, "", BROKER_WAIT_MS, why, MAX_RELAYED_BYTES,
+                           RELAY_QUEUE);
     const std::string in = p.hosting ? p.relay.to_host : p.relay.to_joiner;
     if (p.broker) {
         // Only the other's new batches are queued: garbage, and copies a

@@ -1195,16 +1195,39 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
     EXPECT_GE(stranger.publish_again("PBR1 garbage"), 2) << "the stranger heard the relay";
     EXPECT_EQ(stranger.flood(5000), 2) << "both ways of the relay, flooded";
     if (row.cut_broker) {
+        const Window host_window = host.window(1000), joiner_window = joiner.window(1000);
+        // Seconds until both sides hear each other again (neither shows
+        // the quiet link's band), at most `most`; negative if they do not.
+        auto back_within = [&](double most) {
+            const Clock::time_point from = Clock::now();
+            for (;;) {
+                const double s = std::chrono::duration<double>(Clock::now() - from).count();
+                if (!quiet_band(host.x_client().capture(host_window)) &&
+                    !quiet_band(joiner.x_client().capture(joiner_window))) {
+                    return s;
+                }
+                if (s > most) {
+                    return -1.0;
+                }
+                sleep_ms(100);
+            }
+        };
         net.control("broker", "b on");
         sleep_ms(5000);
         net.control("broker", "b off");
-        sleep_ms(2000);
+        // TCP under the relay resends what the cut lost at doubling
+        // intervals (measured: its fifth try 6.9 s after a 5 s cut began),
+        // so the match goes on a little after the cut ends, inside the
+        // 10 s it is held.
+        EXPECT_GE(back_within(4.5), 0.0) << "the relay carries the match again after the cut";
+        sleep_ms(1000);
         // Thrown out by the broker: the joiner connects again and
         // subscribes again (a clean session keeps nothing), within the
         // match's 10 s.
         net.control("broker", "b reset");
         sleep_ms(1500);
         net.control("broker", "b off");
+        EXPECT_GE(back_within(8.0), 0.0) << "the relay carries the match again once connected";
     }
     if (*row.friendly) {
         sleep_ms(12000);

@@ -10,7 +10,6 @@
 #include <mosquitto.h>
 #include <mutex>
 
-static const size_t MAX_QUEUED = 256;
 static const int KEEP_ALIVE_S = 10; // the broker notices a vanished game within 15 s
 // A connection the broker dropped is made again after 1 s, then 2 s at
 // most: well within the 10 s a quiet match is held.
@@ -34,6 +33,7 @@ struct BrokerLink {
     BrokerFilter filter;
     uint64_t dropped = 0; // the queue full
     size_t max_payload = BROKER_MAX_PAYLOAD;
+    size_t max_queued = BROKER_MAX_QUEUED;
 };
 
 static bool library_ready() {
@@ -96,7 +96,7 @@ static void on_message(mosquitto*, void* data, const mosquitto_message* message)
         return;
     }
     std::lock_guard<std::mutex> g(b->lock);
-    if (b->queue.size() < MAX_QUEUED) {
+    if (b->queue.size() < b->max_queued) {
         b->queue.push_back(BrokerLink::Message{topic, std::vector<uint8_t>(p, p + size)});
     } else {
         ++b->dropped;
@@ -134,7 +134,7 @@ bool read_host_port(const std::string& text, int default_port, std::string& host
 }
 
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
-                        int timeout_ms, std::string& why, size_t max_payload) {
+                        int timeout_ms, std::string& why, size_t max_payload, size_t max_queued) {
     const std::string where = host + ":" + std::to_string(port);
     if (!library_ready()) {
         why = "nie mogę uruchomić biblioteki mosquitto";
@@ -142,6 +142,7 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     }
     BrokerLink* b = new BrokerLink;
     b->max_payload = max_payload;
+    b->max_queued = max_queued;
     b->m = mosquitto_new(nullptr, true, b);
     if (!b->m) {
         delete b;

@@ -17,10 +17,13 @@ struct BrokerLink;
 // `will_topic`, the broker clears that topic's retained message should
 // this game vanish without a word. Port 8883 speaks TLS, checked against
 // the system's certificates.
-// A message larger than `max_payload` is dropped as it arrives.
+// A message larger than `max_payload` is dropped as it arrives, and one
+// that finds `max_queued` waiting.
 inline constexpr size_t BROKER_MAX_PAYLOAD = 1024;
+inline constexpr size_t BROKER_MAX_QUEUED = 256;
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
-                        int timeout_ms, std::string& why, size_t max_payload = BROKER_MAX_PAYLOAD);
+                        int timeout_ms, std::string& why, size_t max_payload = BROKER_MAX_PAYLOAD,
+                        size_t max_queued = BROKER_MAX_QUEUED);
 // Which messages are the caller's, as they arrive: called on the client's
 // own thread for every message before it is queued (so it may keep state
 // of its own, which nothing else touches). Set before subscribing.
