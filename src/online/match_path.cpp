@@ -61,6 +61,7 @@ struct MatchPath {
     RelayWindow window;
     Clock::time_point last_publish{}, relayed_heard{};
     uint64_t published_bytes = 0, published_messages = 0;
+    uint64_t queued_refused = 0; // taken from the queue and not the other's: the filter let it by
 
     // The direct path.
     bool answered = false; // one of our probes was answered, from answered_by
@@ -274,6 +275,7 @@ static void carry(MatchPath& p) {
         RelayBatch batch;
         if (open_relay(p.relay, payload.data(), payload.size(), p.them, wall_ms(), p.window,
                        batch) != RelayOpen::ok) {
+            ++p.queued_refused;
             continue;
         }
         for (const std::vector<uint8_t>& x : batch.datagrams) {
@@ -381,4 +383,8 @@ uint64_t path_relayed_messages(const MatchPath& p) {
 
 uint64_t path_relay_queue_dropped(const MatchPath& p) {
     return broker_dropped(p.broker);
+}
+
+uint64_t path_relay_queue_refused(const MatchPath& p) {
+    return p.queued_refused;
 }

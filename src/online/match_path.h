@@ -70,8 +70,11 @@ std::vector<std::string> path_take_moves(MatchPath& path);
 bool path_relayed(const MatchPath& path);
 bool path_broker_up(const MatchPath& path);
 std::string path_broker_name(const MatchPath& path);
-// Bytes this side has published through the relay so far, and the
-// other's messages lost because the relay's queue was full.
+// Bytes this side has published through the relay so far, the other's
+// messages lost because the relay's queue was full, and messages that
+// reached the queue but were not the other's new batches (none, while the
+// filter keeps the queue for them alone).
 uint64_t path_relayed_bytes(const MatchPath& path);
 uint64_t path_relayed_messages(const MatchPath& path);
 uint64_t path_relay_queue_dropped(const MatchPath& path);
+uint64_t path_relay_queue_refused(const MatchPath& path);

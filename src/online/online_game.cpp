@@ -489,6 +489,7 @@ void show_path(NetSetup& net, NetLink* link) {
         return std::vector<std::string>{
             "relay_bytes_sent " + std::to_string(path_relayed_bytes(*p)),
             "relay_messages_sent " + std::to_string(path_relayed_messages(*p)),
-            "relay_queue_dropped " + std::to_string(path_relay_queue_dropped(*p))};
+            "relay_queue_dropped " + std::to_string(path_relay_queue_dropped(*p)),
+            "relay_queue_refused " + std::to_string(path_relay_queue_refused(*p))};
     };
 }

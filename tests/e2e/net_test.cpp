@@ -1268,6 +1268,8 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
         EXPECT_EQ(figure(*m, "path_relay"), 0) << "relayed from the first tick";
         EXPECT_GT(figure(*m, "relay_bytes_sent"), 0);
         EXPECT_EQ(figure(*m, "relay_queue_dropped"), 0) << "the flood pushed nothing out";
+        EXPECT_EQ(figure(*m, "relay_queue_refused"), 0)
+            << "no garbage and no copy took a place in the queue";
         if (*row.friendly) {
             EXPECT_GT(figure(*m, "path_direct"), 0) << "and then direct";
         }

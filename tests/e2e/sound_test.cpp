@@ -286,7 +286,20 @@ TEST(Sound, TheMusicAndTheCuesPlayOnStreamsOfTheirOwn) {
         ASSERT_GT(tone_level(pcm, tones.music, t, t + 0.05), MUSIC_LEVEL)
             << "the music without a gap, at " << t << " s";
     }
-    EXPECT_TRUE(hit_heard(server, x)) << "the cues' stream is back";
+    // The cues' stream opened again sleeps too while nothing plays, and
+    // the hit wakes it.
+    bool corked = false;
+    for (int i = 0; i < 30 && !corked; ++i) {
+        for (const std::string& s : server.stream_properties()) {
+            corked = corked || (s.find("media.name = \"paddleball\"") != std::string::npos &&
+                                s.find("Corked: yes") != std::string::npos);
+        }
+        if (!corked) {
+            sleep_ms(100);
+        }
+    }
+    EXPECT_TRUE(corked) << "the cues' stream back, asleep";
+    EXPECT_TRUE(hit_heard(server, x)) << "the cues' stream is back, and a cue wakes it";
     EXPECT_EQ(server.stream_properties().size(), 2u);
     x.tap("Escape");
     EXPECT_EQ(game.wait_exit(5000), 0);

@@ -109,7 +109,12 @@ static void mix_cues(int16_t* block) {
     } else {
         std::fill(block, block + CUE_BLOCK_FRAMES * SERVER_CHANNELS, 0);
     }
-    cue_silent_blocks = mixer_ready && a_cue_plays() ? 0 : cue_silent_blocks + 1;
+    // Asked at every silent block past the count, not once at it: a stream
+    // opened again after a fault asks for blocks while the count stands
+    // past it, and must go to sleep too (stream_idle does nothing for a
+    // stream already asleep).
+    cue_silent_blocks =
+        mixer_ready && a_cue_plays() ? 0 : std::min(cue_silent_blocks + 1, CUE_IDLE_BLOCKS);
     if (cue_silent_blocks == CUE_IDLE_BLOCKS) {
         stream_idle(CUE_STREAM);
     }
