@@ -9,13 +9,20 @@
 static const int BUFFER_W = 800;
 static const int BUFFER_H = 600;
 
-static BITMAP* load_image(const char* path, const char* failure_text) {
+// A damaged file could crash or hang the library's loader: it is only
+// given files that pass the check, and the others count as missing.
+BITMAP* load_checked_bmp(const char* path) {
     // load_bmp writes the file's palette into the palette it is given; the
     // image itself is converted to the colour depth in force (16 bits).
-    // A damaged file could crash or hang the library's loader: it is only
-    // given files that pass the check, and the others count as missing.
-    BITMAP* image =
-        media_file_is_loadable(path, MediaKind::bmp) ? load_bmp(path, default_palette) : nullptr;
+    return media_file_is_loadable(path, MediaKind::bmp) ? load_bmp(path, default_palette) : nullptr;
+}
+
+SAMPLE* load_checked_wav(const char* path) {
+    return media_file_is_loadable(path, MediaKind::wav) ? load_sample(path) : nullptr;
+}
+
+static BITMAP* load_image(const char* path, const char* failure_text) {
+    BITMAP* image = load_checked_bmp(path);
     if (!image) {
         quit_with_message(failure_text);
     }
@@ -23,7 +30,7 @@ static BITMAP* load_image(const char* path, const char* failure_text) {
 }
 
 static SAMPLE* load_sound(const char* path, const char* failure_text) {
-    SAMPLE* sample = media_file_is_loadable(path, MediaKind::wav) ? load_sample(path) : nullptr;
+    SAMPLE* sample = load_checked_wav(path);
     if (!sample) {
         quit_with_message(failure_text);
     }

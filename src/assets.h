@@ -7,6 +7,11 @@
 // order. The first one that can't be had ends the game with its own message.
 void load_assets(GameAssets& assets);
 
+// A picture or a sound through the library's loader, only when the file
+// passes the check made before it (media_check.h); null otherwise.
+BITMAP* load_checked_bmp(const char* path);
+SAMPLE* load_checked_wav(const char* path);
+
 // The pictures whose sizes the rules read.
 inline constexpr const char* BALL_PATH = "sprites/ball.bmp";
 inline constexpr const char* PADDLE1_PATH = "sprites/padle.bmp";

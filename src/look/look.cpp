@@ -18,6 +18,7 @@ const char* const KEYS_TYPE = "pisz · Backspace kasuje · Enter wybiera · Esca
 const char* const KEYS_WAITING = "Escape kończy.";
 
 static const int PICTURE_W = 640;
+static const int PICTURE_H = 480;
 static const int AREA_TOP = 30; // the panel stays between these two
 static const int AREA_BOTTOM = 454;
 static const int FOOT_Y = 462; // the keys, on the pitch below the panel
@@ -290,7 +291,7 @@ void draw_screen(const GameAssets& assets, const ScreenPicture& p, const MatchSt
         compose_frame(*field, assets);
         compose_layer(layer, dimmed_field(assets, *field), assets, p);
     } else {
-        blit(pitch_picture(assets), b, 0, 0, 0, 0, PICTURE_W, PICTURE_W * 3 / 4);
+        blit(pitch_picture(assets), b, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
         compose_layer(layer, dimmed_pitch(assets), assets, p);
     }
     masked_blit(layer, b, 0, 0, 0, 0, layer->w, layer->h);

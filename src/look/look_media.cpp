@@ -2,8 +2,8 @@
 // before the library's loader sees it, as the match's media are.
 #include "look_media.h"
 
+#include "assets.h"
 #include "cues.h"
-#include "media_check.h"
 #include "quit.h"
 
 #include <string>
@@ -11,21 +11,20 @@
 static LookMedia media;
 static bool loaded = false;
 
-static BITMAP* load_picture(const char* path, std::string& missing) {
-    BITMAP* b =
-        media_file_is_loadable(path, MediaKind::bmp) ? load_bmp(path, default_palette) : nullptr;
-    if (!b) {
+// The medium, or null with its path added to what is missing.
+template <typename T> static T* noted(T* medium, const char* path, std::string& missing) {
+    if (!medium) {
         missing += std::string(missing.empty() ? "" : ", ") + path;
     }
-    return b;
+    return medium;
+}
+
+static BITMAP* load_picture(const char* path, std::string& missing) {
+    return noted(load_checked_bmp(path), path, missing);
 }
 
 static SAMPLE* load_sound(const char* path, std::string& missing) {
-    SAMPLE* s = media_file_is_loadable(path, MediaKind::wav) ? load_sample(path) : nullptr;
-    if (!s) {
-        missing += std::string(missing.empty() ? "" : ", ") + path;
-    }
-    return s;
+    return noted(load_checked_wav(path), path, missing);
 }
 
 const LookMedia& load_look_media() {

@@ -9,15 +9,13 @@ ScreenPicture picture_of(const Menu& menu) {
     p.title_picture = menu.title_picture;
     p.lines = menu.lines;
     p.large_line = menu.large_line;
+    bool values = false;
     for (const MenuItem& item : menu.items) {
         p.items.push_back(item.value.empty() ? item.text : item.text + ": " + item.value);
+        values = values || !item.value.empty();
     }
     p.lit = menu.items.empty() ? -1 : menu.chosen;
     p.note = menu.note;
-    bool values = false;
-    for (const MenuItem& item : menu.items) {
-        values = values || !item.value.empty();
-    }
     p.keys = !menu.keys.empty()   ? menu.keys
              : menu.items.empty() ? ""
              : menu.typed         ? KEYS_TYPE

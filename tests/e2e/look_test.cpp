@@ -213,19 +213,19 @@ TEST(Look, EveryScreenIsInTheGamesLook) {
         EXPECT_GT(orange, 400) << "\"paddle\" in the left paddle's colour";
         EXPECT_GT(blue, 300) << "\"ball\" in the right one's";
 
-        ASSERT_TRUE(g.choose("Z komputerem"));
-        expect_the_games_look(Look{settled(g, "title Z komputerem"), scale, bare}, true,
-                              "the computer's menu");
-        g.tap("Escape");
-        ASSERT_TRUE(g.choose("Ustawienia"));
-        expect_the_games_look(Look{settled(g, "title Ustawienia"), scale, bare}, true,
-                              "the settings");
-        g.tap("Escape");
-
-        ASSERT_TRUE(g.choose("Powtórki"));
-        expect_the_games_look(Look{settled(g, "title Powtórki"), scale, bare}, true,
-                              "the recordings");
-        g.tap("Escape");
+        // The title's menus, each over the pitch and back to the title.
+        struct TitleMenu {
+            const char* item;
+            const char* what;
+        };
+        for (const TitleMenu& m :
+             {TitleMenu{"Z komputerem", "the computer's menu"},
+              TitleMenu{"Ustawienia", "the settings"}, TitleMenu{"Powtórki", "the recordings"}}) {
+            ASSERT_TRUE(g.choose(m.item));
+            expect_the_games_look(Look{settled(g, std::string("title ") + m.item), scale, bare},
+                                  true, m.what);
+            g.tap("Escape");
+        }
 
         ASSERT_TRUE(g.choose("Przez sieć"));
         expect_the_games_look(Look{settled(g, "title Przez sieć"), scale, bare}, true,
