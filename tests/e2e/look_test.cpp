@@ -265,9 +265,11 @@ TEST(Look, TheTitlePlaysItselfWhenLeftAlone) {
     EXPECT_GT(after_s, 19.5);
     EXPECT_LT(after_s, 22.0);
     EXPECT_NE(g.text().find("> Pokaz"), std::string::npos) << "the menu stays over it";
-    const Image a = g.x.capture(g.win);
-    sleep_ms(300);
-    EXPECT_FALSE(same_picture(a, g.x.capture(g.win))) << "the demo plays";
+    // A demo starts as a match does, the ball held while its server takes a
+    // computer's pause (half a second to 1.5 s): its first frame stands a
+    // while, and then the picture changes.
+    sleep_ms(200);
+    EXPECT_TRUE(g.x.changes_from(g.win, g.x.capture(g.win), 2500)) << "the demo plays";
     g.tap("Down");
     ASSERT_TRUE(g.shows("> Pokaz")) << g.text();
     sleep_ms(300);

@@ -193,12 +193,7 @@ TEST(Menu, EscapeHoldsTheMatchAndResumeGoesOnFromTheSameState) {
     ASSERT_TRUE(g.choose("Wznów"));
     ASSERT_TRUE(g.shows("match\n")) << g.text();
     // Play goes on: the picture changes again, from where it stood.
-    bool moved = false;
-    for (int i = 0; i < 100 && !moved; ++i) {
-        sleep_ms(10);
-        moved = !same_picture(g.x.capture(g.win), b);
-    }
-    EXPECT_TRUE(moved) << "the match goes on";
+    EXPECT_TRUE(g.x.changes_from(g.win, b, 1000)) << "the match goes on";
     g.tap("Escape");
     ASSERT_TRUE(g.shows("title Pauza"));
     ASSERT_TRUE(g.choose("Menu"));

@@ -232,6 +232,19 @@ bool XClient::has_motif_close_disabled(Window w) {
     return functions_given && !close_allowed;
 }
 
+bool XClient::changes_from(Window w, const Image& from, int within_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(within_ms);
+    for (;;) {
+        if (!same_picture(capture(w), from)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void XClient::sync() {
     XSync(dpy, False);
 }

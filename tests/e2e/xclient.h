@@ -38,6 +38,9 @@ struct XClient {
     bool only_message_boxes(const std::string& name);
 
     Image capture(Window w);
+    // Whether window w shows a picture other than `from` within within_ms,
+    // looked at every 10 ms.
+    bool changes_from(Window w, const Image& from, int within_ms);
     void key(const char* keysym_name, bool down);
     void tap(const char* keysym_name);
     // The pointer moved to (x, y) of window w, and a click of its first button.
