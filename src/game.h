@@ -4,6 +4,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <cstdint>
 
 struct Paddle {
     int x;     // left edge; fixed after set-up
@@ -17,12 +18,19 @@ struct Ball {
     int dx, dy; // pixels moved per tick on each axis
 };
 
+// Which rules a match is played by: the classic ones, where a paddle only
+// turns the ball, or the arcade ones, where it aims the ball and a rally
+// speeds it up (src/arcade.h).
+enum class Rules : uint8_t { classic = 0, arcade = 1 };
+
 struct MatchState {
     Paddle p1; // player 1, left
     Paddle p2; // player 2, right
     Ball ball;
     bool p1_serving; // player 1 holds the ball and may serve
     bool p2_serving; // player 2 holds the ball and may serve
+    Rules rules;     // for the whole match
+    uint8_t rally;   // arcade: the paddles' touches since the serve, at most 255
 };
 
 // Everything the game loads at start-up, owned by main for the whole run.

@@ -2,6 +2,7 @@
 // which every step sees the changes of the steps before it.
 #include "match.h"
 
+#include "arcade.h"
 #include "cues.h"
 #include "kolizja.h"
 
@@ -22,12 +23,14 @@ static const int HELD_BALL_OFFSET = 10; // held ball y: paddle centre minus this
 static const int SERVE_SPEED = 5;
 static const int WINNING_SCORE = 10;
 
-void init_match(MatchState& state) {
+void init_match(MatchState& state, Rules rules) {
     state.p1 = Paddle{P1_X, PADDLE_START_Y, PADDLE_STEP, 0};
     state.p2 = Paddle{P2_X, PADDLE_START_Y, PADDLE_STEP, 0};
     state.ball = Ball{BALL_START_X, BALL_START_Y, 0, 0};
     state.p1_serving = true;
     state.p2_serving = false;
+    state.rules = rules;
+    state.rally = 0;
 }
 
 // The ball left the field: it stops at the serve place of the player who
@@ -43,6 +46,7 @@ static void give_point(MatchState& state, const GameAssets& assets, TickEvents* 
     state.ball.x = serve_x;
     state.ball.dx = 0;
     state.ball.dy = 0;
+    state.rally = 0;
     state.p2.y = PADDLE_START_Y;
     state.p1.y = PADDLE_START_Y;
     if (!new_holder_serving) {
@@ -67,6 +71,7 @@ static void hold_ball(MatchState& state, const Paddle& holder, const BITMAP* pad
         serving = false;
         state.ball.dx = serve_dx;
         state.ball.dy = SERVE_SPEED;
+        state.rally = 0;
     }
 }
 
@@ -82,12 +87,20 @@ static void move_paddle(Paddle& paddle, const BITMAP* image, bool up_down, bool 
 }
 
 // A hit only reverses dx and does not move the ball out of the paddle: a ball
-// still touching next tick turns again, with the cue again.
+// still touching next tick turns again, with the cue again. By the arcade
+// rules only a ball flying toward the paddle is hit, and it leaves aimed.
 static void bounce_off_paddle(MatchState& state, const GameAssets& assets, TickEvents* silent,
-                              const Paddle& paddle, const BITMAP* image, bool serving) {
+                              const Paddle& paddle, const BITMAP* image, bool serving,
+                              bool left_paddle) {
     const Ball& b = state.ball;
     if (kolizja(paddle.x, paddle.y, image->w, image->h, b.x, b.y, assets.ball->w, assets.ball->h)) {
-        state.ball.dx = -state.ball.dx;
+        if (state.rules == Rules::classic) {
+            state.ball.dx = -state.ball.dx;
+        } else if (left_paddle ? b.dx < 0 : b.dx > 0) {
+            arcade_touch(state, paddle, image->h, assets.ball->h, left_paddle);
+        } else {
+            return; // leaving it already
+        }
         if (!serving) {
             if (silent) {
                 ++silent->hits;
@@ -150,11 +163,7 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
 
     // 5. Top and bottom walls, tested after the move: the ball turns once it
     // is past a limit and is not put back inside.
-    if (state.ball.y > BOUNCE_BOTTOM_Y) {
-        state.ball.dy = -state.ball.dy;
-    } else if (state.ball.y < BOUNCE_TOP_Y) {
-        state.ball.dy = -state.ball.dy;
-    }
+    turn_at_walls(state.ball, state.rules);
 
     // 6. Paddles.
     // Up is read before down, as the paddle tests look at them.
@@ -166,8 +175,10 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
     move_paddle(state.p2, assets.paddle2, up, down);
 
     // 7. Paddle hits, player 1 first.
-    bounce_off_paddle(state, assets, input.silent, state.p1, assets.paddle1, state.p1_serving);
-    bounce_off_paddle(state, assets, input.silent, state.p2, assets.paddle2, state.p2_serving);
+    bounce_off_paddle(state, assets, input.silent, state.p1, assets.paddle1, state.p1_serving,
+                      true);
+    bounce_off_paddle(state, assets, input.silent, state.p2, assets.paddle2, state.p2_serving,
+                      false);
 
     // 8. End of the match, after the whole tick has run.
     if (state.p1.score == WINNING_SCORE) {
@@ -219,7 +230,17 @@ SizeOnlyImages::~SizeOnlyImages() {
     std::free(assets.paddle2);
 }
 
-// FNV-1a over every field, each as a 32-bit value in a fixed order.
+static void hash_in(uint32_t& hash, int32_t field) {
+    const uint32_t v = static_cast<uint32_t>(field);
+    for (int shift = 0; shift < 32; shift += 8) {
+        hash ^= (v >> shift) & 0xffu;
+        hash *= 16777619u;
+    }
+}
+
+// FNV-1a over every field, each as a 32-bit value in a fixed order; the
+// arcade rules' two fields after the rest, and only in their matches, so a
+// classic match hashes as it always has.
 uint32_t state_hash(const MatchState& state) {
     const int32_t fields[] = {state.p1.x,       state.p1.y,      state.p1.step, state.p1.score,
                               state.p2.x,       state.p2.y,      state.p2.step, state.p2.score,
@@ -227,11 +248,11 @@ uint32_t state_hash(const MatchState& state) {
                               state.p1_serving, state.p2_serving};
     uint32_t hash = 2166136261u;
     for (int32_t field : fields) {
-        const uint32_t v = static_cast<uint32_t>(field);
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (v >> shift) & 0xffu;
-            hash *= 16777619u;
-        }
+        hash_in(hash, field);
+    }
+    if (state.rules != Rules::classic) {
+        hash_in(hash, static_cast<int32_t>(state.rules));
+        hash_in(hash, state.rally);
     }
     return hash;
 }

@@ -10,8 +10,8 @@ inline constexpr int BOUNCE_BOTTOM_Y = 465;
 inline constexpr int BOUNCE_TOP_Y = 0;
 
 // Fills the state with the set-up of a new match: both paddles at y 200,
-// player 1 holding the ball.
-void init_match(MatchState& state);
+// player 1 holding the ball, to be played by these rules.
+void init_match(MatchState& state, Rules rules = Rules::classic);
 
 // One player's three controls in one tick: what the rules read, whoever
 // plays. A person's come from key[], a computer's from its decision.

@@ -3,6 +3,8 @@
 // serves after a pause; it reads nothing a person could not see.
 #include "computer.h"
 
+#include "arcade.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -185,9 +187,7 @@ Arrival predict_arrival(const Ball& ball, int side, const MatchState& state,
     while (!at_edge(b, side, state, assets) && ticks < MAX_FLIGHT_TICKS) {
         b.x += b.dx;
         b.y += b.dy;
-        if (b.y > BOUNCE_BOTTOM_Y || b.y < BOUNCE_TOP_Y) {
-            b.dy = -b.dy;
-        }
+        turn_at_walls(b, state.rules);
         ++ticks;
     }
     return Arrival{b.y, ticks};

@@ -1,0 +1,80 @@
+// The arcade rules' own steps; see arcade.h.
+#include "arcade.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+static const int SERVE_SPEED = 5; // as the classic serve's
+
+bool arcade_accepts(const RuleSizes& z) {
+    return z.paddle1_w >= ARCADE_CEILING_SPEED && z.paddle2_w >= ARCADE_CEILING_SPEED &&
+           z.ball_h <= z.paddle1_h && z.ball_h <= z.paddle2_h;
+}
+
+std::string arcade_refusal(const RuleSizes& z) {
+    const int narrowest = std::min(z.paddle1_w, z.paddle2_w);
+    const int lowest = std::min(z.paddle1_h, z.paddle2_h);
+    if (narrowest < ARCADE_CEILING_SPEED) {
+        return "Reguły arkadowe potrzebują paletek szerokich na co najmniej " +
+               std::to_string(ARCADE_CEILING_SPEED) + " pikseli, a ta ma " +
+               std::to_string(narrowest) + ".";
+    }
+    return "Reguły arkadowe potrzebują piłki nie wyższej od paletek: piłka ma " +
+           std::to_string(z.ball_h) + " pikseli, paletka " + std::to_string(lowest) + ".";
+}
+
+void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int ball_h,
+                  bool from_left_paddle) {
+    Ball& b = state.ball;
+    if (state.rally < 255) {
+        ++state.rally;
+    }
+    const int away = from_left_paddle ? 1 : -1;
+    if (state.rally == 1) {
+        b.dx = away * std::abs(b.dx); // the serve's own bounce: as it came
+        return;
+    }
+    const int returns = state.rally - 1;
+    const int speed =
+        std::min(ARCADE_CEILING_SPEED, SERVE_SPEED + returns / ARCADE_RETURNS_PER_STEP);
+    const int h = std::max(1, paddle_h);
+    const int met = std::max(0, std::min(h - 1, b.y + ball_h / 2 - paddle.y));
+    b.dx = away * speed;
+    b.dy = ARCADE_SEGMENT_DY[met * ARCADE_SEGMENTS / h];
+}
+
+void turn_at_walls(Ball& ball, Rules rules) {
+    if (rules == Rules::classic) {
+        if (ball.y > BOUNCE_BOTTOM_Y) {
+            ball.dy = -ball.dy;
+        } else if (ball.y < BOUNCE_TOP_Y) {
+            ball.dy = -ball.dy;
+        }
+        return;
+    }
+    if (ball.y > BOUNCE_BOTTOM_Y) {
+        ball.dy = -std::abs(ball.dy);
+    } else if (ball.y < BOUNCE_TOP_Y) {
+        ball.dy = std::abs(ball.dy);
+    }
+}
+
+const char* rules_name(Rules rules) {
+    return rules == Rules::arcade ? "arkadowe" : "klasyczne";
+}
+
+const char* rules_option_name(Rules rules) {
+    return rules == Rules::arcade ? "arcade" : "classic";
+}
+
+bool rules_from_option_name(const std::string& name, Rules& rules) {
+    if (name == "classic") {
+        rules = Rules::classic;
+        return true;
+    }
+    if (name == "arcade") {
+        rules = Rules::arcade;
+        return true;
+    }
+    return false;
+}
