@@ -2,6 +2,7 @@
 // command line names one way to play; its hooks come in before the
 // library and the window, and after the start-up to play. The main loop
 // is the way's, the orderly shutdown the same for every way.
+#include "arcade.h"
 #include "assets.h"
 #include "background.h"
 #include "clock.h"
@@ -28,6 +29,7 @@
 #include <string>
 
 static const int COLOUR_DEPTH = 16;
+static const int EXIT_USAGE = 2;
 static const int FULL_VOLUME = 255;
 
 // The launcher and play.sh start the game in the folder of its pictures and
@@ -60,11 +62,26 @@ static WayToPlay way_named_by(const Options& options) {
     return local_match(options);
 }
 
+// --rules arcade with pictures those rules cannot play with: said in one
+// line before any window opens. Pictures that cannot be read are said by
+// the loading, as ever.
+static bool rules_fit_the_pictures(const Options& options) {
+    RuleSizes sizes{};
+    if (options.rules != Rules::arcade || !installed_rule_sizes(sizes) || arcade_accepts(sizes)) {
+        return true;
+    }
+    say_line(arcade_refusal(sizes));
+    return false;
+}
+
 int main(int argc, char** argv) {
     Options options;
     const int status = parse_options(argc, argv, options);
     if (status >= 0) {
         return status;
+    }
+    if (!rules_fit_the_pictures(options)) {
+        return EXIT_USAGE;
     }
     from_start_dir(options.record_path);
     from_start_dir(options.replay_path);
@@ -110,7 +127,7 @@ int main(int argc, char** argv) {
     GameAssets assets{};
     load_assets(assets);
     MatchState state{};
-    init_match(state);
+    init_match(state, options.rules);
     play_music_cue(assets);
     watch_window_focus();
 

@@ -25,6 +25,21 @@ TEST(NetMessage, EveryMessageReadsBackAsWritten) {
     EXPECT_EQ(h2.game_version, "1.0.0");
     EXPECT_TRUE(h2.sizes == hello.sizes);
     EXPECT_EQ(h2.protocol, NET_PROTOCOL);
+    EXPECT_EQ(h2.rules, Rules::classic);
+    // An arcade game's greeting: one byte more; a classic one ends before it,
+    // as before there were other rules, and a byte of no known rules is no
+    // greeting.
+    hello.rules = Rules::arcade;
+    std::vector<uint8_t> arcade = encode_hello(hello);
+    ASSERT_EQ(arcade.size(), h.size() + 1);
+    EXPECT_TRUE(std::equal(h.begin(), h.end(), arcade.begin()));
+    ASSERT_TRUE(decode_hello(arcade.data(), arcade.size(), h2));
+    EXPECT_EQ(h2.rules, Rules::arcade);
+    EXPECT_TRUE(h2.sizes == hello.sizes);
+    for (const uint8_t other : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
+        arcade.back() = other;
+        EXPECT_FALSE(decode_hello(arcade.data(), arcade.size(), h2)) << int(other);
+    }
 
     for (int count : {1, 2, 7, NET_MAX_INPUTS}) {
         NetInputs in;
@@ -131,6 +146,10 @@ TEST(NetMessage, TheDifferenceBetweenTwoGamesIsNamed) {
     b = a;
     b.protocol = 2;
     EXPECT_NE(hello_difference(a, b).find("protokolu"), std::string::npos);
+    b = a;
+    b.rules = Rules::arcade;
+    EXPECT_EQ(hello_difference(a, b), "Inne reguły gry: tu klasyczne, u drugiego gracza arkadowe.");
+    EXPECT_EQ(hello_difference(b, a), "Inne reguły gry: tu arkadowe, u drugiego gracza klasyczne.");
 }
 
 // --- two sides through a simulated link -----------------------------------

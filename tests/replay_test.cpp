@@ -1,5 +1,6 @@
 // Recordings: what the rules read, written and read back, gives the same
 // match tick for tick; a damaged file is refused, never misread.
+#include "arcade.h"
 #include "replay.h"
 #include "replay_file.h"
 #include "support.h"
@@ -28,21 +29,23 @@ struct Played {
     int winner = 0;
 };
 
-static ReplayHeader header_for(const GameAssets& assets) {
+static ReplayHeader header_for(const GameAssets& assets, Rules rules = Rules::classic) {
     ReplayHeader h;
     h.game_version = "test";
     h.sizes = rule_sizes(assets);
+    h.rules = rules;
     return h;
 }
 
 using Schedule = std::vector<std::array<PlayerInput, 2>>;
 
-static Played play_and_record(const GameAssets& assets, const Schedule& schedule, bool finish) {
+static Played play_and_record(const GameAssets& assets, const Schedule& schedule, bool finish,
+                              Rules rules = Rules::classic) {
     Played p;
     ReplayWriter writer;
-    start_replay(writer, header_for(assets), p.file);
+    start_replay(writer, header_for(assets, rules), p.file);
     MatchState s{};
-    init_match(s);
+    init_match(s, rules);
     for (size_t t = 0; t < schedule.size() && p.winner == 0; ++t) {
         PlayerInput seen[2]{};
         TickEvents events;
@@ -65,7 +68,7 @@ static Played play_and_record(const GameAssets& assets, const Schedule& schedule
 static std::vector<MatchState> play_back(const GameAssets& assets, const Replay& replay) {
     std::vector<MatchState> out;
     MatchState s{};
-    init_match(s);
+    init_match(s, replay.header.rules);
     ReplayCursor cursor;
     start_cursor(cursor, replay);
     PlayerInput in[2];
@@ -332,6 +335,62 @@ TEST(Replay, TheHeaderSaysWhatAutoStartedFromAndAnOlderHeaderStillReads) {
     std::vector<uint8_t> wrong;
     start_replay(writer, h, wrong);
     EXPECT_EQ(parse_replay(wrong, old, why), ReplayProblem::damaged);
+}
+
+// An arcade match's recording names its rules (a header one byte longer, in
+// a format of its own) and plays back by them; a classic one is written as
+// before there were other rules; a rules byte the game does not know, or
+// arcade rules with pictures they cannot play, are refused.
+TEST(Replay, TheRulesOfTheMatchAreInItsHeader) {
+    Fixture f;
+    std::mt19937 random(8);
+    const Schedule schedule = random_schedule(random, 3000);
+    const Played classic = play_and_record(f.assets, schedule, true);
+    const Played arcade = play_and_record(f.assets, schedule, true, Rules::arcade);
+    EXPECT_EQ(classic.file[4], 2) << "the classic format, as before";
+    EXPECT_EQ(arcade.file[4], 3);
+    std::vector<uint8_t> header;
+    ReplayWriter writer;
+    start_replay(writer, header_for(f.assets), header);
+    std::vector<uint8_t> arcade_header;
+    start_replay(writer, header_for(f.assets, Rules::arcade), arcade_header);
+    EXPECT_EQ(arcade_header.size(), header.size() + 1);
+
+    Replay replay;
+    std::string why;
+    ASSERT_EQ(parse_replay(arcade.file, replay, why), ReplayProblem::none) << why;
+    EXPECT_EQ(replay.header.rules, Rules::arcade);
+    const std::vector<MatchState> back = play_back(f.assets, replay);
+    ASSERT_EQ(back.size(), arcade.states.size());
+    for (size_t t = 0; t < back.size(); ++t) {
+        ASSERT_TRUE(same(back[t], arcade.states[t]) && back[t].rally == arcade.states[t].rally)
+            << "tick " << t;
+    }
+    ReplayOutcome o;
+    EXPECT_TRUE(check_replay(replay, rule_sizes(f.assets), o, why)) << why;
+    // Made by hand (the game makes no such match) with paddles too narrow.
+    Fixture narrow(ARCADE_CEILING_SPEED - 1, 80);
+    Replay too_narrow;
+    ASSERT_EQ(parse_replay(play_and_record(narrow.assets, schedule, true, Rules::arcade).file,
+                           too_narrow, why),
+              ReplayProblem::none);
+    EXPECT_FALSE(check_replay(too_narrow, rule_sizes(narrow.assets), o, why));
+    EXPECT_NE(why.find("szerokich"), std::string::npos) << why;
+    Replay classic_replay;
+    ASSERT_EQ(parse_replay(classic.file, classic_replay, why), ReplayProblem::none) << why;
+    EXPECT_EQ(classic_replay.header.rules, Rules::classic);
+    EXPECT_FALSE(same(play_back(f.assets, classic_replay).back(), arcade.states.back()))
+        << "the schedule plays another match by the other rules";
+
+    // A rules byte of no known rules, its checksum made right.
+    std::vector<uint8_t> unknown = arcade_header;
+    unknown[unknown.size() - 5] = 7;
+    const uint32_t crc = crc32_of(unknown.data(), unknown.size() - 4);
+    for (int i = 0; i < 4; ++i) {
+        unknown[unknown.size() - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+    EXPECT_EQ(parse_replay(unknown, replay, why), ReplayProblem::damaged);
+    EXPECT_EQ(why, "nieznane reguły gry");
 }
 
 TEST(Replay, ARecordingOfOtherPicturesOrOtherRulesIsNotPlayed) {

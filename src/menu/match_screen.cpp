@@ -101,6 +101,7 @@ bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplayS
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(*fe.assets);
+    header.rules = Rules::classic; // the menu's matches are classic
     header.sides[0] = left;
     header.sides[1] = right;
     return start_recording(recorder, path, header);
@@ -188,7 +189,7 @@ static int speed_index(int speed_now) {
 void watch_replay(FrontEnd& fe, const Replay& replay) {
     GameAssets& assets = *fe.assets;
     MatchState state{};
-    init_match(state);
+    init_match(state, replay.header.rules);
     ReplayCursor cursor;
     start_cursor(cursor, replay);
     LoopSetup setup;

@@ -19,7 +19,7 @@
 bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const NetSetup& setup) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point began = Clock::now();
-    const NetHello mine = my_hello(rule_sizes(assets));
+    const NetHello mine = my_hello(rule_sizes(assets), setup.rules);
     ScreenPicture waiting;
     waiting.title = "Gra przez sieć";
     waiting.keys = KEYS_WAITING;

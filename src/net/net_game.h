@@ -28,6 +28,7 @@ struct Broadcast;
 
 struct NetSetup {
     bool hosting = true;                // player 1 (left); else player 2
+    Rules rules = Rules::classic;       // the host's greeting says them
     int input_delay = 0;                // ticks
     ComputerPlayer* computer = nullptr; // the computer plays this side
     Recorder* recorder = nullptr;       // the confirmed match, to a file
@@ -70,7 +71,7 @@ inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or no
 // given). Returns the link, or null after saying why. The front end calls
 // it with its window open.
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
-                                    std::string* said = nullptr);
+                                    std::string* said = nullptr, Rules rules = Rules::classic);
 
 // Called once, as the link of the network game ends (whichever way, the
 // box of its end not yet shown): what was announced for it is withdrawn.
@@ -84,7 +85,8 @@ NetLink* open_watch_before_window(const std::string& host, int port, std::string
 // A joining game connected to its host some other way (by a code): the
 // greeting and the comparison of rules, as open_network_before_window
 // does them; null after saying why.
-NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said = nullptr);
+NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said = nullptr,
+                              Rules rules = Rules::classic);
 
 // After the window, the clock and the media: the host's wait, then the
 // match. Returns when this side leaves (Escape, an ending signal), having

@@ -345,6 +345,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         ReplayHeader header;
         header.game_version = PADDLEBALL_VERSION;
         header.sizes = rule_sizes(assets);
+        header.rules = state.rules;
         header.sides[0].kind = setup.computer ? SideKind::computer : SideKind::person;
         header.sides[1].kind = SideKind::remote;
         start_replay(run.stream_writer, header, run.stream);

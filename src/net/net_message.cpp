@@ -1,6 +1,8 @@
 // The network messages, written and read byte by byte.
 #include "net_message.h"
 
+#include "arcade.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,6 +50,9 @@ std::vector<uint8_t> encode_hello(const NetHello& hello) {
     for (int v : sizes) {
         put16(out, static_cast<uint32_t>(v));
     }
+    if (hello.rules != Rules::classic) {
+        out.push_back(static_cast<uint8_t>(hello.rules));
+    }
     return out;
 }
 
@@ -79,7 +84,11 @@ bool decode_hello(const uint8_t* data, size_t size, NetHello& hello) {
         return false;
     }
     const size_t n = data[7];
-    if (n > NET_MAX_VERSION || size != HELLO_FIXED + n) {
+    if (n > NET_MAX_VERSION || (size != HELLO_FIXED + n && size != HELLO_FIXED + n + 1)) {
+        return false;
+    }
+    const bool arcade = size == HELLO_FIXED + n + 1;
+    if (arcade && data[size - 1] != static_cast<uint8_t>(Rules::arcade)) {
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -99,6 +108,7 @@ bool decode_hello(const uint8_t* data, size_t size, NetHello& hello) {
     hello.protocol = static_cast<uint16_t>(get16(data + 5));
     hello.game_version.assign(reinterpret_cast<const char*>(data + 8), n);
     hello.sizes = RuleSizes{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5]};
+    hello.rules = arcade ? Rules::arcade : Rules::classic;
     return true;
 }
 
@@ -185,6 +195,10 @@ std::string hello_difference(const NetHello& mine, const NetHello& theirs) {
     }
     if (mine.game_version != theirs.game_version) {
         return "Inne wersje gry: ta " + mine.game_version + ", druga " + theirs.game_version + ".";
+    }
+    if (mine.rules != theirs.rules) {
+        return std::string("Inne reguły gry: tu ") + rules_name(mine.rules) +
+               ", u drugiego gracza " + rules_name(theirs.rules) + ".";
     }
     if (!(mine.sizes == theirs.sizes)) {
         return "Inne obrazki, inne reguły: tu " + sizes_text(mine.sizes) + "; u drugiego gracza " +

@@ -8,7 +8,9 @@
 // The layout (all numbers little-endian), the first byte the message's kind:
 //   hello   "PBNP", the protocol's version (2 bytes), the game's version (1
 //           byte of length, at most 32, then the text), the six image sizes
-//           the rules read (2 bytes each).
+//           the rules read (2 bytes each), and for a game of the arcade
+//           rules a last byte, 1 (a classic game's greeting ends before
+//           it, as before there were other rules).
 //   inputs  the sender's ticks run (4 bytes), how many of the receiver's
 //           inputs the sender holds (4), how far the sender sees itself
 //           ahead of the receiver in ticks (1, signed), a tick whose state
@@ -41,6 +43,7 @@ struct NetHello {
     uint16_t protocol = NET_PROTOCOL;
     std::string game_version;
     RuleSizes sizes{};
+    Rules rules = Rules::classic;
 };
 
 struct NetInputs {

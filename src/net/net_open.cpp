@@ -70,10 +70,11 @@ static bool find_host(std::string& host, int& port) {
     return true;
 }
 
-NetHello my_hello(const RuleSizes& sizes) {
+NetHello my_hello(const RuleSizes& sizes, Rules rules) {
     NetHello hello;
     hello.game_version = PADDLEBALL_VERSION;
     hello.sizes = sizes;
+    hello.rules = rules;
     return hello;
 }
 
@@ -99,14 +100,15 @@ const char* reason_text(EndReason reason) {
 // The joining side's greeting: its rules sent once connected (at once
 // when it is already), the host's compared with them.
 static NetLink* greet(NetLink* link, const std::string& name, int port,
-                      const std::function<void(const std::string&)>& tell, bool connected) {
+                      const std::function<void(const std::string&)>& tell, bool connected,
+                      Rules rules) {
     RuleSizes sizes{};
     if (!installed_rule_sizes(sizes)) {
         end_link(link, EndReason::left, 0);
         tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
         return nullptr;
     }
-    const NetHello mine = my_hello(sizes);
+    const NetHello mine = my_hello(sizes, rules);
     const Clock::time_point until =
         Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS + 1500);
     if (connected) {
@@ -182,7 +184,8 @@ NetLink* open_watch_before_window(const std::string& host, int port, std::string
                 " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
 }
 
-NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said) {
+NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said,
+                              Rules rules) {
     return greet(
         link, name, 0,
         [said](const std::string& line) {
@@ -191,11 +194,11 @@ NetLink* greet_connected_host(NetLink* link, const std::string& name, std::strin
                 *said = line;
             }
         },
-        true);
+        true, rules);
 }
 
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
-                                    std::string* said) {
+                                    std::string* said, Rules rules) {
     auto tell = [said](const std::string& line) {
         say_line(line);
         if (said) {
@@ -224,5 +227,5 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
         tell(why);
         return nullptr;
     }
-    return greet(link, host, port, tell, false);
+    return greet(link, host, port, tell, false, rules);
 }

@@ -34,8 +34,8 @@ void end_link(NetLink* link, EndReason reason, int linger_ms);
 // What the other side's end says to this side's player.
 const char* reason_text(EndReason reason);
 
-// This game's greeting: its version and the sizes its rules read.
-NetHello my_hello(const RuleSizes& sizes);
+// This game's greeting: its version, its rules and the sizes they read.
+NetHello my_hello(const RuleSizes& sizes, Rules rules);
 
 // The host's announcement at home: the match has begun; and the line its
 // wait shows about it.

@@ -70,9 +70,9 @@ static NetLink* open_network(const Options& options, NetStart& net) {
             say_line(why);
             return nullptr;
         }
-        return greet_connected_host(link, "gospodarz z kodem");
+        return greet_connected_host(link, "gospodarz z kodem", nullptr, options.rules);
     }
-    return open_network_before_window(options.host, options.join, net.port);
+    return open_network_before_window(options.host, options.join, net.port, nullptr, options.rules);
 }
 
 static void play_network_match(const Options& options, NetStart& start, MatchState& state,
@@ -81,6 +81,7 @@ static void play_network_match(const Options& options, NetStart& start, MatchSta
     set_up_match(options, assets, set_up);
     NetSetup net;
     net.hosting = options.host;
+    net.rules = options.rules;
     net.input_delay = options.input_delay >= 0 ? options.input_delay : NET_DEFAULT_INPUT_DELAY;
     net.computer = options.host ? set_up.loop.p1 : set_up.loop.p2;
     net.recorder = set_up.loop.recorder;

@@ -55,6 +55,7 @@ WayToPlay local_match(const Options& options) {
         set_up_match(options, assets, set_up);
         ReplayCursor cursor;
         if (!options.replay_path.empty()) {
+            init_match(state, replay->header.rules);
             start_cursor(cursor, *replay);
             set_up.loop.replay = &cursor;
             set_up.loop.replay_speed = options.replay_speed;

@@ -26,6 +26,7 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(assets);
+    header.rules = options.rules;
     header.sides[0] = replay_side_of(setup.p1, options.level, seed);
     header.sides[1] = replay_side_of(setup.p2, options.level, seed + 1);
     if (network_game(options)) {

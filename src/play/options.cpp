@@ -1,6 +1,8 @@
 // The command line, read with the C library's getopt_long.
 #include "options.h"
 
+#include "arcade.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,10 @@ static const char* const USAGE =
     "                       it adjusts between points and remembers you from\n"
     "                       match to match, in ~/.local/state/paddleball/);\n"
     "                       auto=new: auto for a new player, starting afresh\n"
+    "  -r, --rules=RULES    classic (the default: the ball always flies at 45\n"
+    "                       degrees and 5 pixels a tick) or arcade (where the ball\n"
+    "                       meets the paddle aims it, and a rally speeds it up);\n"
+    "                       both players of a network game choose the same\n"
     "  -s, --seed=N         the computer's random seed: the same N, the same play\n"
     "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
     "                       enlarged by whole pixels; auto: the largest that fits\n"
@@ -181,6 +187,7 @@ int parse_options(int argc, char** argv, Options& options) {
     static const option LONG_OPTIONS[] = {
         {"computer", required_argument, nullptr, 'c'},
         {"level", required_argument, nullptr, 'l'},
+        {"rules", required_argument, nullptr, 'r'},
         {"seed", required_argument, nullptr, 's'},
         {"scale", required_argument, nullptr, 'z'},
         {"fullscreen", no_argument, nullptr, 'f'},
@@ -212,7 +219,7 @@ int parse_options(int argc, char** argv, Options& options) {
     opterr = 0;                  // the game says what was wrong in its own words
     optind = 1;
     int c;
-    while ((c = getopt_long(argc, argv, ":c:l:s:z:fhV", LONG_OPTIONS, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":c:l:r:s:z:fhV", LONG_OPTIONS, nullptr)) != -1) {
         switch (c) {
         case 'c':
             if (std::strcmp(optarg, "right") == 0) {
@@ -246,6 +253,12 @@ int parse_options(int argc, char** argv, Options& options) {
                            optarg);
             }
             chose_players = chose_computer = true;
+            break;
+        case 'r':
+            if (!rules_from_option_name(optarg, options.rules)) {
+                return bad("--rules takes classic or arcade, not", optarg);
+            }
+            options.rules_chosen = true;
             break;
         case 's': {
             char* end = nullptr;
@@ -411,7 +424,7 @@ int parse_options(int argc, char** argv, Options& options) {
             !options.replay_path.empty() || options.check || options.replay_speed != 1 ||
             options.online || options.broadcast || (!by_code && !options.broker.empty()) ||
             !options.stun.empty() || (by_code && options.port != 0) || options.input_delay >= 0 ||
-            options.list_controllers || options.relay_chosen) {
+            options.list_controllers || options.relay_chosen || options.rules_chosen) {
             return bad(by_code ? "--watch-code takes only --broker, --record, --scale, "
                                  "--fullscreen and --save-power"
                                : "--watch takes only --port, --record, --scale, --fullscreen "
@@ -426,7 +439,7 @@ int parse_options(int argc, char** argv, Options& options) {
         // network's port hold for this run over the settings.
         if (chose_computer || replaying || options.record || options.check ||
             network_game(options) || options.list_controllers || options.replay_speed != 1 ||
-            options.relay_chosen) {
+            options.relay_chosen || options.rules_chosen) {
             return bad("--menu takes only --scale, --fullscreen, --save-power, --seed, --port "
                        "and --input-delay",
                        nullptr);
@@ -436,9 +449,9 @@ int parse_options(int argc, char** argv, Options& options) {
     if (!replaying && (options.replay_speed != 1 || options.check)) {
         return bad("--speed and --check go with --replay", nullptr);
     }
-    if (replaying && (options.record || chose_players)) {
+    if (replaying && (options.record || chose_players || options.rules_chosen)) {
         return bad("a recording plays as it was recorded: --replay takes no --record, "
-                   "--computer, --level or --seed",
+                   "--computer, --level, --rules or --seed",
                    nullptr);
     }
     return network_options_fit(options);

@@ -11,6 +11,8 @@ struct Options {
     bool computer_left = false;  // player 1 is the computer
     bool computer_right = false; // player 2 is the computer
     Level level = Level::normal;
+    Rules rules = Rules::classic; // --rules
+    bool rules_chosen = false;
     bool auto_new = false; // auto=new: what auto learnt of earlier players not used
     bool seeded = false;
     uint64_t seed = 0;

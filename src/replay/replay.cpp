@@ -2,6 +2,8 @@
 // before they are played.
 #include "replay.h"
 
+#include "arcade.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -140,9 +142,13 @@ bool check_replay(const Replay& replay, const RuleSizes& installed, ReplayOutcom
                   "), więc nie da się go odtworzyć";
         return false;
     }
+    if (replay.header.rules == Rules::arcade && !arcade_accepts(installed)) {
+        message = arcade_refusal(installed);
+        return false;
+    }
     const SizeOnlyImages images(installed);
     MatchState state{};
-    init_match(state);
+    init_match(state, replay.header.rules);
     ReplayCursor cursor;
     start_cursor(cursor, replay);
     PlayerInput in[2]{};

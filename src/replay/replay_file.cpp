@@ -66,7 +66,8 @@ void start_replay(ReplayWriter& writer, const ReplayHeader& header, std::vector<
     writer = ReplayWriter{};
     const size_t start = out.size();
     out.insert(out.end(), MAGIC, MAGIC + 4);
-    put_u8(out, REPLAY_FORMAT);
+    const bool classic = header.rules == Rules::classic;
+    put_u8(out, classic ? REPLAY_CLASSIC_FORMAT : REPLAY_FORMAT);
     const std::string version = header.game_version.substr(0, MAX_VERSION_TEXT);
     put_u8(out, static_cast<uint32_t>(version.size()));
     out.insert(out.end(), version.begin(), version.end());
@@ -80,6 +81,9 @@ void start_replay(ReplayWriter& writer, const ReplayHeader& header, std::vector<
         put_le(out, side.seed, 8);
         put_le(out, side.learnt_misses, 2);
         put_le(out, side.learnt_flights, 2);
+    }
+    if (!classic) {
+        put_u8(out, static_cast<uint32_t>(header.rules));
     }
     put_le(out, crc32_of(out.data() + start, out.size() - start), 4);
 }
@@ -234,6 +238,14 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
             return fail(why, "poziom auto zaczął od więcej pomyłek niż lotów");
         }
         side.kind = static_cast<SideKind>(kind);
+    }
+    h.rules = Rules::classic;
+    if (format >= 3) {
+        const uint64_t rules = r.le(1);
+        if (r.ok && rules != static_cast<uint64_t>(Rules::arcade)) {
+            return fail(why, "nieznane reguły gry");
+        }
+        h.rules = Rules::arcade;
     }
     const size_t covered = r.at - start;
     const uint64_t crc = r.le(4);

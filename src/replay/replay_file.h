@@ -10,8 +10,10 @@
 //            (2 bytes each), for each side its kind, level and seed (1 + 1
 //            + 8 bytes) and, from format 2 on, what an automatic computer
 //            started from (the misses and flights it knew of the person, 2
-//            bytes each; 0 and 0 for a new player or another level), a
-//            CRC-32 of the header's bytes before it.
+//            bytes each; 0 and 0 for a new player or another level), from
+//            format 3 on the rules (1 byte: 1 arcade; a classic match is
+//            written in format 2, as before there were others), a CRC-32
+//            of the header's bytes before it.
 //   blocks   each: its type (1 byte), its length (a varint), its bytes and
 //            a CRC-32 of the type, length and bytes.
 //     segment  500 ticks: the changes of the controls within them and a
@@ -32,7 +34,10 @@
 #include <string>
 #include <vector>
 
-inline constexpr uint8_t REPLAY_FORMAT = 2;      // 1, without what auto started from, is read too
+// The newest format read; 1 (without what auto started from) and 2 (classic
+// rules) are read too.
+inline constexpr uint8_t REPLAY_FORMAT = 3;
+inline constexpr uint8_t REPLAY_CLASSIC_FORMAT = 2;
 inline constexpr int REPLAY_SEGMENT_TICKS = 500; // 5 s: the state is checked this often
 inline constexpr size_t REPLAY_MAX_BYTES = 16 << 20;
 
@@ -47,6 +52,7 @@ struct ReplaySide {
 
 struct ReplayHeader {
     std::string game_version;
+    Rules rules = Rules::classic;
     RuleSizes sizes{};
     ReplaySide sides[2];
 };

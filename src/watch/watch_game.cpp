@@ -4,6 +4,7 @@
 // the cursor put back where the picture stands.
 #include "watch_game.h"
 
+#include "arcade.h"
 #include "atomic_file.h"
 #include "clock.h"
 #include "code_watch.h"
@@ -110,7 +111,7 @@ static bool take_whole(Watching& w, const std::vector<uint8_t>& stream) {
     return true;
 }
 
-static void read_stream(Watching& w, const GameAssets& assets) {
+static void read_stream(Watching& w, MatchState& state, const GameAssets& assets) {
     Replay r;
     std::string why;
     if (parse_replay(w.bytes, r, why) != ReplayProblem::none) {
@@ -122,9 +123,16 @@ static void read_stream(Watching& w, const GameAssets& assets) {
                         "oglądać.");
         return;
     }
-    if (w.have && r.ticks < w.played) {
+    if (r.header.rules == Rules::arcade && !arcade_accepts(rule_sizes(assets))) {
+        end_watching(w, arcade_refusal(rule_sizes(assets)));
+        return;
+    }
+    if (w.have && (r.ticks < w.played || r.header.rules != w.replay.header.rules)) {
         end_watching(w, "Transmisja meczu się cofnęła: oglądanie przerwane.");
         return;
+    }
+    if (!w.have) {
+        state.rules = r.header.rules; // the match's, from its first tick
     }
     w.replay = std::move(r);
     w.have = true;
@@ -189,7 +197,8 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
         while (!w.over && next_news(link, news, 0)) {
             if (news.kind == LinkNewsKind::ended) {
                 if (whole) {
-                    read_stream(w, assets); // the end of the match came before the end of the link
+                    read_stream(w, state,
+                                assets); // the end of the match came before the end of the link
                     whole = false;
                 }
                 if (news.reason == EndReason::behind) {
@@ -212,7 +221,7 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
             }
         }
         if (whole && !w.over) {
-            read_stream(w, assets);
+            read_stream(w, state, assets);
             // Through the broker nothing follows the match's end: the host
             // has gone, and the silence after it is no fault.
             link_over = link_over || (by_code && w.replay.finished);
