@@ -3,6 +3,7 @@
 // other, against a scripted beginner, and how long a demo lasts. Prints
 // Markdown tables and one line a figure.
 //   computer_sim [MATCHES]   (default 300 a pairing)
+#include "arcade.h"
 #include "computer.h"
 #include "match.h"
 #include "modelled_person.h"
@@ -104,18 +105,25 @@ static PlayerInput decide(Agent& agent, const MatchState& s, const GameAssets& a
     }
 }
 
+// The rules the matches are played by: the second argument, "arcade" or
+// "classic" (the default).
+static Rules rules_played = Rules::classic;
+
 struct Result {
     int winner; // 0: not ended within GIVE_UP_TICKS
     int ticks;
     int scores[2];
-    int flights[2]; // toward each side: one it returned or missed
+    int flights[2];           // toward each side: one it returned or missed
+    std::vector<int> rallies; // the returns of each point's rally, the serve's bounce not counted
 };
 
 // Silent: no cues and no pause after a point, so matches may run side by side.
 static Result play_match(const Fixture& f, Agent& left, Agent& right) {
     MatchState s{};
-    init_match(s);
+    init_match(s, rules_played);
     TickEvents events;
+    std::vector<int> rallies;
+    int touches = 0, points = 0;
     int flights[2] = {0, 0};
     int last_x = s.ball.x;
     for (int t = 0; t < GIVE_UP_TICKS; ++t) {
@@ -123,7 +131,14 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
         const PlayerInput p2 = decide(right, s, f.assets);
         TickInput input{&p1, &p2};
         input.silent = &events;
+        const int touches_before = events.hits;
         const int winner = play_tick(s, f.assets, input);
+        touches += events.hits - touches_before;
+        if (events.points != points) {
+            points = events.points;
+            rallies.push_back(std::max(0, touches - 1));
+            touches = 0;
+        }
         // Every flight crosses the middle once; a ball knocked about inside
         // a paddle turns many times but never crosses.
         if ((last_x < FIELD_MIDDLE_X) != (s.ball.x < FIELD_MIDDLE_X)) {
@@ -131,10 +146,11 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
         }
         last_x = s.ball.x;
         if (winner != 0) {
-            return Result{winner, t + 1, {s.p1.score, s.p2.score}, {flights[0], flights[1]}};
+            return Result{
+                winner, t + 1, {s.p1.score, s.p2.score}, {flights[0], flights[1]}, rallies};
         }
     }
-    return Result{0, GIVE_UP_TICKS, {s.p1.score, s.p2.score}, {flights[0], flights[1]}};
+    return Result{0, GIVE_UP_TICKS, {s.p1.score, s.p2.score}, {flights[0], flights[1]}, rallies};
 }
 
 // `a` against `b`, each on either side for half the matches. Warmed up: `b`
@@ -147,7 +163,9 @@ struct Pairing {
     double loser_mean_score = 0;
     double mean_minutes = 0, longest_minutes = 0;
     int unended = 0;
+    int over_ten_minutes = 0;                          // of play, or never ended
     double a_misses_percent = 0, b_misses_percent = 0; // of the flights toward each
+    std::vector<int> rallies = {};                     // every point's returns
 };
 
 static void play_pairing(const Fixture& f, int matches, Pairing& p) {
@@ -173,6 +191,8 @@ static void play_pairing(const Fixture& f, int matches, Pairing& p) {
         const Result r = a_left ? play_match(f, pa, pb) : play_match(f, pb, pa);
         won += r.winner == (a_left ? 1 : 2);
         p.unended += r.winner == 0;
+        p.over_ten_minutes += r.ticks > 10 * TICKS_PER_MINUTE;
+        p.rallies.insert(p.rallies.end(), r.rallies.begin(), r.rallies.end());
         loser_total += std::min(r.scores[0], r.scores[1]);
         ticks_total += r.ticks;
         longest = std::max(longest, r.ticks);
@@ -246,8 +266,25 @@ static const char* met(bool ok) {
     return ok ? "met" : "NOT MET";
 }
 
+static double over_ten_percent(const Pairing& p, int matches) {
+    return 100.0 * p.over_ten_minutes / matches;
+}
+
+static int median(std::vector<int> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 int main(int argc, char** argv) {
     const int matches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 300;
+    if (argc > 2 && !rules_from_option_name(argv[2], rules_played)) {
+        std::fprintf(stderr, "computer_sim [MATCHES [classic|arcade]]\n");
+        return 2;
+    }
+    std::printf("The %s rules.\n\n", rules_option_name(rules_played));
     Fixture f;
 
     // The ladder against each column, with one step of reaction time either
@@ -273,8 +310,14 @@ int main(int argc, char** argv) {
         {computer_at(Level::hard, true), computer_at(Level::hard, true)},
         {computer_at(Level::master, true), computer_at(Level::master, true)},
     };
+    // Each model against itself, for the length of its rallies.
+    std::vector<Pairing> equals;
+    for (const PersonModel& model : LADDER) {
+        equals.push_back(Pairing{person(model), person(model)});
+    }
     play_all(f, matches, ladder);
     play_all(f, matches, others);
+    play_all(f, matches, equals);
     auto at = [&](int rung, int column, int change) -> const Pairing& {
         return ladder[(rung * COLUMN_COUNT + column) * 3 + change];
     };
@@ -363,6 +406,33 @@ int main(int argc, char** argv) {
                 others[3].a_won_percent);
     std::printf("scripted beginner (no prediction) beats hard: %.1f %% (goal at most 10 %%)\n",
                 others[4].a_won_percent);
+    double worst_over_ten = 0, worst_over_ten_auto = 0;
+    for (const Pairing& p : ladder) {
+        worst_over_ten = std::max(worst_over_ten, over_ten_percent(p, matches));
+    }
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        for (int c : {AUTO_FRESH, AUTO_WARM}) {
+            worst_over_ten_auto =
+                std::max(worst_over_ten_auto, over_ten_percent(at(r, c, 0), matches));
+        }
+    }
+    std::printf("matches over 10 min of play, any pairing of the ladder: at most %.1f %%; against "
+                "auto: at most %.1f %%\n",
+                worst_over_ten, worst_over_ten_auto);
+    std::printf("returns in a rally, median, each model against itself:");
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        std::printf(" %s %d%s", LADDER[r].name, median(equals[static_cast<size_t>(r)].rallies),
+                    r + 1 < LADDER_RUNGS ? "," : "\n");
+    }
+    bool arcade_warm_ok = true;
+    for (int r = 0; r < LADDER_RUNGS; ++r) {
+        const Pairing& warm = at(r, AUTO_WARM, 0);
+        arcade_warm_ok = arcade_warm_ok && warm.a_won_percent >= 40 && warm.a_won_percent <= 60 &&
+                         warm.loser_mean_score >= 6;
+    }
+    std::printf("auto after a match: every rung wins 40-60 %% and the loser scores at least 6: "
+                "%s\n",
+                met(arcade_warm_ok));
     const char* demo_names[] = {"easy", "normal", "hard", "master"};
     for (int l = 0; l < 4; ++l) {
         const Pairing& demo = others[5 + l];

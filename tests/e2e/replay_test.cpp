@@ -149,6 +149,43 @@ TEST(Replay, ARecordedMatchPlaysAgainWithTheSamePointsAndTheSameBox) {
     EXPECT_NEAR(double(again.hits.size()), double(played.hits.size()), 2);
 }
 
+// A match by the arcade rules, recorded: its file names them, and played
+// back and checked by them it ends as it was played. With paddles too narrow
+// for those rules the game says so in one line and opens no window.
+TEST(Replay, AnArcadeMatchIsRecordedAndPlaysBackByItsRules) {
+    MediaDir media;
+    put_short_match_media(media);
+    const std::string file = media.path + "/arcade.replay";
+    forget_boxes();
+    Heard played;
+    {
+        GameProcess game(media.path, {},
+                         game_with({"--rules", "arcade", "--computer", "both", "--level", "easy",
+                                    "--seed", "13", "--record", file}));
+        played = hear_to_the_box(game, 120000);
+    }
+    ASSERT_TRUE(exists(file));
+    std::ifstream in(file, std::ios::binary);
+    char head[5] = {};
+    in.read(head, 5);
+    EXPECT_EQ(head[4], 3) << "the format that names the rules";
+    int status = 0;
+    const std::string checked = output_of(media.path, "--replay arcade.replay --check", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(checked.substr(0, played.box.size()), played.box) << checked;
+
+    MediaDir narrow;
+    put_fixture_media(narrow);
+    narrow.put("sprites/padle.bmp", bmp_bytes(make_image(11, 80, Rgb{248, 0, 0})));
+    const std::string refused =
+        output_of(narrow.path, "--rules arcade --computer both 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
+    EXPECT_NE(refused.find("co najmniej 12 pikseli, a ta ma 11"), std::string::npos) << refused;
+    output_of(narrow.path, "--rules sideways 2>/dev/null", status);
+    EXPECT_EQ(status, 2);
+}
+
 // A recording ended by a signal is complete up to where the match stood,
 // and plays to there.
 TEST(Replay, AMatchEndedBySigtermPlaysToWhereItEnded) {

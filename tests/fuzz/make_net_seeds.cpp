@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
     NetHello hello;
     hello.game_version = "1.0.0";
     hello.sizes = RuleSizes{15, 15, 20, 80, 20, 80};
-    std::vector<std::vector<uint8_t>> all = {encode_hello(hello), encode_hold(true),
-                                             encode_hold(false), encode_start(),
-                                             encode_rematch(true)};
+    NetHello arcade = hello;
+    arcade.rules = Rules::arcade;
+    std::vector<std::vector<uint8_t>> all = {encode_hello(hello), encode_hello(arcade),
+                                             encode_hold(true),   encode_hold(false),
+                                             encode_start(),      encode_rematch(true)};
     for (int count : {1, 2, 5, 17, NET_MAX_INPUTS}) {
         NetInputs in;
         in.ticks_run = static_cast<uint32_t>(count);

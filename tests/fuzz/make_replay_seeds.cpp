@@ -23,13 +23,16 @@ int main(int argc, char** argv) {
         const char* name;
         int ticks;
         bool finish;
+        Rules rules;
     };
-    for (const Seed& seed :
-         {Seed{"short-left.replay", 700, false}, Seed{"two-segments.replay", 1000, true},
-          Seed{"whole-match.replay", 1000000, true}}) {
+    for (const Seed& seed : {Seed{"short-left.replay", 700, false, Rules::classic},
+                             Seed{"two-segments.replay", 1000, true, Rules::classic},
+                             Seed{"whole-match.replay", 1000000, true, Rules::classic},
+                             Seed{"arcade-match.replay", 1000000, true, Rules::arcade}}) {
         ReplayHeader header;
         header.game_version = "seed";
         header.sizes = sizes;
+        header.rules = seed.rules;
         ReplayWriter writer;
         std::vector<uint8_t> bytes;
         start_replay(writer, header, bytes);
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
         init_computer(a, 1, Level::easy, 1);
         init_computer(b, 2, Level::easy, 2);
         MatchState s{};
-        init_match(s);
+        init_match(s, seed.rules);
         int winner = 0;
         for (int t = 0; t < seed.ticks && winner == 0; ++t) {
             const PlayerInput in[2] = {computer_decide(a, s, images.assets),
