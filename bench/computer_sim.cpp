@@ -76,6 +76,21 @@ static MakeAgent computer_at(Level level, bool tiring = false) {
     };
 }
 
+// The rules the matches are played by: the second argument, "arcade" or
+// "classic" (the default).
+static Rules rules_played = Rules::classic;
+
+// A computer of the given traits, whatever level they lie at.
+static MakeAgent computer_with(const LevelTraits& traits) {
+    return [=](int side, uint64_t seed, AutoMemory) {
+        Agent agent;
+        init_computer(agent.cpu, side, Level::normal, seed);
+        computer_plays_by(agent.cpu, rules_played);
+        agent.cpu.traits = traits;
+        return agent;
+    };
+}
+
 static MakeAgent scripted_beginner() {
     return [](int side, uint64_t, AutoMemory) {
         Agent agent;
@@ -104,10 +119,6 @@ static PlayerInput decide(Agent& agent, const MatchState& s, const GameAssets& a
         return computer_decide(agent.cpu, s, a);
     }
 }
-
-// The rules the matches are played by: the second argument, "arcade" or
-// "classic" (the default).
-static Rules rules_played = Rules::classic;
 
 struct Result {
     int winner; // 0: not ended within GIVE_UP_TICKS
@@ -310,10 +321,16 @@ int main(int argc, char** argv) {
         {computer_at(Level::hard, true), computer_at(Level::hard, true)},
         {computer_at(Level::master, true), computer_at(Level::master, true)},
     };
-    // Each model against itself, for the length of its rallies.
+    // Each model against itself, for the length of its rallies; and each
+    // anchor of auto's scale against itself, for how often it misses.
     std::vector<Pairing> equals;
     for (const PersonModel& model : LADDER) {
         equals.push_back(Pairing{person(model), person(model)});
+    }
+    const int anchors = 6;
+    for (int i = 0; i < anchors; ++i) {
+        const LevelTraits t = traits_at_skill(i * SKILL_MAX / (anchors - 1));
+        equals.push_back(Pairing{computer_with(t), computer_with(t)});
     }
     play_all(f, matches, ladder);
     play_all(f, matches, others);
@@ -424,6 +441,13 @@ int main(int argc, char** argv) {
         std::printf(" %s %d%s", LADDER[r].name, median(equals[static_cast<size_t>(r)].rallies),
                     r + 1 < LADDER_RUNGS ? "," : "\n");
     }
+    std::printf("auto's anchors against themselves, misses per mille of the flights toward "
+                "each:");
+    for (int i = 0; i < anchors; ++i) {
+        const Pairing& p = equals[static_cast<size_t>(LADDER_RUNGS + i)];
+        std::printf(" %.0f", 5.0 * (p.a_misses_percent + p.b_misses_percent));
+    }
+    std::printf("\n");
     bool arcade_warm_ok = true;
     for (int r = 0; r < LADDER_RUNGS; ++r) {
         const Pairing& warm = at(r, AUTO_WARM, 0);

@@ -97,4 +97,24 @@ static void BM_computer_decide(benchmark::State& st) {
 }
 BENCHMARK(BM_computer_decide);
 
+// The same by the arcade rules, at their dearest: a slow return (the
+// serve's speed) steeply off an edge, so the flight is the longest there is
+// and crosses the field with the most wall bounces.
+static void BM_computer_decide_arcade(benchmark::State& st) {
+    Fixture f;
+    MatchState s{};
+    init_match(s, Rules::arcade);
+    s.p1_serving = false;
+    s.ball = Ball{40, 240, 5, 6};
+    s.rally = 2;
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::master, 1);
+    computer_plays_by(cpu, Rules::arcade);
+    for (auto _ : st) {
+        cpu.ball_was_coming = false;
+        benchmark::DoNotOptimize(computer_decide(cpu, s, f.assets));
+    }
+}
+BENCHMARK(BM_computer_decide_arcade);
+
 BENCHMARK_MAIN();

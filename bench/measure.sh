@@ -70,6 +70,7 @@ ticks_us=$(gb BM_catch_up_10000_ticks)
 frame2_ns=$(gb BM_draw_frame_scaled/2)
 frame3_ns=$(gb BM_draw_frame_scaled/3)
 decide_ns=$(gb BM_computer_decide)
+decide_arcade_ns=$(gb BM_computer_decide_arcade)
 
 echo "measuring: recordings of whole matches" >&2
 (cd "$media" && "$bench/replay_bench" $([ "$mode" = smoke ] && echo 3 || echo 100) \
@@ -391,6 +392,7 @@ table=$(cat <<TABLE
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |
 | the computer's decision, with a fresh prediction (ns) | $decide_ns | 1000 | $(ratio "$decide_ns" 1000) | at most 1 µs |
+| the same by the arcade rules, the longest flight (ns) | $decide_arcade_ns | 1000 | $(ratio "$decide_arcade_ns" 1000) | at most 1 µs |
 | catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
 | a whole match recorded (bytes; demos at easy, normal, hard: mean / largest) | $replay_sizes | 4096 | $(ratio "$replay_largest" 4096) | at most 4 kB |

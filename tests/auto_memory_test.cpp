@@ -79,13 +79,24 @@ TEST(AutoMemoryFile, IsKeptForEachSideAndReadBack) {
     StateFolder state;
     EXPECT_EQ(load_auto_memories().by_person_side[0].flights, 0) << "nothing learnt yet";
     std::string why;
-    ASSERT_TRUE(keep_auto_memory(1, AutoMemory{12, 140}, why)) << why;
-    ASSERT_TRUE(keep_auto_memory(2, AutoMemory{3, 50}, why)) << why;
+    ASSERT_TRUE(keep_auto_memory(1, Rules::classic, AutoMemory{12, 140}, why)) << why;
+    ASSERT_TRUE(keep_auto_memory(2, Rules::classic, AutoMemory{3, 50}, why)) << why;
     const AutoMemories m = load_auto_memories();
     EXPECT_EQ(m.by_person_side[0].misses, 12);
     EXPECT_EQ(m.by_person_side[0].flights, 140);
     EXPECT_EQ(m.by_person_side[1].misses, 3);
     EXPECT_EQ(m.by_person_side[1].flights, 50);
+    // By the arcade rules apart: the classic memory stays as it was, and a
+    // file of classic matches only keeps today's text.
+    const std::string classic_text = auto_memories_text(m);
+    EXPECT_EQ(classic_text.find("arcade"), std::string::npos) << classic_text;
+    ASSERT_TRUE(keep_auto_memory(1, Rules::arcade, AutoMemory{30, 120}, why)) << why;
+    AutoMemories both = load_auto_memories();
+    EXPECT_EQ(memory_of(both, Rules::arcade, 1).misses, 30);
+    EXPECT_EQ(memory_of(both, Rules::arcade, 1).flights, 120);
+    EXPECT_EQ(memory_of(both, Rules::arcade, 2).flights, 0);
+    EXPECT_EQ(memory_of(both, Rules::classic, 1).misses, 12);
+    EXPECT_EQ(memory_of(both, Rules::classic, 2).flights, 50);
     struct stat st {};
     ASSERT_EQ(stat((state.path + "/state/paddleball").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "folders made 0700";
@@ -97,7 +108,7 @@ TEST(AutoMemoryFile, IsKeptForEachSideAndReadBack) {
 TEST(AutoMemoryFile, AnythingButASmallFileIsNothingLearnt) {
     StateFolder state;
     std::string why;
-    ASSERT_TRUE(keep_auto_memory(1, AutoMemory{1, 10}, why)) << why;
+    ASSERT_TRUE(keep_auto_memory(1, Rules::classic, AutoMemory{1, 10}, why)) << why;
     const std::string file = state.file();
     struct Row {
         const char* name;
@@ -120,13 +131,13 @@ TEST(AutoMemoryFile, AnythingButASmallFileIsNothingLearnt) {
     }
     // A folder where the file should be cannot be replaced: said, not crashed.
     std::system(("rm -rf '" + file + "' && mkdir '" + file + "'").c_str());
-    EXPECT_FALSE(keep_auto_memory(1, AutoMemory{1, 10}, why));
+    EXPECT_FALSE(keep_auto_memory(1, Rules::classic, AutoMemory{1, 10}, why));
     EXPECT_NE(why.find("auto-level.ini"), std::string::npos) << why;
     // A relative $XDG_STATE_HOME is ignored, as the rules say: the home's.
     setenv("XDG_STATE_HOME", "relative/state", 1);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", state.path.c_str(), 1);
-    ASSERT_TRUE(keep_auto_memory(2, AutoMemory{2, 20}, why)) << why;
+    ASSERT_TRUE(keep_auto_memory(2, Rules::classic, AutoMemory{2, 20}, why)) << why;
     EXPECT_EQ(access((state.path + "/.local/state/paddleball/auto-level.ini").c_str(), R_OK), 0);
     setenv("HOME", home.c_str(), 1);
 }
@@ -136,7 +147,7 @@ TEST(AutoMemoryFile, AnythingButASmallFileIsNothingLearnt) {
 TEST(AutoMemoryFile, AKillWhileWritingLeavesAWholeFile) {
     StateFolder state;
     std::string why;
-    ASSERT_TRUE(keep_auto_memory(1, AutoMemory{0, 1}, why)) << why;
+    ASSERT_TRUE(keep_auto_memory(1, Rules::classic, AutoMemory{0, 1}, why)) << why;
     std::mt19937 random(9);
     for (int round = 0; round < 20; ++round) {
         const pid_t child = fork();
@@ -144,7 +155,7 @@ TEST(AutoMemoryFile, AKillWhileWritingLeavesAWholeFile) {
         if (child == 0) {
             for (int n = 1;; n = n % AUTO_MEMORY_MAX_FLIGHTS + 1) {
                 std::string ignored;
-                keep_auto_memory(1, AutoMemory{n / 2, n}, ignored);
+                keep_auto_memory(1, Rules::classic, AutoMemory{n / 2, n}, ignored);
             }
         }
         usleep(static_cast<useconds_t>(1000 + random() % 20000));

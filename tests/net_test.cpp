@@ -36,10 +36,16 @@ TEST(NetMessage, EveryMessageReadsBackAsWritten) {
     ASSERT_TRUE(decode_hello(arcade.data(), arcade.size(), h2));
     EXPECT_EQ(h2.rules, Rules::arcade);
     EXPECT_TRUE(h2.sizes == hello.sizes);
-    for (const uint8_t other : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
+    for (const uint8_t other : {uint8_t{0}, uint8_t{3}, uint8_t{255}}) {
         arcade.back() = other;
         EXPECT_FALSE(decode_hello(arcade.data(), arcade.size(), h2)) << int(other);
     }
+    // A joining game that plays by the host's rules says so in that byte.
+    hello.follows_host = true;
+    const std::vector<uint8_t> follows = encode_hello(hello);
+    ASSERT_EQ(follows.size(), h.size() + 1);
+    ASSERT_TRUE(decode_hello(follows.data(), follows.size(), h2));
+    EXPECT_TRUE(h2.follows_host);
 
     for (int count : {1, 2, 7, NET_MAX_INPUTS}) {
         NetInputs in;
@@ -150,6 +156,9 @@ TEST(NetMessage, TheDifferenceBetweenTwoGamesIsNamed) {
     b.rules = Rules::arcade;
     EXPECT_EQ(hello_difference(a, b), "Inne reguły gry: tu klasyczne, u drugiego gracza arkadowe.");
     EXPECT_EQ(hello_difference(b, a), "Inne reguły gry: tu arkadowe, u drugiego gracza klasyczne.");
+    b.follows_host = true; // a joiner that takes the host's rules, whichever
+    EXPECT_EQ(hello_difference(a, b), "");
+    EXPECT_EQ(hello_difference(b, a), "");
 }
 
 // --- two sides through a simulated link -----------------------------------

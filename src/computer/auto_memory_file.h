@@ -11,20 +11,29 @@
 
 #include <string>
 
-// By the side the person plays: [0] the left (player 1), [1] the right.
+// By the side the person plays: [0] the left (player 1), [1] the right;
+// and apart for each set of rules, since a person misses more often by the
+// arcade ones.
 struct AutoMemories {
     AutoMemory by_person_side[2];
+    AutoMemory arcade_by_person_side[2];
 };
+inline AutoMemory& memory_of(AutoMemories& all, Rules rules, int person_side) {
+    AutoMemory* sides = rules == Rules::arcade ? all.arcade_by_person_side : all.by_person_side;
+    return sides[person_side == 1 ? 0 : 1];
+}
 
 inline constexpr size_t AUTO_MEMORY_FILE_MAX_BYTES = 64 * 1024;
 
 // The file's text, and the text for a file. Reading takes what it can:
-// a `[left]` or `[right]` section with `flights = N` and `misses = N`, each
-// side checked whole; everything else is passed over.
+// a `[left]` or `[right]` section (`[arcade_left]`, `[arcade_right]` by the
+// arcade rules, written only once those have been played) with `flights =
+// N` and `misses = N`, each side checked whole; everything else is passed
+// over.
 AutoMemories parse_auto_memories(const char* text, size_t size);
 std::string auto_memories_text(const AutoMemories& memories);
 
 // The file itself. Loading never fails (nothing learnt when it cannot be
 // read); keeping says why not in `why` when the file cannot be written.
 AutoMemories load_auto_memories();
-bool keep_auto_memory(int person_side, const AutoMemory& memory, std::string& why);
+bool keep_auto_memory(int person_side, Rules rules, const AutoMemory& memory, std::string& why);

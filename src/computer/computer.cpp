@@ -55,6 +55,15 @@ LevelTraits level_traits(Level level) {
 // misreads a flight in a hundred or so, so a person can win points from it.
 static const LevelTraits SKILL_FLOOR{45, 40, 800, 0};
 static const LevelTraits SKILL_CEILING{12, 6, 12, MAX_FLIGHT_TICKS};
+// By the arcade rules master is steadier (an expert beat the classic master
+// three matches in four there).
+static const LevelTraits ARCADE_MASTER{15, 10, 48, MAX_FLIGHT_TICKS};
+// The anchors' misses by the arcade rules, per mille (see misses_at_anchor).
+static const int ARCADE_ANCHOR_MISSES[] = {800, 380, 152, 62, 48, 12};
+// By the classic rules auto plays no better than this, so that a match
+// against a steady person still ends: two sides that both miss once in a
+// hundred flights need half an hour for it.
+static const int CLASSIC_AUTO_TOP_SKILL = SKILL_MAX;
 
 // The scale's anchors, evenly spread: the floor, the four fixed levels in
 // order of strength, the ceiling.
@@ -91,6 +100,23 @@ int skill_of_level(Level level) {
     }
 }
 
+LevelTraits level_traits(Level level, Rules rules) {
+    if (rules == Rules::arcade && level == Level::master) {
+        return ARCADE_MASTER;
+    }
+    return level_traits(level);
+}
+
+// How often each anchor misses, per mille of the flights sent toward it.
+// By the classic rules that is its misreads and nothing else (the aim
+// errors stay within what the paddle forgives); by the arcade rules the
+// speed and the steep returns add misses of their own, measured with
+// bench/computer_sim (each anchor against itself, where a rally runs as
+// it does between two players of one strength).
+static int misses_at_anchor(int i, Rules rules) {
+    return rules == Rules::classic ? anchor(i).misread_per_mille : ARCADE_ANCHOR_MISSES[i];
+}
+
 static int between(int a, int b, int part, int whole) {
     return a + (b - a) * part / whole;
 }
@@ -125,16 +151,17 @@ AutoMemory what_auto_learnt(const ComputerPlayer& cpu) {
     return AutoMemory{static_cast<int>(misses), static_cast<int>(flights)};
 }
 
-static int skill_missing_as_often(int misses_per_mille);
-static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead);
+static int skill_missing_as_often(int misses_per_mille, Rules rules);
+static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead, Rules rules);
 
 void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, AutoMemory learnt) {
     cpu = ComputerPlayer{};
     cpu.side = side;
+    cpu.level = level;
     cpu.adapts = level == Level::automatic;
     if (cpu.adapts) {
         cpu.learnt = checked_memory(learnt.misses, learnt.flights);
-        cpu.skill = skill_for(cpu.learnt, 0, 0, 0);
+        cpu.skill = skill_for(cpu.learnt, 0, 0, 0, cpu.rules);
         cpu.traits = traits_at_skill(cpu.skill);
     } else {
         cpu.skill = skill_of_level(level);
@@ -206,10 +233,10 @@ static int aim_for(const ComputerPlayer& cpu, int ball_y, const GameAssets& asse
 // forgives), so a skill misses as often as it misreads: the skill is where
 // the misreads, along the scale's anchors, meet the person's rate; the
 // floor at its rate or above, the ceiling at its or below.
-static int skill_missing_as_often(int misses_per_mille) {
+static int skill_missing_as_often(int misses_per_mille, Rules rules) {
     for (int i = 0; i < ANCHORS - 1; ++i) {
-        const int worse = anchor(i).misread_per_mille;
-        const int better = anchor(i + 1).misread_per_mille;
+        const int worse = misses_at_anchor(i, rules);
+        const int better = misses_at_anchor(i + 1, rules);
         if (misses_per_mille >= worse) {
             return i * ANCHOR_STEP;
         }
@@ -223,10 +250,11 @@ static int skill_missing_as_often(int misses_per_mille) {
 // The person's rate of misses so far, what was learnt before counted with
 // this match, and a prior for a person not yet seen; then a step better for
 // each point the person leads by.
-static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead) {
+static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead, Rules rules) {
     const int rate = 1000 * (2 * (learnt.misses + misses) + PRIOR_HALF_MISSES) /
                      (2 * (learnt.flights + flights) + PRIOR_HALF_FLIGHTS);
-    return std::max(0, std::min(SKILL_MAX, skill_missing_as_often(rate) + LEAD_SKILL * lead));
+    const int top = rules == Rules::classic ? CLASSIC_AUTO_TOP_SKILL : SKILL_MAX;
+    return std::max(0, std::min(top, skill_missing_as_often(rate, rules) + LEAD_SKILL * lead));
 }
 
 // Automatic: it counts the flights it sends toward the person and the ones
@@ -255,7 +283,7 @@ static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
     }
     cpu.scores_seen[0] = mine;
     cpu.scores_seen[1] = theirs;
-    cpu.skill = skill_for(cpu.learnt, mine, cpu.flights_sent, theirs - mine);
+    cpu.skill = skill_for(cpu.learnt, mine, cpu.flights_sent, theirs - mine, cpu.rules);
     cpu.traits = traits_at_skill(cpu.skill);
 }
 
@@ -267,9 +295,23 @@ static void step_toward(PlayerInput& in, int paddle_y, int target_y) {
     }
 }
 
+void computer_plays_by(ComputerPlayer& cpu, Rules rules) {
+    cpu.rules = rules;
+    if (cpu.adapts) {
+        cpu.skill = skill_for(cpu.learnt, cpu.scores_seen[0], cpu.flights_sent,
+                              cpu.scores_seen[1] - cpu.scores_seen[0], rules);
+        cpu.traits = traits_at_skill(cpu.skill);
+    } else {
+        cpu.traits = level_traits(cpu.level, rules);
+    }
+}
+
 PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
                             const GameAssets& assets) {
     PlayerInput in{false, false, false};
+    if (state.rules != cpu.rules) {
+        computer_plays_by(cpu, state.rules);
+    }
     if (cpu.adapts) {
         follow_the_points(cpu, state);
     }

@@ -24,6 +24,11 @@ struct LevelTraits {
 };
 LevelTraits level_traits(Level level);
 
+// The same level by the arcade rules, where speed and steep returns make
+// misses of their own: master is steadier there, so that it is still an
+// even match for an expert. The other levels are the classic ones.
+LevelTraits level_traits(Level level, Rules rules);
+
 // How an automatic computer's play is spread: 0 misses most flights sent to
 // it (a child's match), SKILL_MAX plays as an expert does and still misses
 // now and then; the fixed levels lie in between, and the traits between two
@@ -46,6 +51,8 @@ AutoMemory checked_memory(int misses, int flights);
 
 struct ComputerPlayer {
     int side = 2; // 1 plays the left paddle, 2 the right
+    Level level = Level::normal;
+    Rules rules = Rules::classic; // of the match it plays, taken at its first decision
     LevelTraits traits{};
     bool adapts = false;         // automatic: the skill follows how the points go
     int skill = 0;               // automatic only, 0 to SKILL_MAX
@@ -72,6 +79,11 @@ uint64_t seed_from_clock();
 
 void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed,
                    AutoMemory learnt = {});
+
+// The rules the computer's match is played by: its traits (and auto's
+// scale) for them. A computer not told plays by its match's from its first
+// decision on.
+void computer_plays_by(ComputerPlayer& cpu, Rules rules);
 
 // What an automatic computer knows of the person after this match so far:
 // what it started from and this match's flights, within the bound.

@@ -65,7 +65,8 @@ void computer_menu(FrontEnd& fe) {
             kind.auto_new = a.action == NEW_PLAYER;
             AutoMemory learnt{};
             if (!kind.auto_new) {
-                learnt = load_auto_memories().by_person_side[s.person_side - 1];
+                AutoMemories all = load_auto_memories();
+                learnt = memory_of(all, menu_rules(fe), s.person_side);
             }
             while (play_match(fe, kind, learnt) == AfterMatch::rematch && !fe.leaving) {
                 kind.auto_new = false; // the rematch goes on from what it learnt

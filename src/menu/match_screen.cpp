@@ -2,6 +2,8 @@
 // command line's game turns, with the player's keys and volumes, Escape
 // opening a pause menu over the field, and the end shown in the window.
 #include "match_screen.h"
+
+#include "arcade.h"
 #include "auto_memory_file.h"
 #include "clock.h"
 #include "computer.h"
@@ -87,8 +89,13 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
 }
 
 // "Nagrywaj każdy mecz": into the data folder, as --record without a name.
+Rules menu_rules(const FrontEnd& fe) {
+    const bool fits = arcade_accepts(rule_sizes(*fe.assets));
+    return fe.settings.rules == Rules::arcade && fits ? Rules::arcade : Rules::classic;
+}
+
 bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplaySide& right,
-                             Recorder& recorder) {
+                             Rules rules, Recorder& recorder) {
     if (!fe.settings.record_matches) {
         return false;
     }
@@ -101,7 +108,7 @@ bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplayS
     ReplayHeader header;
     header.game_version = PADDLEBALL_VERSION;
     header.sizes = rule_sizes(*fe.assets);
-    header.rules = Rules::classic; // the menu's matches are classic
+    header.rules = rules;
     header.sides[0] = left;
     header.sides[1] = right;
     return start_recording(recorder, path, header);
@@ -110,7 +117,7 @@ bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplayS
 AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     GameAssets& assets = *fe.assets;
     MatchState state{};
-    init_match(state);
+    init_match(state, menu_rules(fe));
     const uint64_t seed = fe.options.seeded ? fe.options.seed : seed_from_clock();
     ComputerPlayer left, right;
     LoopSetup setup;
@@ -122,10 +129,12 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     const AutoMemory start_from = kind.auto_new ? AutoMemory{} : learnt;
     if (kind.computer_left) {
         init_computer(left, 1, kind.level, seed, start_from);
+        computer_plays_by(left, state.rules);
         setup.p1 = &left;
     }
     if (kind.computer_right) {
         init_computer(right, 2, kind.level, seed + 1, start_from);
+        computer_plays_by(right, state.rules);
         setup.p2 = &right;
     }
     if (demo) {
@@ -145,7 +154,8 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     setup.controllers = fe.controllers && !demo;
     Recorder recorder;
     if (start_recording_if_kept(fe, replay_side_of(setup.p1, kind.level, seed),
-                                replay_side_of(setup.p2, kind.level, seed + 1), recorder)) {
+                                replay_side_of(setup.p2, kind.level, seed + 1), state.rules,
+                                recorder)) {
         setup.recorder = &recorder;
     }
     forget_menu_events();

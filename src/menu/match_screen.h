@@ -21,7 +21,11 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt);
 struct Recorder;
 struct ReplaySide;
 bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplaySide& right,
-                             Recorder& recorder);
+                             Rules rules, Recorder& recorder);
+
+// The rules the menu's matches are played by: the settings', unless the
+// pictures are ones the arcade rules cannot play (changed since).
+Rules menu_rules(const FrontEnd& fe);
 
 // A recording played in the window at the settings' speed (1, 2, 4 or 8,
 // changed while it plays with those digits or Left and Right), ending in

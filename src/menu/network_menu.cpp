@@ -110,7 +110,7 @@ struct Watched {
     bool match_code_copied = false; // on the clipboard
 };
 
-static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
+static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rules,
                          OnlineHost* online = nullptr, const std::string& code = "",
                          const Watched& watched = {}) {
     if (online) {
@@ -121,10 +121,11 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
     }
     for (bool rematch = false;; rematch = true) {
         MatchState state{};
-        init_match(state);
+        init_match(state, rules);
         NetEnd end;
         NetSetup net;
         net.hosting = hosting;
+        net.rules = rules;
         net.input_delay =
             fe.options.input_delay >= 0 ? fe.options.input_delay : NET_DEFAULT_INPUT_DELAY;
         net.controllers = false; // the front end has them started already
@@ -136,7 +137,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port,
         Recorder recorder;
         ReplaySide mine, theirs;
         theirs.kind = SideKind::remote;
-        if (start_recording_if_kept(fe, hosting ? mine : theirs, hosting ? theirs : mine,
+        if (start_recording_if_kept(fe, hosting ? mine : theirs, hosting ? theirs : mine, rules,
                                     recorder)) {
             net.recorder = &recorder;
         }
@@ -296,8 +297,10 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
             a.action >= FOUND ? found[static_cast<size_t>(a.action - FOUND)].name : host;
         show_line(fe, menu.title, "Łączę się z " + name + "...");
         std::string said;
+        Rules hosts_rules = Rules::classic;
         NetLink* link = watching ? open_watch_before_window(host, game_port, &said)
-                                 : open_network_before_window(false, host, game_port, &said);
+                                 : open_network_before_window(false, host, game_port, &said,
+                                                              Rules::classic, &hosts_rules);
         if (!link) {
             menu.note = said;
             continue;
@@ -309,7 +312,7 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
         if (watching) {
             watch_from_menu(fe, link, nullptr);
         } else {
-            play_network(fe, link, false, port);
+            play_network(fe, link, false, port, hosts_rules);
         }
         return;
     }
@@ -339,7 +342,7 @@ static bool host_online(FrontEnd& fe, int port, std::string& said) {
     std::string no_watchers;
     watched.broadcast = start_broadcast(online_config(fe), watched.code, no_watchers);
     watched.match_code_copied = put_on_clipboard(code);
-    play_network(fe, link, true, port, online, code, watched);
+    play_network(fe, link, true, port, menu_rules(fe), online, code, watched);
     return true;
 }
 
@@ -394,14 +397,16 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
             }
         };
         NetLink* link = join_online(config, typed, said);
+        Rules hosts_rules = Rules::classic;
         if (link) {
-            link = greet_connected_host(link, "gospodarz z kodem", &said);
+            link = greet_connected_host(link, "gospodarz z kodem", &said, Rules::classic,
+                                        &hosts_rules);
         }
         if (!link) {
             menu.note = said;
             continue;
         }
-        play_network(fe, link, false, port);
+        play_network(fe, link, false, port, hosts_rules);
         return;
     }
 }
@@ -449,7 +454,7 @@ void network_menu(FrontEnd& fe) {
             menu.note = said;
             continue;
         }
-        play_network(fe, link, true, port);
+        play_network(fe, link, true, port, menu_rules(fe));
         return;
     }
 }

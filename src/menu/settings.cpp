@@ -1,6 +1,8 @@
 // The player's settings as text: see settings.h.
 #include "settings.h"
 
+#include "arcade.h"
+
 #include "ini_text.h"
 
 #include <cstring>
@@ -253,6 +255,8 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
                 s.level = static_cast<Level>(i);
             }
         }
+    } else if (section == "play" && name == "rules") {
+        rules_from_option_name(std::string(value), s.rules);
     } else if (section == "play" && name == "replay_speed" && ini_count(value, 1, 8, n) &&
                (n & (n - 1)) == 0) {
         s.replay_speed = n;
@@ -350,6 +354,7 @@ std::string settings_text(const Settings& s) {
          "\n\n[play]\nrecord = " + (s.record_matches ? "yes" : "no") +
          "\nside = " + (s.person_side == 2 ? "right" : "left") +
          "\nlevel = " + LEVEL_NAMES[static_cast<int>(s.level)] +
+         "\n# classic or arcade\nrules = " + rules_option_name(s.rules) +
          "\nreplay_speed = " + std::to_string(s.replay_speed) +
          "\n\n[network]\n# matches by a code: the MQTT broker and the STUN server, "
          "HOST[:PORT]\nbroker = " +

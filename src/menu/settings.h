@@ -28,7 +28,8 @@ struct Settings {
     // What the player last chose.
     int person_side = 1; // against the computer: 1 plays the left, 2 the right
     Level level = Level::normal;
-    int replay_speed = 1;                        // 1, 2, 4 or 8
+    Rules rules = Rules::classic; // of every match the menu starts (a joiner plays the host's)
+    int replay_speed = 1;         // 1, 2, 4 or 8
     std::string addresses[REMEMBERED_ADDRESSES]; // joined, the newest first
     // Matches by a code: the MQTT broker and the STUN server, HOST[:PORT].
     std::string broker = DEFAULT_BROKER;

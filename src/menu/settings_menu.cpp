@@ -1,5 +1,7 @@
 // "Ustawienia": each player's keys, the two volumes, the window, saving
-// power and recording every match, each applied at once and kept.
+// power, recording every match and the rules of the menu's matches, each
+// applied at once and kept.
+#include "arcade.h"
 #include "ending_signals.h"
 #include "look_media.h"
 #include "screens.h"
@@ -70,7 +72,7 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
 }
 
 void settings_menu(FrontEnd& fe) {
-    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RELAY, BACK };
+    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, RELAY, BACK };
     // A match by a code through the broker: where no direct path opens,
     // never, or always.
     static const char* const RELAY_TEXTS[] = {"gdy trzeba", "nigdy", "zawsze"};
@@ -91,6 +93,7 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({"Okno", WINDOW_TEXTS[static_cast<int>(s.window)], WINDOW});
         menu.items.push_back({"Oszczędzanie energii", s.save_power ? "tak" : "nie", POWER});
         menu.items.push_back({"Nagrywaj każdy mecz", s.record_matches ? "tak" : "nie", RECORD});
+        menu.items.push_back({"Zasady", rules_name(s.rules), RULES});
         menu.items.push_back({"Pośrednik MQTT", RELAY_TEXTS[static_cast<int>(s.relay)], RELAY});
         menu.items.push_back({"Wróć", "", BACK});
         const MenuAnswer a = ask(fe, menu);
@@ -124,6 +127,15 @@ void settings_menu(FrontEnd& fe) {
             settings_were_changed(fe);
         } else if (a.action == RECORD) {
             s.record_matches = !s.record_matches;
+            settings_were_changed(fe);
+        } else if (a.action == RULES) {
+            const RuleSizes sizes = rule_sizes(*fe.assets);
+            if (s.rules == Rules::classic && !arcade_accepts(sizes)) {
+                play_menu_sound(MenuSound::refuse);
+                menu.note = arcade_refusal(sizes);
+                continue;
+            }
+            s.rules = s.rules == Rules::classic ? Rules::arcade : Rules::classic;
             settings_were_changed(fe);
         } else if (a.action == RELAY) {
             s.relay = static_cast<RelayChoice>((static_cast<int>(s.relay) + 3 + step) % 3);

@@ -7,6 +7,7 @@
 #include "computer.h"
 #include "ending_signals.h"
 #include "match.h"
+#include "match_screen.h"
 #include "render.h"
 #include "screens.h"
 #include "window_focus.h"
@@ -14,8 +15,9 @@
 
 static const int FRAME_WAIT_LIMIT_MS = 11; // as the power-saving loop's
 
-static void new_demo_match(MatchState& state, ComputerPlayer& left, ComputerPlayer& right) {
-    init_match(state);
+static void new_demo_match(MatchState& state, ComputerPlayer& left, ComputerPlayer& right,
+                           Rules rules) {
+    init_match(state, rules);
     const uint64_t seed = seed_from_clock();
     init_computer(left, 1, Level::normal, seed, AutoMemory{});
     init_computer(right, 2, Level::normal, seed + 1, AutoMemory{});
@@ -43,7 +45,7 @@ void title_demo(FrontEnd& fe, const Menu& title) {
     screen_over_frames(assets, over);
     MatchState state{};
     ComputerPlayer left, right;
-    new_demo_match(state, left, right);
+    new_demo_match(state, left, right, menu_rules(fe));
     TickEvents silent; // counted, never played
     std::vector<MenuEvent> events;
     forget_menu_events();
@@ -65,7 +67,7 @@ void title_demo(FrontEnd& fe, const Menu& title) {
             input.p2 = &c2;
             input.silent = &silent;
             if (play_tick(state, assets, input) != 0) {
-                new_demo_match(state, left, right);
+                new_demo_match(state, left, right, menu_rules(fe));
             }
             speed.fetch_sub(1);
         }

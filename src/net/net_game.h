@@ -70,8 +70,11 @@ inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or no
 // plus a moment; else one line on standard error (and in `said`, when
 // given). Returns the link, or null after saying why. The front end calls
 // it with its window open.
+// `rules` are this game's; a joining game given `follows` plays by the
+// host's instead, whichever they are, and learns them there.
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
-                                    std::string* said = nullptr, Rules rules = Rules::classic);
+                                    std::string* said = nullptr, Rules rules = Rules::classic,
+                                    Rules* follows = nullptr);
 
 // Called once, as the link of the network game ends (whichever way, the
 // box of its end not yet shown): what was announced for it is withdrawn.
@@ -86,7 +89,7 @@ NetLink* open_watch_before_window(const std::string& host, int port, std::string
 // greeting and the comparison of rules, as open_network_before_window
 // does them; null after saying why.
 NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said = nullptr,
-                              Rules rules = Rules::classic);
+                              Rules rules = Rules::classic, Rules* follows = nullptr);
 
 // After the window, the clock and the media: the host's wait, then the
 // match. Returns when this side leaves (Escape, an ending signal), having

@@ -336,6 +336,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     run.link = link;
     run.setup = &setup;
     run.path_text = setup.path_text;
+    run.arcade = state.rules == Rules::arcade;
     run.recorder = setup.recorder;
     run.end = setup.end;
     run.broadcast = setup.broadcast;

@@ -37,6 +37,8 @@ static uint32_t get32(const uint8_t* p) {
     return get16(p) | get16(p + 2) << 16;
 }
 
+static const uint8_t HELLO_FOLLOWS_HOST = 2; // a joiner's: the host's rules
+
 std::vector<uint8_t> encode_hello(const NetHello& hello) {
     std::vector<uint8_t> out;
     out.push_back(static_cast<uint8_t>(NetKind::hello));
@@ -50,7 +52,9 @@ std::vector<uint8_t> encode_hello(const NetHello& hello) {
     for (int v : sizes) {
         put16(out, static_cast<uint32_t>(v));
     }
-    if (hello.rules != Rules::classic) {
+    if (hello.follows_host) {
+        out.push_back(HELLO_FOLLOWS_HOST);
+    } else if (hello.rules != Rules::classic) {
         out.push_back(static_cast<uint8_t>(hello.rules));
     }
     return out;
@@ -87,8 +91,9 @@ bool decode_hello(const uint8_t* data, size_t size, NetHello& hello) {
     if (n > NET_MAX_VERSION || (size != HELLO_FIXED + n && size != HELLO_FIXED + n + 1)) {
         return false;
     }
-    const bool arcade = size == HELLO_FIXED + n + 1;
-    if (arcade && data[size - 1] != static_cast<uint8_t>(Rules::arcade)) {
+    const uint8_t rules_byte = size == HELLO_FIXED + n + 1 ? data[size - 1] : 0;
+    if (size == HELLO_FIXED + n + 1 && rules_byte != static_cast<uint8_t>(Rules::arcade) &&
+        rules_byte != HELLO_FOLLOWS_HOST) {
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -108,7 +113,9 @@ bool decode_hello(const uint8_t* data, size_t size, NetHello& hello) {
     hello.protocol = static_cast<uint16_t>(get16(data + 5));
     hello.game_version.assign(reinterpret_cast<const char*>(data + 8), n);
     hello.sizes = RuleSizes{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5]};
-    hello.rules = arcade ? Rules::arcade : Rules::classic;
+    hello.rules =
+        rules_byte == static_cast<uint8_t>(Rules::arcade) ? Rules::arcade : Rules::classic;
+    hello.follows_host = rules_byte == HELLO_FOLLOWS_HOST;
     return true;
 }
 
@@ -196,7 +203,7 @@ std::string hello_difference(const NetHello& mine, const NetHello& theirs) {
     if (mine.game_version != theirs.game_version) {
         return "Inne wersje gry: ta " + mine.game_version + ", druga " + theirs.game_version + ".";
     }
-    if (mine.rules != theirs.rules) {
+    if (mine.rules != theirs.rules && !mine.follows_host && !theirs.follows_host) {
         return std::string("Inne reguły gry: tu ") + rules_name(mine.rules) +
                ", u drugiego gracza " + rules_name(theirs.rules) + ".";
     }

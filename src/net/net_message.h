@@ -9,8 +9,9 @@
 //   hello   "PBNP", the protocol's version (2 bytes), the game's version (1
 //           byte of length, at most 32, then the text), the six image sizes
 //           the rules read (2 bytes each), and for a game of the arcade
-//           rules a last byte, 1 (a classic game's greeting ends before
-//           it, as before there were other rules).
+//           rules a last byte, 1, or 2 for a joining game that plays by
+//           the host's rules, whichever they are (a classic game's
+//           greeting ends before it, as before there were other rules).
 //   inputs  the sender's ticks run (4 bytes), how many of the receiver's
 //           inputs the sender holds (4), how far the sender sees itself
 //           ahead of the receiver in ticks (1, signed), a tick whose state
@@ -44,6 +45,7 @@ struct NetHello {
     std::string game_version;
     RuleSizes sizes{};
     Rules rules = Rules::classic;
+    bool follows_host = false; // a joining game: the host's rules, whichever (rules unused)
 };
 
 struct NetInputs {

@@ -101,14 +101,15 @@ const char* reason_text(EndReason reason) {
 // when it is already), the host's compared with them.
 static NetLink* greet(NetLink* link, const std::string& name, int port,
                       const std::function<void(const std::string&)>& tell, bool connected,
-                      Rules rules) {
+                      Rules rules, Rules* follows) {
     RuleSizes sizes{};
     if (!installed_rule_sizes(sizes)) {
         end_link(link, EndReason::left, 0);
         tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
         return nullptr;
     }
-    const NetHello mine = my_hello(sizes, rules);
+    NetHello mine = my_hello(sizes, rules);
+    mine.follows_host = follows != nullptr;
     const Clock::time_point until =
         Clock::now() + std::chrono::milliseconds(JOIN_TIMEOUT_MS + 1500);
     if (connected) {
@@ -138,6 +139,9 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
                 tell(difference);
                 end_link(link, EndReason::different, CLOSE_LINGER_MS);
                 return nullptr;
+            }
+            if (follows) {
+                *follows = theirs.rules;
             }
             return link;
         }
@@ -185,7 +189,7 @@ NetLink* open_watch_before_window(const std::string& host, int port, std::string
 }
 
 NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said,
-                              Rules rules) {
+                              Rules rules, Rules* follows) {
     return greet(
         link, name, 0,
         [said](const std::string& line) {
@@ -194,11 +198,11 @@ NetLink* greet_connected_host(NetLink* link, const std::string& name, std::strin
                 *said = line;
             }
         },
-        true, rules);
+        true, rules, follows);
 }
 
 NetLink* open_network_before_window(bool hosting, const std::string& host, int port,
-                                    std::string* said, Rules rules) {
+                                    std::string* said, Rules rules, Rules* follows) {
     auto tell = [said](const std::string& line) {
         say_line(line);
         if (said) {
@@ -227,5 +231,5 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
         tell(why);
         return nullptr;
     }
-    return greet(link, host, port, tell, false, rules);
+    return greet(link, host, port, tell, false, rules, follows);
 }

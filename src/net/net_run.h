@@ -46,6 +46,7 @@ struct NetRun {
     // The corner of the bar: how many watch, and how a match by a code
     // travels (its path's line, with the round trip).
     std::function<std::string(int round_trip_ms)> path_text;
+    bool arcade = false; // named in the corner when nothing else stands there
     const NetSetup* setup = nullptr;
     std::string corner_line;
     Clock::time_point corner_at{};

@@ -58,6 +58,8 @@ void show_corner(NetRun& run, bool now) {
         }
     } else if (n > 0) {
         line = "Oglądają: " + std::to_string(n);
+    } else if (run.arcade) {
+        line = "Reguły arkadowe"; // the joiner who took the host's sees which
     }
     if (line != run.corner_line) {
         run.corner_line = line;

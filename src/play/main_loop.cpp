@@ -74,8 +74,8 @@ static bool decide(const LoopSetup& setup, const MatchState& state, const GameAs
 // this one anything: said in a line, and the game ends as it would.
 void keep_what_auto_learnt(const LoopSetup& setup) {
     std::string why;
-    if (setup.learns &&
-        !keep_auto_memory(setup.person_side, what_auto_learnt(*setup.learns), why)) {
+    if (setup.learns && !keep_auto_memory(setup.person_side, setup.learns->rules,
+                                          what_auto_learnt(*setup.learns), why)) {
         say_line("nie mogę zapamiętać, jak grasz (" + why + ")");
     }
 }

@@ -48,14 +48,17 @@ void set_up_match(const Options& options, const GameAssets& assets, MatchSetUp& 
     const int person_side = options.computer_left ? 2 : 1;
     AutoMemory learnt{};
     if (learning && !options.auto_new) {
-        learnt = load_auto_memories().by_person_side[person_side - 1];
+        AutoMemories all = load_auto_memories();
+        learnt = memory_of(all, options.rules, person_side);
     }
     if (options.computer_left) {
         init_computer(out.left, 1, options.level, seed, learnt);
+        computer_plays_by(out.left, options.rules);
         setup.p1 = &out.left;
     }
     if (options.computer_right) {
         init_computer(out.right, 2, options.level, seed + 1, learnt);
+        computer_plays_by(out.right, options.rules);
         setup.p2 = &out.right;
     }
     if (learning) {
