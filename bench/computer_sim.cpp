@@ -322,15 +322,27 @@ int main(int argc, char** argv) {
         {computer_at(Level::master, true), computer_at(Level::master, true)},
     };
     // Each model against itself, for the length of its rallies; and each
-    // anchor of auto's scale against itself, for how often it misses.
+    // anchor of auto's scale against the model it is meant to be even for
+    // (the floor a child, the levels as their comments say, the ceiling the
+    // expert), for how often it misses there.
+    // Beyond the ladder: a steadier expert, who misjudges one flight in a
+    // hundred, against auto (fresh, and after a match): the matches must
+    // still end.
+    const PersonModel steady{"steady expert", 15, 10, 2};
+    Pairing steady_fresh{person(steady), computer_at(Level::automatic)};
+    Pairing steady_warm{person(steady), computer_at(Level::automatic)};
+    steady_warm.warmed_up = true;
+    std::vector<Pairing> steadiest = {steady_fresh, steady_warm};
+    play_all(f, matches, steadiest);
     std::vector<Pairing> equals;
     for (const PersonModel& model : LADDER) {
         equals.push_back(Pairing{person(model), person(model)});
     }
     const int anchors = 6;
+    const int even_for[anchors] = {0, 1, 3, 5, 6, 6}; // rungs of the ladder
     for (int i = 0; i < anchors; ++i) {
-        const LevelTraits t = traits_at_skill(i * SKILL_MAX / (anchors - 1));
-        equals.push_back(Pairing{computer_with(t), computer_with(t)});
+        const LevelTraits t = traits_at_skill(i * SKILL_MAX / (anchors - 1), rules_played);
+        equals.push_back(Pairing{person(LADDER[even_for[i]]), computer_with(t)});
     }
     play_all(f, matches, ladder);
     play_all(f, matches, others);
@@ -441,13 +453,18 @@ int main(int argc, char** argv) {
         std::printf(" %s %d%s", LADDER[r].name, median(equals[static_cast<size_t>(r)].rallies),
                     r + 1 < LADDER_RUNGS ? "," : "\n");
     }
-    std::printf("auto's anchors against themselves, misses per mille of the flights toward "
-                "each:");
+    std::printf("auto's anchors against the models they are even for, misses per mille of the "
+                "flights toward them:");
     for (int i = 0; i < anchors; ++i) {
         const Pairing& p = equals[static_cast<size_t>(LADDER_RUNGS + i)];
-        std::printf(" %.0f", 5.0 * (p.a_misses_percent + p.b_misses_percent));
+        std::printf(" %.0f", 10.0 * p.b_misses_percent);
     }
     std::printf("\n");
+    std::printf("%s (%d ms, %.0f %%) against auto, fresh / after a match: wins %.0f / %.0f %%, "
+                "over 10 min of play %.1f / %.1f %%\n",
+                steady.name, steady.reaction_ticks * 10, steady.misjudged_per_mille / 10.0,
+                steadiest[0].a_won_percent, steadiest[1].a_won_percent,
+                over_ten_percent(steadiest[0], matches), over_ten_percent(steadiest[1], matches));
     bool arcade_warm_ok = true;
     for (int r = 0; r < LADDER_RUNGS; ++r) {
         const Pairing& warm = at(r, AUTO_WARM, 0);

@@ -2,6 +2,7 @@
 // held against the game's rules tick for tick over many matches, and tables
 // of what a return does at each segment of the paddle and at the ceiling.
 #include "arcade.h"
+#include "computer.h"
 #include "match.h"
 #include "support.h"
 
@@ -352,4 +353,42 @@ TEST(Arcade, ClassicMatchesHashAndTurnAsBefore) {
     rally_noted.rally = 3;
     EXPECT_EQ(state_hash(classic), state_hash(rally_noted));
     EXPECT_EQ(state_hash(classic), 0x323a7e5cu) << "the hash a classic match has always had";
+}
+
+// The computer reads an arcade flight as the rules fly it, walls and all
+// (a ball left past a wall going inward slowly is not turned again), and
+// takes its level's traits for the rules of the match it plays.
+TEST(Arcade, TheComputerPredictsArcadeFlightsAndTakesItsMatchsRules) {
+    Fixture f;
+    struct Case {
+        int x, y, dx, dy;
+    };
+    const Case cases[] = {{300, -3, -9, 1}, {300, 470, 12, -1}, {100, 200, 7, 6}, {500, 5, -5, -6}};
+    const PlayerInput none{false, false, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "ball at " << c.x << "," << c.y << " flying " << c.dx << "," << c.dy);
+        MatchState s = arcade_in_play(c.x, c.y, c.dx, c.dy, 5);
+        const int side = c.dx < 0 ? 1 : 2;
+        const Arrival predicted = predict_arrival(s.ball, side, s, f.assets);
+        TickInput in;
+        in.p1 = in.p2 = &none;
+        TickEvents silent;
+        in.silent = &silent;
+        for (int t = 0; t < predicted.ticks; ++t) {
+            play_tick(s, f.assets, in);
+        }
+        EXPECT_EQ(s.ball.y, predicted.y) << "after " << predicted.ticks << " ticks";
+    }
+    MatchState arcade{};
+    init_match(arcade, Rules::arcade);
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::master, 1);
+    EXPECT_EQ(cpu.traits.misread_per_mille, level_traits(Level::master).misread_per_mille);
+    computer_decide(cpu, arcade, f.assets);
+    EXPECT_EQ(cpu.rules, Rules::arcade);
+    EXPECT_EQ(cpu.traits.misread_per_mille,
+              level_traits(Level::master, Rules::arcade).misread_per_mille);
+    EXPECT_NE(level_traits(Level::master, Rules::arcade).misread_per_mille,
+              level_traits(Level::master).misread_per_mille);
 }

@@ -196,8 +196,9 @@ TEST(Computer, HardMissesByMisreadingNotByTiringAndADemoTires) {
     }
 }
 
-// Automatic: against a wall it ends at the top of its scale, against a
-// player who never moves at the bottom, far past hard and easy; it changes
+// Automatic: against a wall it ends at the top of its scale (by the classic
+// rules, the top that still ends a match), against a player who never
+// moves at the bottom, far past easy; it changes
 // only as a point is scored, and a seed gives the same play.
 TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
     Fixture f;
@@ -207,7 +208,7 @@ TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
         LevelTraits ends_as;
     };
     const Row rows[] = {
-        {"against a wall", true, traits_at_skill(SKILL_MAX)},
+        {"against a wall", true, traits_at_skill(CLASSIC_AUTO_TOP_SKILL)},
         {"against a player who never moves", false, traits_at_skill(0)},
     };
     for (const Row& row : rows) {

@@ -57,20 +57,21 @@ static const LevelTraits SKILL_FLOOR{45, 40, 800, 0};
 static const LevelTraits SKILL_CEILING{12, 6, 12, MAX_FLIGHT_TICKS};
 // By the arcade rules master is steadier (an expert beat the classic master
 // three matches in four there).
-static const LevelTraits ARCADE_MASTER{15, 10, 48, MAX_FLIGHT_TICKS};
+static const LevelTraits ARCADE_MASTER{12, 8, 34, MAX_FLIGHT_TICKS};
+// And auto's ceiling there: quicker and steadier than the expert's.
+static const LevelTraits ARCADE_CEILING{10, 4, 8, MAX_FLIGHT_TICKS};
 // The anchors' misses by the arcade rules, per mille (see misses_at_anchor).
-static const int ARCADE_ANCHOR_MISSES[] = {800, 380, 152, 62, 48, 12};
-// By the classic rules auto plays no better than this, so that a match
-// against a steady person still ends: two sides that both miss once in a
-// hundred flights need half an hour for it.
-static const int CLASSIC_AUTO_TOP_SKILL = SKILL_MAX;
+static const int ARCADE_ANCHOR_MISSES[] = {801, 444, 184, 101, 69, 37};
 
 // The scale's anchors, evenly spread: the floor, the four fixed levels in
 // order of strength, the ceiling.
 static const int ANCHORS = 6;
 static const int ANCHOR_STEP = SKILL_MAX / (ANCHORS - 1);
 
-static LevelTraits anchor(int i) {
+static LevelTraits anchor(int i, Rules rules = Rules::classic) {
+    if (rules == Rules::arcade && i >= 4) {
+        return i == 4 ? ARCADE_MASTER : ARCADE_CEILING;
+    }
     switch (i) {
     case 0:
         return SKILL_FLOOR;
@@ -121,10 +122,10 @@ static int between(int a, int b, int part, int whole) {
     return a + (b - a) * part / whole;
 }
 
-LevelTraits traits_at_skill(int skill) {
+LevelTraits traits_at_skill(int skill, Rules rules) {
     skill = std::max(0, std::min(SKILL_MAX, skill));
     const int i = std::min(ANCHORS - 2, skill / ANCHOR_STEP);
-    const LevelTraits a = anchor(i), b = anchor(i + 1);
+    const LevelTraits a = anchor(i, rules), b = anchor(i + 1, rules);
     const int part = skill - i * ANCHOR_STEP;
     return LevelTraits{between(a.reaction_ticks, b.reaction_ticks, part, ANCHOR_STEP),
                        between(a.aim_error_px, b.aim_error_px, part, ANCHOR_STEP),
@@ -162,7 +163,7 @@ void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, Au
     if (cpu.adapts) {
         cpu.learnt = checked_memory(learnt.misses, learnt.flights);
         cpu.skill = skill_for(cpu.learnt, 0, 0, 0, cpu.rules);
-        cpu.traits = traits_at_skill(cpu.skill);
+        cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
     } else {
         cpu.skill = skill_of_level(level);
         cpu.traits = level_traits(level);
@@ -284,7 +285,7 @@ static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
     cpu.scores_seen[0] = mine;
     cpu.scores_seen[1] = theirs;
     cpu.skill = skill_for(cpu.learnt, mine, cpu.flights_sent, theirs - mine, cpu.rules);
-    cpu.traits = traits_at_skill(cpu.skill);
+    cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
 }
 
 static void step_toward(PlayerInput& in, int paddle_y, int target_y) {
@@ -300,7 +301,7 @@ void computer_plays_by(ComputerPlayer& cpu, Rules rules) {
     if (cpu.adapts) {
         cpu.skill = skill_for(cpu.learnt, cpu.scores_seen[0], cpu.flights_sent,
                               cpu.scores_seen[1] - cpu.scores_seen[0], rules);
-        cpu.traits = traits_at_skill(cpu.skill);
+        cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
     } else {
         cpu.traits = level_traits(cpu.level, rules);
     }

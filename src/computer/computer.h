@@ -34,7 +34,14 @@ LevelTraits level_traits(Level level, Rules rules);
 // now and then; the fixed levels lie in between, and the traits between two
 // of them between theirs.
 inline constexpr int SKILL_MAX = 1000;
-LevelTraits traits_at_skill(int skill);
+// By the classic rules auto plays no better than this (between hard and
+// master, missing about one flight in twenty), so that a match against a
+// steady person still ends: by those rules a paddle cannot make anyone
+// miss, and two sides that both miss once in a hundred flights need half
+// an hour for a match. The steadiest people then win most of their matches.
+// By the arcade rules it goes all the way.
+inline constexpr int CLASSIC_AUTO_TOP_SKILL = 650;
+LevelTraits traits_at_skill(int skill, Rules rules = Rules::classic);
 int skill_of_level(Level level); // where a fixed level lies on that scale
 
 // What auto has learnt of one person over the matches before this one: the
