@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -261,6 +262,44 @@ TEST(Menu, ASettingChangedIsThereTheNextTime) {
     ASSERT_TRUE(g.choose("Ustawienia"));
     EXPECT_TRUE(g.shows("Muzyka: 8")) << g.text();
     EXPECT_EQ(g.leave_through_title(), 0);
+}
+
+// "Zasady" in the settings: the arcade rules for the menu's matches, kept
+// in the settings file, and a match recorded from the menu names them.
+TEST(Menu, TheRulesChosenInTheSettingsPlayTheMenusMatches) {
+    MenuGame g("[play]\nrecord = yes\n", true);
+    g.start();
+    ASSERT_NE(g.win, 0u);
+    ASSERT_TRUE(g.shows("title paddleball"));
+    ASSERT_TRUE(g.choose("Ustawienia"));
+    ASSERT_TRUE(g.shows("Zasady: klasyczne")) << g.text();
+    ASSERT_TRUE(g.choose("Zasady"));
+    ASSERT_TRUE(g.shows("> Zasady: arkadowe")) << g.text();
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title paddleball")) << g.text();
+    ASSERT_TRUE(g.choose("Dwóch graczy"));
+    ASSERT_TRUE(g.shows("match 0:0")) << g.text();
+    sleep_ms(1500);
+    g.tap("Escape");
+    ASSERT_TRUE(g.shows("title Pauza")) << g.text();
+    ASSERT_TRUE(g.choose("Menu"));
+    EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+    EXPECT_NE(slurp(g.settings_path()).find("rules = arcade"), std::string::npos);
+    const std::string folder = g.media.path + "/data/paddleball/replays";
+    std::vector<std::string> made;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (std::string(e->d_name).find(".replay") != std::string::npos) {
+                made.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    std::ifstream in(folder + "/" + made[0], std::ios::binary);
+    char head[5] = {};
+    in.read(head, 5);
+    EXPECT_EQ(head[4], 3) << "a recording of the arcade rules";
 }
 
 // Whatever the settings file holds, the menu opens with the defaults for

@@ -166,7 +166,8 @@ struct Pair {
 // (each names its own side as played here and the other as remote).
 static std::vector<uint8_t> after_header(const std::vector<uint8_t>& file) {
     const size_t learnt = file.size() > 4 && file[4] >= 2 ? 2 * 4 : 0; // format 2 on
-    const size_t header = 6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + learnt + 4;
+    const size_t rules = file.size() > 4 && file[4] >= 3 ? 1 : 0;      // format 3 on
+    const size_t header = 6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + learnt + rules + 4;
     return file.size() > header ? std::vector<uint8_t>(file.begin() + header, file.end())
                                 : std::vector<uint8_t>();
 }
@@ -544,6 +545,44 @@ TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
     EXPECT_LE(std::chrono::duration<double>(Clock::now() - at).count(), 10.5);
     EXPECT_NE(alone.stderr_text().find("nie znalazłem gry"), std::string::npos)
         << alone.stderr_text();
+}
+
+// Two games of the arcade rules play one match to the same box and the same
+// recording, which names those rules; a game of the classic rules meeting
+// one of the arcade rules is turned away, each side naming both.
+TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
+    {
+        Pair pair({0, 0, 0, 0}, 3,
+                  {"--rules", "arcade", "--computer", "left", "--level", "easy", "--seed", "5",
+                   "--record", "match.replay"},
+                  {"--rules", "arcade", "--computer", "right", "--level", "easy", "--seed", "9",
+                   "--record", "match.replay"});
+        const std::string host_box = pair.host.box(240000);
+        const std::string joiner_box = pair.joiner.box(10000);
+        ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+            << host_box << "\n"
+            << pair.host.stderr_text();
+        EXPECT_EQ(joiner_box, host_box) << pair.joiner.stderr_text();
+        const std::vector<uint8_t> h = bytes_of(pair.host.media.path + "/match.replay");
+        const std::vector<uint8_t> j = bytes_of(pair.joiner.media.path + "/match.replay");
+        ASSERT_GT(h.size(), 100u);
+        EXPECT_EQ(h[4], 3) << "the recording names its rules";
+        EXPECT_TRUE(after_header(h) == after_header(j));
+        const std::string result = check_line(pair.host.media.path, "match.replay");
+        EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
+    }
+    Machine host, arcade;
+    const int port = free_port();
+    host.start({"--host", "--port", std::to_string(port)});
+    ASSERT_NE(host.window(10000), 0u);
+    arcade.start({"--rules", "arcade", "--join", "127.0.0.1", "--port", std::to_string(port)});
+    EXPECT_EQ(arcade.game->wait_exit(10000), 4);
+    EXPECT_NE(
+        arcade.stderr_text().find("Inne reguły gry: tu arkadowe, u drugiego gracza klasyczne."),
+        std::string::npos)
+        << arcade.stderr_text();
+    EXPECT_EQ(arcade.x_client().windows_named(GAME_TITLE).size(), 0u);
+    EXPECT_EQ(host.box(3000), "Inne reguły gry: tu klasyczne, u drugiego gracza arkadowe.");
 }
 
 // A window that is not active holds the match on both sides: the ball
