@@ -43,22 +43,6 @@ void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int bal
     b.dy = ARCADE_SEGMENT_DY[met * ARCADE_SEGMENTS / h];
 }
 
-void turn_at_walls(Ball& ball, Rules rules) {
-    if (rules == Rules::classic) {
-        if (ball.y > BOUNCE_BOTTOM_Y) {
-            ball.dy = -ball.dy;
-        } else if (ball.y < BOUNCE_TOP_Y) {
-            ball.dy = -ball.dy;
-        }
-        return;
-    }
-    if (ball.y > BOUNCE_BOTTOM_Y) {
-        ball.dy = -std::abs(ball.dy);
-    } else if (ball.y < BOUNCE_TOP_Y) {
-        ball.dy = std::abs(ball.dy);
-    }
-}
-
 const char* rules_name(Rules rules) {
     return rules == Rules::arcade ? "arkadowe" : "klasyczne";
 }

@@ -41,7 +41,23 @@ void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int bal
 // out: its vertical speed never changes); the arcade ones can leave a ball
 // past a wall by a paddle's aim, and turn it only if it is going out, so it
 // never shakes there.
-void turn_at_walls(Ball& ball, Rules rules);
+// In the header: the computer's prediction runs it at every tick of a
+// flight it reads.
+inline void turn_at_walls(Ball& ball, Rules rules) {
+    if (rules == Rules::classic) {
+        if (ball.y > BOUNCE_BOTTOM_Y) {
+            ball.dy = -ball.dy;
+        } else if (ball.y < BOUNCE_TOP_Y) {
+            ball.dy = -ball.dy;
+        }
+        return;
+    }
+    if (ball.y > BOUNCE_BOTTOM_Y) {
+        ball.dy = ball.dy > 0 ? -ball.dy : ball.dy;
+    } else if (ball.y < BOUNCE_TOP_Y) {
+        ball.dy = ball.dy < 0 ? -ball.dy : ball.dy;
+    }
+}
 
 // "klasyczne" or "arkadowe", as the players read them.
 const char* rules_name(Rules rules);

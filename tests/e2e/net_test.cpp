@@ -277,6 +277,24 @@ static void send_garbage(int port, std::atomic<bool>& stop, uint64_t seed) {
 
 class NetMatch : public ::testing::TestWithParam<LinkRow> {};
 
+// Both sides ended one match in the same box, recorded it the same (in
+// the given format) and the check of either recording says that result.
+static void expect_one_match(const Pair& pair, const std::string& host_box,
+                             const std::string& joiner_box, int format) {
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << pair.host.stderr_text();
+    EXPECT_EQ(joiner_box, host_box) << pair.joiner.stderr_text();
+    const std::vector<uint8_t> h = bytes_of(pair.host.media.path + "/match.replay");
+    const std::vector<uint8_t> j = bytes_of(pair.joiner.media.path + "/match.replay");
+    ASSERT_GT(h.size(), 100u);
+    EXPECT_EQ(h[4], format);
+    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
+    const std::string result = check_line(pair.host.media.path, "match.replay");
+    EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
+    EXPECT_EQ(check_line(pair.joiner.media.path, "match.replay"), result);
+}
+
 // Both sides' computers play a whole match through the link: the same box
 // on both, and the same match tick for tick: both recordings hold the same
 // controls at every tick and the same state hashes, and say the same
@@ -301,17 +319,7 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
     if (garbage.joinable()) {
         garbage.join();
     }
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << pair.host.stderr_text();
-    EXPECT_EQ(joiner_box, host_box) << pair.joiner.stderr_text();
-    const std::vector<uint8_t> h = bytes_of(pair.host.media.path + "/match.replay");
-    const std::vector<uint8_t> j = bytes_of(pair.joiner.media.path + "/match.replay");
-    ASSERT_GT(h.size(), 100u);
-    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
-    const std::string result = check_line(pair.host.media.path, "match.replay");
-    EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
-    EXPECT_EQ(check_line(pair.joiner.media.path, "match.replay"), result);
+    expect_one_match(pair, host_box, joiner_box, 2);
     for (const Machine* m : {&pair.host, &pair.joiner}) {
         const long longest = figure(*m, "quiet_longest_ms");
         if (row.cut_ms) {
@@ -559,17 +567,7 @@ TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
                    "--record", "match.replay"});
         const std::string host_box = pair.host.box(240000);
         const std::string joiner_box = pair.joiner.box(10000);
-        ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-            << host_box << "\n"
-            << pair.host.stderr_text();
-        EXPECT_EQ(joiner_box, host_box) << pair.joiner.stderr_text();
-        const std::vector<uint8_t> h = bytes_of(pair.host.media.path + "/match.replay");
-        const std::vector<uint8_t> j = bytes_of(pair.joiner.media.path + "/match.replay");
-        ASSERT_GT(h.size(), 100u);
-        EXPECT_EQ(h[4], 3) << "the recording names its rules";
-        EXPECT_TRUE(after_header(h) == after_header(j));
-        const std::string result = check_line(pair.host.media.path, "match.replay");
-        EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
+        expect_one_match(pair, host_box, joiner_box, 3); // the format that names the rules
     }
     Machine host, arcade;
     const int port = free_port();
