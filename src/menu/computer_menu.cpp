@@ -1,6 +1,8 @@
-// Playing against the computer from the menu: the side and the level.
+// Playing against the computer from the menu: the side, the level and the
+// rules.
 #include "screens.h"
 
+#include "arcade.h"
 #include "auto_memory_file.h"
 #include "match_screen.h"
 
@@ -30,13 +32,14 @@ static std::string side_text(const Settings& s) {
 // Playing against the computer: which side the person plays and at which
 // level, remembered for next time; auto can start afresh for a new player.
 void computer_menu(FrontEnd& fe) {
-    enum { SIDE = 1, LEVEL, PLAY, NEW_PLAYER, BACK };
+    enum { SIDE = 1, LEVEL, RULES, PLAY, NEW_PLAYER, BACK };
     Menu menu;
     menu.title = "Z komputerem";
     for (;;) {
         Settings& s = fe.settings;
         menu.items = {{"Grasz stroną", side_text(s), SIDE},
                       {"Poziom", LEVEL_TEXTS[static_cast<int>(s.level)], LEVEL},
+                      {"Zasady", rules_name(s.rules), RULES},
                       {"Graj", "", PLAY}};
         if (s.level == Level::automatic) {
             menu.items.push_back({"Graj jako nowy gracz", "", NEW_PLAYER});
@@ -49,7 +52,9 @@ void computer_menu(FrontEnd& fe) {
             return;
         }
         const int step = a.kind == MenuAnswerKind::left ? -1 : 1;
-        if (a.action == SIDE) {
+        if (a.action == RULES) {
+            change_rules(fe, menu);
+        } else if (a.action == SIDE) {
             s.person_side = 3 - s.person_side;
             settings_were_changed(fe);
         } else if (a.action == LEVEL) {

@@ -2,6 +2,7 @@
 // the home network or by its address (the last ones used offered too). The match is the network
 // game the command line plays, its end shown in the window; Escape holds
 // both sides while its pause menu is open.
+#include "arcade.h"
 #include "broadcast.h"
 #include "clipboard.h"
 #include "clock.h"
@@ -412,7 +413,7 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
 }
 
 void network_menu(FrontEnd& fe) {
-    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, WATCH, WATCH_CODE, BACK };
+    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, WATCH, WATCH_CODE, RULES, BACK };
     const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
     Menu menu;
     menu.title = "Przez sieć";
@@ -423,12 +424,18 @@ void network_menu(FrontEnd& fe) {
                   {"Dołącz kodem", "", JOIN_CODE},
                   {"Oglądaj mecz", "", WATCH},
                   {"Oglądaj kodem", "", WATCH_CODE},
+                  {"Zasady gospodarza", "", RULES}, // a joining game plays by the host's
                   {"Wróć", "", BACK}};
     for (;;) {
+        menu.items[6].value = rules_name(fe.settings.rules);
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
         if (goes_back(fe, a, BACK)) {
             return;
+        }
+        if (a.action == RULES) {
+            change_rules(fe, menu);
+            continue;
         }
         if (a.kind != MenuAnswerKind::chose) {
             continue;

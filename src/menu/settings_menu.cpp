@@ -71,6 +71,18 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
     }
 }
 
+void change_rules(FrontEnd& fe, Menu& menu) {
+    Settings& s = fe.settings;
+    const RuleSizes sizes = rule_sizes(*fe.assets);
+    if (s.rules == Rules::classic && !arcade_accepts(sizes)) {
+        play_menu_sound(MenuSound::refuse);
+        menu.note = arcade_refusal(sizes);
+        return;
+    }
+    s.rules = s.rules == Rules::classic ? Rules::arcade : Rules::classic;
+    settings_were_changed(fe);
+}
+
 void settings_menu(FrontEnd& fe) {
     enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, RELAY, BACK };
     // A match by a code through the broker: where no direct path opens,
@@ -129,14 +141,7 @@ void settings_menu(FrontEnd& fe) {
             s.record_matches = !s.record_matches;
             settings_were_changed(fe);
         } else if (a.action == RULES) {
-            const RuleSizes sizes = rule_sizes(*fe.assets);
-            if (s.rules == Rules::classic && !arcade_accepts(sizes)) {
-                play_menu_sound(MenuSound::refuse);
-                menu.note = arcade_refusal(sizes);
-                continue;
-            }
-            s.rules = s.rules == Rules::classic ? Rules::arcade : Rules::classic;
-            settings_were_changed(fe);
+            change_rules(fe, menu);
         } else if (a.action == RELAY) {
             s.relay = static_cast<RelayChoice>((static_cast<int>(s.relay) + 3 + step) % 3);
             settings_were_changed(fe);

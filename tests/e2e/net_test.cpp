@@ -556,7 +556,8 @@ TEST(NetRefusal, AGameThatCannotPlaySaysWhyInOneLine) {
 }
 
 // Two games of the arcade rules play one match to the same box and the same
-// recording, which names those rules; a game of the classic rules meeting
+// recording, which names those rules, and a watcher sees it by them too; a
+// game of the classic rules meeting
 // one of the arcade rules is turned away, each side naming both.
 TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
     {
@@ -565,9 +566,19 @@ TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
                    "--record", "match.replay"},
                   {"--rules", "arcade", "--computer", "right", "--level", "easy", "--seed", "9",
                    "--record", "match.replay"});
+        Machine watcher; // learns the rules from the host's stream
+        watcher.start({"--watch", "127.0.0.1", "--port", std::to_string(pair.host_port), "--record",
+                       "seen.replay"});
+        ASSERT_NE(watcher.window(10000), 0u) << watcher.stderr_text();
         const std::string host_box = pair.host.box(240000);
         const std::string joiner_box = pair.joiner.box(10000);
         expect_one_match(pair, host_box, joiner_box, 3); // the format that names the rules
+        EXPECT_EQ(watcher.box(30000), host_box) << watcher.stderr_text();
+        const std::vector<uint8_t> seen = bytes_of(watcher.media.path + "/seen.replay");
+        ASSERT_GT(seen.size(), 100u);
+        EXPECT_EQ(seen[4], 3);
+        EXPECT_TRUE(after_header(seen) ==
+                    after_header(bytes_of(pair.host.media.path + "/match.replay")));
     }
     Machine host, arcade;
     const int port = free_port();
