@@ -264,6 +264,24 @@ TEST(Menu, ASettingChangedIsThereTheNextTime) {
     EXPECT_EQ(g.leave_through_title(), 0);
 }
 
+// The format byte of every recording the menu game made in its data folder.
+static std::vector<int> formats_recorded(const MenuGame& g) {
+    const std::string folder = g.media.path + "/data/paddleball/replays";
+    std::vector<int> formats;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (std::string(e->d_name).find(".replay") != std::string::npos) {
+                std::ifstream in(folder + "/" + e->d_name, std::ios::binary);
+                char head[5] = {};
+                in.read(head, 5);
+                formats.push_back(head[4]);
+            }
+        }
+        closedir(d);
+    }
+    return formats;
+}
+
 // "Zasady" in the settings: the arcade rules for the menu's matches, kept
 // in the settings file, and a match recorded from the menu names them.
 TEST(Menu, TheRulesChosenInTheSettingsPlayTheMenusMatches) {
@@ -285,21 +303,43 @@ TEST(Menu, TheRulesChosenInTheSettingsPlayTheMenusMatches) {
     ASSERT_TRUE(g.choose("Menu"));
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
     EXPECT_NE(slurp(g.settings_path()).find("rules = arcade"), std::string::npos);
-    const std::string folder = g.media.path + "/data/paddleball/replays";
-    std::vector<std::string> made;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (std::string(e->d_name).find(".replay") != std::string::npos) {
-                made.push_back(e->d_name);
-            }
-        }
-        closedir(d);
-    }
-    ASSERT_EQ(made.size(), 1u);
-    std::ifstream in(folder + "/" + made[0], std::ios::binary);
-    char head[5] = {};
-    in.read(head, 5);
-    EXPECT_EQ(head[4], 3) << "a recording of the arcade rules";
+    EXPECT_EQ(formats_recorded(g), std::vector<int>{3}) << "a recording of the arcade rules";
+}
+
+// A game joined from the menu plays by its host's rules, whichever its own
+// settings say: a host of the arcade rules and a joiner of the classic ones
+// play one match, which the joiner records by the arcade rules.
+TEST(Menu, AGameJoinedFromTheMenuPlaysByTheHostsRules) {
+    const std::string port = "24263";
+    MenuGame host("[play]\nrules = arcade\n", true, true),
+        joiner("[play]\nrecord = yes\n", true, true);
+    host.start({"--port", port});
+    joiner.start({"--port", port});
+    ASSERT_NE(host.win, 0u);
+    ASSERT_NE(joiner.win, 0u);
+    ASSERT_TRUE(host.shows("title paddleball"));
+    ASSERT_TRUE(host.choose("Przez sieć"));
+    ASSERT_TRUE(host.shows("Zasady gospodarza: arkadowe")) << host.text();
+    ASSERT_TRUE(host.choose("Czekaj na drugiego gracza"));
+    ASSERT_TRUE(host.shows("Escape kończy."));
+    ASSERT_TRUE(joiner.shows("title paddleball"));
+    ASSERT_TRUE(joiner.choose("Przez sieć"));
+    ASSERT_TRUE(joiner.shows("Zasady gospodarza: klasyczne")) << joiner.text();
+    ASSERT_TRUE(joiner.choose("Dołącz do gry"));
+    ASSERT_TRUE(joiner.shows("> Adres"));
+    joiner.type("127.0.0.1");
+    joiner.tap("Return");
+    ASSERT_TRUE(host.shows("match 0:0", 15000)) << host.text() << joiner.text();
+    ASSERT_TRUE(joiner.shows("match 0:0", 15000)) << joiner.text() << joiner.game->stderr_text();
+    sleep_ms(1500);
+    joiner.tap("Escape");
+    ASSERT_TRUE(joiner.shows("title Pauza")) << joiner.text();
+    ASSERT_TRUE(joiner.choose("Menu"));
+    EXPECT_EQ(joiner.leave_through_title(), 0) << joiner.game->stderr_text();
+    EXPECT_EQ(formats_recorded(joiner), std::vector<int>{3}) << "the host's arcade rules";
+    EXPECT_NE(slurp(joiner.settings_path()).find("rules = classic"), std::string::npos)
+        << "its own setting stays as it was";
+    EXPECT_EQ(host.leave_through_title(), 0) << host.game->stderr_text();
 }
 
 // Whatever the settings file holds, the menu opens with the defaults for
