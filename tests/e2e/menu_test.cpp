@@ -332,6 +332,7 @@ TEST(Menu, AGameJoinedFromTheMenuPlaysByTheHostsRules) {
     ASSERT_TRUE(host.shows("match 0:0", 15000)) << host.text() << joiner.text();
     ASSERT_TRUE(joiner.shows("match 0:0", 15000)) << joiner.text() << joiner.game->stderr_text();
     sleep_ms(1500);
+    EXPECT_TRUE(text_in_corner(joiner.x.capture(joiner.win))) << "the joiner sees the rules";
     joiner.tap("Escape");
     ASSERT_TRUE(joiner.shows("title Pauza")) << joiner.text();
     ASSERT_TRUE(joiner.choose("Menu"));

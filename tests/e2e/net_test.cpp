@@ -1060,12 +1060,7 @@ TEST(Watch, FourWatchersAndThePlayersMatchGoesOnAsIfNobodyWatched) {
     kill(killed.game->pid, SIGKILL);
     // The players see how many watch, in the bar above the field.
     const Image host_picture = pair.host.x_client().capture(pair.host.window(1000));
-    bool dark_in_bar = false;
-    for (int x = 130; x < 220 && !dark_in_bar; ++x) {
-        const Rgb p = host_picture.at(x, 24);
-        dark_in_bar = p.r < 20 && p.g < 20 && p.b < 20;
-    }
-    EXPECT_TRUE(dark_in_bar) << "the count of watchers is shown";
+    EXPECT_TRUE(text_in_corner(host_picture)) << "the count of watchers is shown";
     sleep_ms(10000);
     late.start(recording);
     ASSERT_NE(late.window(10000), 0u) << late.stderr_text();

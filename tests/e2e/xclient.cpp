@@ -253,6 +253,18 @@ bool same_rgb(const Rgb& a, const Rgb& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+bool text_in_corner(const Image& picture) {
+    for (int y = 20; y < 28 && y < picture.h; ++y) {
+        for (int x = 130; x < 290 && x < picture.w; ++x) {
+            const Rgb p = picture.at(x, y);
+            if (p.r < 20 && p.g < 20 && p.b < 20) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool same_picture(const Image& a, const Image& b) {
     if (a.w != b.w || a.h != b.h) {
         return false;

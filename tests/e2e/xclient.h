@@ -58,3 +58,7 @@ struct XClient {
 bool same_rgb(const Rgb& a, const Rgb& b);
 // Two pictures of the same size, every pixel the same.
 bool same_picture(const Image& a, const Image& b);
+// Whether the bar above the field has dark text in its corner line (from
+// x 130, 20 characters of the library's font at y 20), as the game at 1x
+// writes there how many watch, or a network match's rules.
+bool text_in_corner(const Image& picture);
