@@ -13,6 +13,17 @@
 #include <string>
 #include <vector>
 
+// A press shorter than one turn of this wait (which draws the whole
+// screen, and on a busy machine takes longer than a quick tap) falls
+// between two looks at key[]; the library's buffer of presses keeps it.
+static bool escape_typed() {
+    bool escape = false;
+    while (keypressed()) {
+        escape = (readkey() >> 8) == KEY_ESC || escape;
+    }
+    return escape;
+}
+
 // The host's wait: its window says so, with what the other player needs to
 // join; Escape or a signal leaves. True once the other game has greeted
 // with the same rules and opened its window.
@@ -53,7 +64,8 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
             lines[home_line] = home_network_line();
         }
         read_window_input_now();
-        const bool escape = setup.escape_pressed ? setup.escape_pressed() : key[KEY_ESC] != 0;
+        const bool escape =
+            setup.escape_pressed ? setup.escape_pressed() : key[KEY_ESC] != 0 || escape_typed();
         if (escape || ending_signal() != 0) {
             return false;
         }
