@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-static const int SERVE_SPEED = 5; // as the classic serve's
-
 bool arcade_accepts(const RuleSizes& z) {
     return z.paddle1_w >= ARCADE_CEILING_SPEED && z.paddle2_w >= ARCADE_CEILING_SPEED &&
            z.ball_h <= z.paddle1_h && z.ball_h <= z.paddle2_h;

@@ -112,8 +112,8 @@ LevelTraits level_traits(Level level, Rules rules) {
 // By the classic rules that is its misreads and nothing else (the aim
 // errors stay within what the paddle forgives); by the arcade rules the
 // speed and the steep returns add misses of their own, measured with
-// bench/computer_sim (each anchor against itself, where a rally runs as
-// it does between two players of one strength).
+// bench/computer_sim (each anchor against the modelled player it is meant
+// to be an even match for).
 static int misses_at_anchor(int i, Rules rules) {
     return rules == Rules::classic ? anchor(i).misread_per_mille : ARCADE_ANCHOR_MISSES[i];
 }
