@@ -18,7 +18,7 @@ complain() {
     status=1
 }
 
-platform_dirs=(src/platform src/platform/x11 src/platform/sound src/platform/network src/platform/files)
+platform_dirs=(src/platform src/platform/x11 src/platform/sound src/platform/network src/platform/files src/platform/text)
 
 # resolve FILE NAME DIR...: the path the compiler takes for `#include "NAME"`
 # in FILE, looking beside FILE first and then in each DIR; empty if none.

@@ -1,5 +1,6 @@
 // The arcade rules' own steps; see arcade.h.
 #include "arcade.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,12 +14,12 @@ std::string arcade_refusal(const RuleSizes& z) {
     const int narrowest = std::min(z.paddle1_w, z.paddle2_w);
     const int lowest = std::min(z.paddle1_h, z.paddle2_h);
     if (narrowest < ARCADE_CEILING_SPEED) {
-        return "Reguły arkadowe potrzebują paletek szerokich na co najmniej " +
-               std::to_string(ARCADE_CEILING_SPEED) + " pikseli, a ta ma " +
+        return tr("Reguły arkadowe potrzebują paletek szerokich na co najmniej ") +
+               std::to_string(ARCADE_CEILING_SPEED) + tr(" pikseli, a ta ma ") +
                std::to_string(narrowest) + ".";
     }
-    return "Reguły arkadowe potrzebują piłki nie wyższej od paletek: piłka ma " +
-           std::to_string(z.ball_h) + " pikseli, paletka " + std::to_string(lowest) + ".";
+    return tr("Reguły arkadowe potrzebują piłki nie wyższej od paletek: piłka ma ") +
+           std::to_string(z.ball_h) + tr(" pikseli, paletka ") + std::to_string(lowest) + ".";
 }
 
 void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int ball_h,
@@ -42,7 +43,7 @@ void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int bal
 }
 
 const char* rules_name(Rules rules) {
-    return rules == Rules::arcade ? "arkadowe" : "klasyczne";
+    return rules == Rules::arcade ? tr("arkadowe") : tr("klasyczne");
 }
 
 const char* rules_option_name(Rules rules) {

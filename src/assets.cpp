@@ -5,6 +5,7 @@
 #include "masked_copy.h"
 #include "media_check.h"
 #include "quit.h"
+#include "translation.h"
 
 static const int BUFFER_W = 800;
 static const int BUFFER_H = 600;
@@ -40,16 +41,17 @@ static SAMPLE* load_sound(const char* path, const char* failure_text) {
 void load_assets(GameAssets& assets) {
     assets.buffer = create_bitmap(BUFFER_W, BUFFER_H);
     if (!assets.buffer) {
-        quit_with_message("Nie mogę utworzyć bufora !");
+        quit_with_message(tr("Nie mogę utworzyć bufora !"));
     }
     speed_up_masked_copies_into(assets.buffer);
-    assets.ball = load_image(BALL_PATH, "nie mogę załadować obrazka Ball!");
-    assets.paddle1 = load_image(PADDLE1_PATH, "nie mogę załadować obrazka Player !");
-    assets.paddle2 = load_image(PADDLE2_PATH, "nie mogę załadować obrazka Player 2 !");
-    assets.background = load_image("backgrounds/bg.bmp", "nie mogę załadować obrazka Background!");
-    assets.music = load_sound("music/mortal.wav", "nie mogę załadować dzwieku Mortal !");
-    assets.applause = load_sound("sound/applause.wav", "nie mogę załadować dzwieku Applause !");
-    assets.hit = load_sound("sound/vizi.wav", "nie mogę załadować dzwieku Vizi !");
+    assets.ball = load_image(BALL_PATH, tr("nie mogę załadować obrazka Ball!"));
+    assets.paddle1 = load_image(PADDLE1_PATH, tr("nie mogę załadować obrazka Player !"));
+    assets.paddle2 = load_image(PADDLE2_PATH, tr("nie mogę załadować obrazka Player 2 !"));
+    assets.background =
+        load_image("backgrounds/bg.bmp", tr("nie mogę załadować obrazka Background!"));
+    assets.music = load_sound("music/mortal.wav", tr("nie mogę załadować dzwieku Mortal !"));
+    assets.applause = load_sound("sound/applause.wav", tr("nie mogę załadować dzwieku Applause !"));
+    assets.hit = load_sound("sound/vizi.wav", tr("nie mogę załadować dzwieku Vizi !"));
 }
 
 bool installed_rule_sizes(RuleSizes& sizes) {

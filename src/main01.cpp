@@ -18,6 +18,7 @@
 #include "quit.h"
 #include "render.h"
 #include "sound_setup.h"
+#include "translation.h"
 #include "watch_way.h"
 #include "way_to_play.h"
 #include "window_focus.h"
@@ -74,7 +75,23 @@ static bool rules_fit_the_pictures(const Options& options) {
     return false;
 }
 
+// Every start but the bare game's speaks the desktop's language (its
+// --help and its refusals too); the bare game reads no locale at all.
+static void speak_the_desktops_language() {
+    std::string why;
+    if (!start_translations(why)) {
+        if (desktop_language() == Language::english) {
+            say_line(why + tr("; gram po polsku."));
+        }
+        return;
+    }
+    use_language(desktop_language());
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1) {
+        speak_the_desktops_language();
+    }
     Options options;
     const int status = parse_options(argc, argv, options);
     if (status >= 0) {
@@ -101,7 +118,7 @@ int main(int argc, char** argv) {
     if (allegro_init() != 0) {
         // With no X display there is no system driver, and every further
         // library call would crash; there is no box to show this in either.
-        std::fprintf(stderr, "paddleball: nie mogę uruchomić biblioteki Allegro: %s\n",
+        std::fprintf(stderr, tr("paddleball: nie mogę uruchomić biblioteki Allegro: %s\n"),
                      allegro_error);
         return 0;
     }
@@ -112,7 +129,7 @@ int main(int argc, char** argv) {
     name_window_for_desktop();
     const WindowSize size = window_size_for(start.scale, start.largest, start.fullscreen);
     if (!open_game_window(size, start.fullscreen, place_frame)) {
-        quit_with_message("Nie mogę otworzyć okna gry 640x480 !");
+        quit_with_message(tr("Nie mogę otworzyć okna gry 640x480 !"));
     }
     // A machine without a sound device gets the silent driver: samples still
     // load and playing them does nothing.

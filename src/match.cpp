@@ -5,6 +5,7 @@
 #include "arcade.h"
 #include "cues.h"
 #include "kolizja.h"
+#include "translation.h"
 
 #include <cstdlib>
 
@@ -190,7 +191,7 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
 }
 
 const char* winner_text(int winner) {
-    return winner == 1 ? "Wygral gracz 1!" : "Wygral gracz 2!";
+    return winner == 1 ? tr("Wygral gracz 1!") : tr("Wygral gracz 2!");
 }
 
 RuleSizes rule_sizes(const GameAssets& assets) {

@@ -8,14 +8,15 @@
 #include "look_pictures.h"
 #include "look_text.h"
 #include "render.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <allegro.h>
 
-const char* const KEYS_CHOOSE = "Enter wybiera · Escape wraca";
-const char* const KEYS_CHANGE = "Enter wybiera · strzałki zmieniają · Escape wraca";
-const char* const KEYS_TYPE = "pisz · Backspace kasuje · Enter wybiera · Escape wraca";
-const char* const KEYS_WAITING = "Escape kończy.";
+const char* const KEYS_CHOOSE = TR_NOOP("Enter wybiera · Escape wraca");
+const char* const KEYS_CHANGE = TR_NOOP("Enter wybiera · strzałki zmieniają · Escape wraca");
+const char* const KEYS_TYPE = TR_NOOP("pisz · Backspace kasuje · Enter wybiera · Escape wraca");
+const char* const KEYS_WAITING = TR_NOOP("Escape kończy.");
 
 static const int PICTURE_W = 640;
 static const int PICTURE_H = 480;
@@ -226,7 +227,7 @@ static void draw_wait(BITMAP* b, const GameAssets& assets, const Layout& l, int 
     const int x = left + static_cast<int>(travelled < span ? travelled : 2L * span - travelled);
     hline(b, left, l.wait_y + assets.ball->h / 2, right + assets.ball->w, line_colour(assets));
     masked_blit(assets.ball, b, 0, 0, x, l.wait_y, assets.ball->w, assets.ball->h);
-    draw_look_text(b, "czekam " + std::to_string(waited_ms / 1000) + " s", PICTURE_W / 2,
+    draw_look_text(b, tr("czekam ") + std::to_string(waited_ms / 1000) + " s", PICTURE_W / 2,
                    l.wait_y + assets.ball->h + 6, 1, makecol(205, 215, 205));
 }
 

@@ -5,6 +5,7 @@
 #include "assets.h"
 #include "cues.h"
 #include "quit.h"
+#include "translation.h"
 
 #include <string>
 
@@ -39,7 +40,7 @@ const LookMedia& load_look_media() {
     media.back = load_sound("sound/menu_back.wav", missing);
     media.refuse = load_sound("sound/menu_refuse.wav", missing);
     if (!missing.empty()) {
-        say_line("menu bez tego, czego nie mogę załadować: " + missing);
+        say_line(tr("menu bez tego, czego nie mogę załadować: ") + missing);
     }
     return media;
 }

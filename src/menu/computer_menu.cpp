@@ -5,11 +5,13 @@
 #include "arcade.h"
 #include "auto_memory_file.h"
 #include "match_screen.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <string>
 
-static const char* const LEVEL_TEXTS[] = {"łatwy", "średni", "trudny", "dopasowany", "mistrz"};
+static const char* const LEVEL_TEXTS[] = {TR_NOOP("łatwy"), TR_NOOP("średni"), TR_NOOP("trudny"),
+                                          TR_NOOP("dopasowany"), TR_NOOP("mistrz")};
 // The order of strength, as the menu lists them.
 static const Level LEVEL_ORDER[] = {Level::easy, Level::normal, Level::hard, Level::master,
                                     Level::automatic};
@@ -25,8 +27,8 @@ static int level_index(Level level) {
 
 static std::string side_text(const Settings& s) {
     const KeyBinding& k = s.keys[s.person_side - 1];
-    return std::string(s.person_side == 1 ? "lewą" : "prawą") + " (" + key_name(k.up) + ", " +
-           key_name(k.down) + ", " + key_name(k.serve) + ")";
+    return std::string(s.person_side == 1 ? tr("lewą") : tr("prawą")) + " (" + key_name(k.up) +
+           ", " + key_name(k.down) + ", " + key_name(k.serve) + ")";
 }
 
 // Playing against the computer: which side the person plays and at which
@@ -34,17 +36,17 @@ static std::string side_text(const Settings& s) {
 void computer_menu(FrontEnd& fe) {
     enum { SIDE = 1, LEVEL, RULES, PLAY, NEW_PLAYER, BACK };
     Menu menu;
-    menu.title = "Z komputerem";
+    menu.title = tr("Z komputerem");
     for (;;) {
         Settings& s = fe.settings;
-        menu.items = {{"Grasz stroną", side_text(s), SIDE},
-                      {"Poziom", LEVEL_TEXTS[static_cast<int>(s.level)], LEVEL},
-                      {"Zasady", rules_name(s.rules), RULES},
-                      {"Graj", "", PLAY}};
+        menu.items = {{tr("Grasz stroną"), side_text(s), SIDE},
+                      {tr("Poziom"), tr(LEVEL_TEXTS[static_cast<int>(s.level)]), LEVEL},
+                      {tr("Zasady"), rules_name(s.rules), RULES},
+                      {tr("Graj"), "", PLAY}};
         if (s.level == Level::automatic) {
-            menu.items.push_back({"Graj jako nowy gracz", "", NEW_PLAYER});
+            menu.items.push_back({tr("Graj jako nowy gracz"), "", NEW_PLAYER});
         }
-        menu.items.push_back({"Wróć", "", BACK});
+        menu.items.push_back({tr("Wróć"), "", BACK});
         menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();

@@ -11,6 +11,7 @@
 #include "menu_input.h"
 #include "quit.h"
 #include "screens.h"
+#include "translation.h"
 
 #include <memory>
 #include <string>
@@ -48,12 +49,12 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
     Menu menu;
     menu.title = "paddleball";
     menu.title_picture = true;
-    menu.keys = "Enter wybiera · Escape: Wyjście";
+    menu.keys = tr("Enter wybiera · Escape: Wyjście");
     menu.idle_after_ms = TITLE_DEMO_AFTER_MS;
-    menu.items = {{"Dwóch graczy", "", TWO}, {"Z komputerem", "", COMPUTER},
-                  {"Pokaz", "", DEMO},       {"Przez sieć", "", NETWORK},
-                  {"Powtórki", "", REPLAYS}, {"Ustawienia", "", SETTINGS},
-                  {"Wyjście", "", QUIT}};
+    menu.items = {{tr("Dwóch graczy"), "", TWO}, {tr("Z komputerem"), "", COMPUTER},
+                  {tr("Pokaz"), "", DEMO},       {tr("Przez sieć"), "", NETWORK},
+                  {tr("Powtórki"), "", REPLAYS}, {tr("Ustawienia"), "", SETTINGS},
+                  {tr("Wyjście"), "", QUIT}};
     menu.note = said;
     while (!fe.leaving) {
         const MenuAnswer a = ask(fe, menu);
@@ -105,7 +106,7 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
     }
     std::string why;
     if (!keep_settings_if_due(fe.file, fe.settings, true, why)) {
-        say_line("nie mogę zapisać ustawień: " + why);
+        say_line(tr("nie mogę zapisać ustawień: ") + why);
     }
     free_look_media();
     free_look_pictures();
@@ -116,6 +117,7 @@ WayToPlay front_end(const Options& options) {
     WayToPlay way;
     way.before_window = [options, start](StartRequest& request) {
         start->settings = load_settings(start->file, start->said);
+        apply_language(start->settings);
         const WindowWanted w = window_wanted(options, start->settings);
         request.scale = w.scale;
         request.largest = w.largest;

@@ -15,6 +15,7 @@
 #include "render.h"
 #include "replay.h"
 #include "sound_setup.h"
+#include "translation.h"
 
 #include <allegro.h>
 
@@ -34,13 +35,13 @@ static PauseAnswer pause_menu(FrontEnd& fe, const MatchState& state, bool can_re
     hold_sounds();
     enum { RESUME = 1, AGAIN, TO_MENU };
     Menu menu;
-    menu.title = "Pauza";
+    menu.title = tr("Pauza");
     menu.over_field = true;
-    menu.items.push_back({"Wznów", "", RESUME});
+    menu.items.push_back({tr("Wznów"), "", RESUME});
     if (can_restart) {
-        menu.items.push_back({"Od nowa", "", AGAIN});
+        menu.items.push_back({tr("Od nowa"), "", AGAIN});
     }
-    menu.items.push_back({"Menu", "", TO_MENU});
+    menu.items.push_back({tr("Menu"), "", TO_MENU});
     for (;;) {
         const MenuAnswer a = ask(fe, menu, &state);
         if (fe.leaving || (a.kind == MenuAnswerKind::chose && a.action == TO_MENU)) {
@@ -69,13 +70,13 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
     enum { REMATCH = 1, TO_MENU };
     Menu menu;
     menu.title = title;
-    menu.lines = {"Wynik: " + std::to_string(state.p1.score) + " : " +
+    menu.lines = {tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
                   std::to_string(state.p2.score)};
     menu.large_line = 0;
     if (can_rematch) {
-        menu.items.push_back({"Rewanż", "", REMATCH});
+        menu.items.push_back({tr("Rewanż"), "", REMATCH});
     }
-    menu.items.push_back({"Menu", "", TO_MENU});
+    menu.items.push_back({tr("Menu"), "", TO_MENU});
     forget_menu_events();
     for (;;) {
         const MenuAnswer a = ask(fe, menu);
@@ -102,7 +103,7 @@ bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplayS
     std::string why;
     const std::string path = new_replay_path(why);
     if (path.empty()) {
-        say_line("nie mogę nagrywać (" + why + "); gram bez nagrywania.");
+        say_line(tr("nie mogę nagrywać (") + why + tr("); gram bez nagrywania."));
         return false;
     }
     ReplayHeader header;
@@ -243,7 +244,8 @@ void watch_replay(FrontEnd& fe, const Replay& replay) {
         }
         if (end.winner != 0 || end.replay_over) {
             stop_clock();
-            result_menu(fe, state, end.winner ? winner_text(end.winner) : "Koniec nagrania", false);
+            result_menu(fe, state, end.winner ? winner_text(end.winner) : tr("Koniec nagrania"),
+                        false);
             return;
         }
         if (ending_signal() != 0) {

@@ -1,6 +1,8 @@
 // One piece of code for every menu: see menu.h.
 #include "menu.h"
 
+#include "translation.h"
+
 #include <allegro.h>
 
 ScreenPicture picture_of(const Menu& menu) {
@@ -18,9 +20,9 @@ ScreenPicture picture_of(const Menu& menu) {
     p.note = menu.note;
     p.keys = !menu.keys.empty()   ? menu.keys
              : menu.items.empty() ? ""
-             : menu.typed         ? KEYS_TYPE
-             : values             ? KEYS_CHANGE
-                                  : KEYS_CHOOSE;
+             : menu.typed         ? tr(KEYS_TYPE)
+             : values             ? tr(KEYS_CHANGE)
+                                  : tr(KEYS_CHOOSE);
     return p;
 }
 

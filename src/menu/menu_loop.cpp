@@ -10,6 +10,7 @@
 #include "look_media.h"
 #include "menu_input.h"
 #include "render.h"
+#include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
@@ -104,7 +105,7 @@ MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
         }
         std::string why;
         if (!keep_settings_if_due(fe.file, fe.settings, false, why)) {
-            menu.note = "Nie mogę zapisać ustawień: " + why;
+            menu.note = tr("Nie mogę zapisać ustawień: ") + why;
             changed = true;
         }
         // A match held behind the menu needs its link looked after often.
@@ -164,6 +165,20 @@ void apply_window(FrontEnd& fe) {
         open_game_window(window_size_for(1, false, false), false, place_frame);
     }
     watch_window_focus(); // a new graphics mode may have cleared its callbacks
+}
+
+void apply_language(const Settings& settings) {
+    switch (settings.language) {
+    case LanguageChoice::polish:
+        use_language(Language::polish);
+        break;
+    case LanguageChoice::english:
+        use_language(Language::english);
+        break;
+    case LanguageChoice::automatic:
+        use_language(desktop_language());
+        break;
+    }
 }
 
 void apply_volumes(FrontEnd& fe) {

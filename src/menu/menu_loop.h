@@ -53,6 +53,9 @@ WindowWanted window_wanted(const Options& options, const Settings& settings);
 void apply_window(FrontEnd& fe);
 // The volumes as the settings ask for them, at once.
 void apply_volumes(FrontEnd& fe);
+// The texts' language as the settings ask for it (automatic: the
+// desktop's), from the next screen drawn on.
+void apply_language(const Settings& settings);
 
 // A key's name as the player's keyboard prints it.
 std::string key_name(int scancode);

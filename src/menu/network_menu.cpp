@@ -17,6 +17,7 @@
 #include "render.h"
 #include "replay.h"
 #include "screens.h"
+#include "translation.h"
 #include "watch_game.h"
 #include "x11_window.h"
 
@@ -25,16 +26,16 @@
 
 static const int WAIT_FRAME_MS = 40; // a wait's ball moves 25 times a second
 
-// The pause of a network match: "Wznów" or "Menu", the link looked after
+// The pause of a network match: "Wznów" or tr("Menu"), the link looked after
 // while the player chooses.
 static bool network_pause(FrontEnd& fe, const MatchState& state,
                           const std::function<bool()>& look_after_link) {
     enum { RESUME = 1, TO_MENU };
     Menu menu;
     menu.title = "Pauza";
-    menu.lines = {"Drugi gracz czeka."};
+    menu.lines = {tr("Drugi gracz czeka.")};
     menu.over_field = true;
-    menu.items = {{"Wznów", "", RESUME}, {"Menu", "", TO_MENU}};
+    menu.items = {{tr("Wznów"), "", RESUME}, {tr("Menu"), "", TO_MENU}};
     const MenuAnswer a = ask(fe, menu, &state, &look_after_link);
     forget_menu_events();
     return !fe.leaving && (a.kind == MenuAnswerKind::back ||
@@ -43,15 +44,15 @@ static bool network_pause(FrontEnd& fe, const MatchState& state,
 
 // The result of a won network match, the link kept: "Rewanż" starts a new
 // match once both players have chosen it (the one who waits is shown so),
-// "Menu" leaves and the other is told. True for the rematch.
+// tr("Menu") leaves and the other is told. True for the rematch.
 static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const MatchState& state,
                            const NetEnd& end) {
     enum { REMATCH = 1, TO_MENU };
     Menu menu;
     menu.title = end.text;
     const std::string score =
-        "Wynik: " + std::to_string(state.p1.score) + " : " + std::to_string(state.p2.score);
-    menu.items = {{"Rewanż", "", REMATCH}, {"Menu", "", TO_MENU}};
+        tr("Wynik: ") + std::to_string(state.p1.score) + " : " + std::to_string(state.p2.score);
+    menu.items = {{tr("Rewanż"), "", REMATCH}, {tr("Menu"), "", TO_MENU}};
     RematchWait wait;
     bool agreed = false, anew = false; // anew: the menu ended by news, to be shown again
     const std::function<bool()> look = [&] {
@@ -70,12 +71,12 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
         menu.lines = {score};
         if (wait.ended) {
             menu.lines.push_back(wait.text);
-            menu.items = {{"Menu", "", TO_MENU}};
+            menu.items = {{tr("Menu"), "", TO_MENU}};
             menu.chosen = 0;
         } else if (wait.mine) {
-            menu.lines.push_back("Czekam, aż drugi gracz wybierze Rewanż...");
+            menu.lines.push_back(tr("Czekam, aż drugi gracz wybierze Rewanż..."));
         } else if (wait.theirs) {
-            menu.lines.push_back("Drugi gracz chce rewanżu.");
+            menu.lines.push_back(tr("Drugi gracz chce rewanżu."));
         }
         anew = false;
         const MenuAnswer a = ask(fe, menu, nullptr, wait.ended ? nullptr : &look);
@@ -93,7 +94,7 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
         }
         if (a.kind == MenuAnswerKind::chose && a.action == REMATCH && !wait.ended) {
             wait.mine = true;
-            menu.items = {{"Menu", "", TO_MENU}};
+            menu.items = {{tr("Menu"), "", TO_MENU}};
             menu.chosen = 0;
             look_at_rematch(link, wait); // the choice goes at once
             agreed = rematch_agreed(wait, hosting);
@@ -173,12 +174,12 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
             continue;
         }
         Menu result;
-        result.title = end.winner ? end.text : "Koniec gry";
-        result.lines = {end.winner ? "Wynik: " + std::to_string(state.p1.score) + " : " +
+        result.title = end.winner ? end.text : tr("Koniec gry");
+        result.lines = {end.winner ? tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
                                          std::to_string(state.p2.score)
                                    : end.text};
         result.large_line = end.winner ? 0 : -1;
-        result.items = {{"Menu", "", 1}};
+        result.items = {{tr("Menu"), "", 1}};
         forget_menu_events();
         ask(fe, result);
         return;
@@ -216,12 +217,12 @@ static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
     }
     Menu result;
     const bool won = end == winner_text(1) || end == winner_text(2);
-    result.title = won ? end : "Koniec oglądania";
-    result.lines = {won ? "Wynik: " + std::to_string(state.p1.score) + " : " +
+    result.title = won ? end : tr("Koniec oglądania");
+    result.lines = {won ? tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
                               std::to_string(state.p2.score)
                         : end};
     result.large_line = won ? 0 : -1;
-    result.items = {{"Menu", "", 1}};
+    result.items = {{tr("Menu"), "", 1}};
     forget_menu_events();
     ask(fe, result);
 }
@@ -232,7 +233,7 @@ static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
 static void join_menu(FrontEnd& fe, int port, bool watching) {
     enum { TYPED = 1000, BACK, FOUND = 2000 };
     Menu menu;
-    menu.title = watching ? "Oglądaj mecz" : "Dołącz do gry";
+    menu.title = watching ? tr("Oglądaj mecz") : tr("Dołącz do gry");
     std::string typed, why;
     HomeBrowser* browser = browse_home_games(why);
     std::vector<HomeGame> found;
@@ -246,12 +247,12 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
     for (;;) {
         found = home_games_now(browser, &seen_changes);
         menu.items.clear();
-        menu.items.push_back({"Adres", typed, TYPED});
+        menu.items.push_back({tr("Adres"), typed, TYPED});
         for (size_t i = 0; i < found.size(); ++i) {
             menu.items.push_back({found[i].name,
-                                  found[i].protocol != NET_PROTOCOL ? "inna wersja"
-                                  : found[i].playing                ? "gra mecz"
-                                                                    : "czeka",
+                                  found[i].protocol != NET_PROTOCOL ? tr("inna wersja")
+                                  : found[i].playing                ? tr("gra mecz")
+                                                                    : tr("czeka"),
                                   FOUND + static_cast<int>(i)});
         }
         for (int i = 0; i < REMEMBERED_ADDRESSES; ++i) {
@@ -259,12 +260,12 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
                 menu.items.push_back({fe.settings.addresses[i], "", i});
             }
         }
-        menu.items.push_back({"Wróć", "", BACK});
-        menu.lines = {"Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4",
-                      watching ? "gry, która gra mecz, i naciśnij Enter."
-                               : "gry, która czeka, i naciśnij Enter."};
+        menu.items.push_back({tr("Wróć"), "", BACK});
+        menu.lines = {tr("Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4"),
+                      watching ? tr("gry, która gra mecz, i naciśnij Enter.")
+                               : tr("gry, która czeka, i naciśnij Enter.")};
         menu.lines.push_back(!browser        ? no_home_network_line(why)
-                             : found.empty() ? "W sieci domowej nie widzę jeszcze żadnej gry."
+                             : found.empty() ? tr("W sieci domowej nie widzę jeszcze żadnej gry.")
                                              : "");
         menu.typing_item = 0;
         menu.typed = &typed;
@@ -291,12 +292,12 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
             host = a.action == TYPED ? typed : fe.settings.addresses[static_cast<size_t>(a.action)];
         }
         if (host.empty()) {
-            refuse(menu, "Najpierw wpisz adres.");
+            refuse(menu, tr("Najpierw wpisz adres."));
             continue;
         }
         const std::string name =
             a.action >= FOUND ? found[static_cast<size_t>(a.action - FOUND)].name : host;
-        show_line(fe, menu.title, "Łączę się z " + name + "...");
+        show_line(fe, menu.title, tr("Łączę się z ") + name + "...");
         std::string said;
         Rules hosts_rules = Rules::classic;
         NetLink* link = watching ? open_watch_before_window(host, game_port, &said)
@@ -331,7 +332,8 @@ static OnlineConfig online_config(const FrontEnd& fe) {
 // "Graj przez internet": a code, shown while the host waits (and put on
 // the clipboard), found through the broker in the settings.
 static bool host_online(FrontEnd& fe, int port, std::string& said) {
-    show_line(fe, "Graj przez internet", "Łączę się z pośrednikiem " + fe.settings.broker + "...");
+    show_line(fe, tr("Graj przez internet"),
+              tr("Łączę się z pośrednikiem ") + fe.settings.broker + "...");
     NetLink* link = nullptr;
     std::string code;
     OnlineHost* online = start_online_host(online_config(fe), link, code, said);
@@ -352,12 +354,13 @@ static bool host_online(FrontEnd& fe, int port, std::string& said) {
 static void join_by_code(FrontEnd& fe, int port, bool watching) {
     enum { TYPED = 1, BACK };
     Menu menu;
-    menu.title = watching ? "Oglądaj kodem" : "Dołącz kodem";
+    menu.title = watching ? tr("Oglądaj kodem") : tr("Dołącz kodem");
     std::string typed;
-    menu.items = {{"Kod", typed, TYPED}, {"Wróć", "", BACK}};
-    menu.lines = {watching ? "Wpisz kod dla widzów, który pokazuje okno gospodarza,"
-                           : "Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4),",
-                  "i naciśnij Enter."};
+    menu.items = {{tr("Kod"), typed, TYPED}, {tr("Wróć"), "", BACK}};
+    menu.lines = {watching
+                      ? tr("Wpisz kod dla widzów, który pokazuje okno gospodarza,")
+                      : tr("Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4),"),
+                  tr("i naciśnij Enter.")};
     menu.typing_item = 0;
     menu.typed = &typed;
     menu.typed_max = 32;
@@ -372,7 +375,7 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
         }
         std::string said;
         if (watching) {
-            show_line(fe, menu.title, "Łączę się z pośrednikiem " + fe.settings.broker + "...");
+            show_line(fe, menu.title, tr("Łączę się z pośrednikiem ") + fe.settings.broker + "...");
             CodeWatch* by_code = open_code_watch(online_config(fe), typed, said);
             if (!by_code) {
                 menu.note = said;
@@ -381,8 +384,8 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
             watch_from_menu(fe, nullptr, by_code);
             return;
         }
-        const std::string seeking = "Szukam gry z kodem " + typed + "...";
-        show_line(fe, "Dołącz kodem", seeking, 0);
+        const std::string seeking = tr("Szukam gry z kodem ") + typed + "...";
+        show_line(fe, tr("Dołącz kodem"), seeking, 0);
         OnlineConfig config = online_config(fe);
         using Clock = std::chrono::steady_clock;
         const Clock::time_point began = Clock::now();
@@ -391,7 +394,7 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
             const Clock::time_point now = Clock::now();
             if (now - drawn >= std::chrono::milliseconds(WAIT_FRAME_MS)) {
                 drawn = now;
-                show_line(fe, "Dołącz kodem", seeking,
+                show_line(fe, tr("Dołącz kodem"), seeking,
                           static_cast<int>(
                               std::chrono::duration_cast<std::chrono::milliseconds>(now - began)
                                   .count()));
@@ -400,7 +403,7 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
         NetLink* link = join_online(config, typed, said);
         Rules hosts_rules = Rules::classic;
         if (link) {
-            link = greet_connected_host(link, "gospodarz z kodem", &said, Rules::classic,
+            link = greet_connected_host(link, tr("gospodarz z kodem"), &said, Rules::classic,
                                         &hosts_rules);
         }
         if (!link) {
@@ -416,16 +419,16 @@ void network_menu(FrontEnd& fe) {
     enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, WATCH, WATCH_CODE, RULES, BACK };
     const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
     Menu menu;
-    menu.title = "Przez sieć";
-    menu.lines = {"Każdy gra na swojej klawiaturze; port UDP " + std::to_string(port) + "."};
-    menu.items = {{"Czekaj na drugiego gracza", "", HOST},
-                  {"Dołącz do gry", "", JOIN},
-                  {"Graj przez internet", "", HOST_ONLINE},
-                  {"Dołącz kodem", "", JOIN_CODE},
-                  {"Oglądaj mecz", "", WATCH},
-                  {"Oglądaj kodem", "", WATCH_CODE},
-                  {"Zasady gospodarza", "", RULES}, // a joining game plays by the host's
-                  {"Wróć", "", BACK}};
+    menu.title = tr("Przez sieć");
+    menu.lines = {tr("Każdy gra na swojej klawiaturze; port UDP ") + std::to_string(port) + "."};
+    menu.items = {{tr("Czekaj na drugiego gracza"), "", HOST},
+                  {tr("Dołącz do gry"), "", JOIN},
+                  {tr("Graj przez internet"), "", HOST_ONLINE},
+                  {tr("Dołącz kodem"), "", JOIN_CODE},
+                  {tr("Oglądaj mecz"), "", WATCH},
+                  {tr("Oglądaj kodem"), "", WATCH_CODE},
+                  {tr("Zasady gospodarza"), "", RULES}, // a joining game plays by the host's
+                  {tr("Wróć"), "", BACK}};
     for (;;) {
         menu.items[6].value = rules_name(fe.settings.rules);
         const MenuAnswer a = ask(fe, menu);

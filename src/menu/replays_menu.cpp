@@ -5,6 +5,7 @@
 #include "match_screen.h"
 #include "replay.h"
 #include "screens.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,15 +24,15 @@ struct Listed {
 static std::string kind_of(const ReplayHeader& h) {
     const SideKind a = h.sides[0].kind, b = h.sides[1].kind;
     if (a == SideKind::remote || b == SideKind::remote) {
-        return "przez sieć";
+        return tr("przez sieć");
     }
     if (a == SideKind::computer && b == SideKind::computer) {
-        return "pokaz";
+        return tr("pokaz");
     }
     if (a == SideKind::computer || b == SideKind::computer) {
         return "z komputerem";
     }
-    return "dwóch graczy";
+    return tr("dwóch graczy");
 }
 
 static std::string describe(const std::string& path, time_t when) {
@@ -42,13 +43,13 @@ static std::string describe(const std::string& path, time_t when) {
     Replay replay;
     std::string why;
     if (!read_replay_file(path, replay, why)) {
-        return std::string(date) + "  uszkodzone";
+        return std::string(date) + tr("  uszkodzone");
     }
     // Won, left during the match (its end block says so), or cut short.
-    const std::string score = !replay.finished ? "niedokończone"
+    const std::string score = !replay.finished ? tr("niedokończone")
                                                : std::to_string(replay.score1) + ":" +
                                                      std::to_string(replay.score2) +
-                                                     (replay.winner ? "" : ", przerwany");
+                                                     (replay.winner ? "" : tr(", przerwany"));
     return std::string(date) + "  " + kind_of(replay.header) + "  " + score;
 }
 
@@ -90,9 +91,9 @@ static std::vector<Listed> list_recordings() {
 static bool confirm(FrontEnd& fe, const std::string& question) {
     enum { YES = 1, NO };
     Menu menu;
-    menu.title = "Usunąć?";
+    menu.title = tr("Usunąć?");
     menu.lines = {question};
-    menu.items = {{"Nie", "", NO}, {"Tak", "", YES}};
+    menu.items = {{tr("Nie"), "", NO}, {tr("Tak"), "", YES}};
     const MenuAnswer a = ask(fe, menu);
     return a.kind == MenuAnswerKind::chose && a.action == YES;
 }
@@ -101,9 +102,9 @@ static bool confirm(FrontEnd& fe, const std::string& question) {
 static void recording_menu(FrontEnd& fe, const Listed& listed) {
     enum { WATCH = 1, DELETE, BACK };
     Menu menu;
-    menu.title = "Nagranie";
+    menu.title = tr("Nagranie");
     menu.lines = {listed.text};
-    menu.items = {{"Oglądaj", "", WATCH}, {"Usuń", "", DELETE}, {"Wróć", "", BACK}};
+    menu.items = {{tr("Oglądaj"), "", WATCH}, {tr("Usuń"), "", DELETE}, {tr("Wróć"), "", BACK}};
     for (;;) {
         const MenuAnswer a = ask(fe, menu);
         if (goes_back(fe, a, BACK)) {
@@ -115,7 +116,7 @@ static void recording_menu(FrontEnd& fe, const Listed& listed) {
         if (a.action == DELETE) {
             if (confirm(fe, listed.text)) {
                 if (std::remove(listed.path.c_str()) != 0) {
-                    refuse(menu, "Nie mogę usunąć " + listed.path + ".");
+                    refuse(menu, tr("Nie mogę usunąć ") + listed.path + ".");
                     continue;
                 }
                 return;
@@ -140,17 +141,17 @@ static void recording_menu(FrontEnd& fe, const Listed& listed) {
 
 void replays_menu(FrontEnd& fe) {
     Menu menu;
-    menu.title = "Powtórki";
+    menu.title = tr("Powtórki");
     for (;;) {
         const std::vector<Listed> all = list_recordings();
         menu.items.clear();
         for (size_t i = 0; i < all.size(); ++i) {
             menu.items.push_back({all[i].text, "", static_cast<int>(i)});
         }
-        menu.items.push_back({"Wróć", "", -1});
-        menu.lines = {all.empty() ? "Nie ma jeszcze nagrań: Ustawienia, Nagrywaj każdy mecz."
-                                  : "Najnowsze najpierw; oglądane: 1, 2, 4, 8 albo strzałki "
-                                    "zmieniają szybkość."};
+        menu.items.push_back({tr("Wróć"), "", -1});
+        menu.lines = {all.empty() ? tr("Nie ma jeszcze nagrań: Ustawienia, Nagrywaj każdy mecz.")
+                                  : tr("Najnowsze najpierw; oglądane: 1, 2, 4, 8 albo strzałki "
+                                       "zmieniają szybkość.")};
         menu.chosen = std::min(menu.chosen, static_cast<int>(menu.items.size()) - 1);
         const MenuAnswer a = ask(fe, menu);
         if (goes_back(fe, a, -1)) {

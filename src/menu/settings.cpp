@@ -243,6 +243,14 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
         }
     } else if (section == "window" && name == "save_power") {
         yes_no(value, s.save_power);
+    } else if (section == "window" && name == "language") {
+        // An unknown language leaves it automatic.
+        for (LanguageChoice c :
+             {LanguageChoice::automatic, LanguageChoice::polish, LanguageChoice::english}) {
+            if (value == language_choice_name(c)) {
+                s.language = c;
+            }
+        }
     } else if (section == "play" && name == "record") {
         yes_no(value, s.record_matches);
     } else if (section == "play" && name == "side") {
@@ -287,6 +295,18 @@ const char* relay_choice_name(RelayChoice choice) {
     case RelayChoice::always:
         return "always";
     case RelayChoice::automatic:
+        break;
+    }
+    return "auto";
+}
+
+const char* language_choice_name(LanguageChoice choice) {
+    switch (choice) {
+    case LanguageChoice::polish:
+        return "polish";
+    case LanguageChoice::english:
+        return "english";
+    case LanguageChoice::automatic:
         break;
     }
     return "auto";
@@ -351,6 +371,8 @@ std::string settings_text(const Settings& s) {
          "\n\n[window]\n# 1x, 2x, 3x, largest or fullscreen\nsize = " +
          WINDOW_NAMES[static_cast<int>(s.window)] +
          "\nsave_power = " + (s.save_power ? "yes" : "no") +
+         "\n# the texts' language: auto (the desktop's), polish or english\nlanguage = " +
+         language_choice_name(s.language) +
          "\n\n[play]\nrecord = " + (s.record_matches ? "yes" : "no") +
          "\nside = " + (s.person_side == 2 ? "right" : "left") +
          "\nlevel = " + LEVEL_NAMES[static_cast<int>(s.level)] +

@@ -12,6 +12,8 @@
 #include <string>
 
 enum class WindowChoice { x1, x2, x3, largest, fullscreen };
+// The language of the window's texts: as the desktop's, or one chosen.
+enum class LanguageChoice { automatic, polish, english };
 
 inline constexpr int VOLUME_STEPS = 10; // 0 silent to 10 as loud as the game mixes it
 inline constexpr int REMEMBERED_ADDRESSES = 5;
@@ -24,6 +26,7 @@ struct Settings {
     int effects_volume = VOLUME_STEPS;
     WindowChoice window = WindowChoice::x1;
     bool save_power = false;
+    LanguageChoice language = LanguageChoice::automatic;
     bool record_matches = false;
     // What the player last chose.
     int person_side = 1; // against the computer: 1 plays the left, 2 the right
@@ -39,6 +42,8 @@ struct Settings {
 
 // The settings file's names of the relay's choices: auto, never, always.
 const char* relay_choice_name(RelayChoice choice);
+// And of the languages: auto, polish, english.
+const char* language_choice_name(LanguageChoice choice);
 
 // The key's name in the file (the library's own name for the scancode,
 // "W", "UP", "SPACE"), or null for a scancode that has none or cannot be

@@ -3,6 +3,7 @@
 
 #include "atomic_file.h"
 #include "data_folder.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,7 +52,7 @@ Settings load_settings(SettingsFile& file, std::string& said) {
     std::string why;
     const std::string folder = game_config_folder(true, why);
     if (folder.empty()) {
-        said = "nie mogę zapisywać ustawień (" + why + "); gram z domyślnymi.";
+        said = tr("nie mogę zapisywać ustawień (") + why + tr("); gram z domyślnymi.");
         return settings;
     }
     file.path = folder + "/settings.ini";
@@ -67,9 +68,10 @@ Settings load_settings(SettingsFile& file, std::string& said) {
     }
     const std::string aside = file.path + ".bad";
     if (std::rename(file.path.c_str(), aside.c_str()) == 0) {
-        said = "Plik ustawień był nieczytelny: odłożyłem go jako " + aside + "; gram z domyślnymi.";
+        said = tr("Plik ustawień był nieczytelny: odłożyłem go jako ") + aside +
+               tr("; gram z domyślnymi.");
     } else {
-        said = "Plik ustawień " + file.path + " jest nieczytelny; gram z domyślnymi.";
+        said = tr("Plik ustawień ") + file.path + tr(" jest nieczytelny; gram z domyślnymi.");
         file.path.clear(); // whatever stands there is not overwritten
     }
     return settings;

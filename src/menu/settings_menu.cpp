@@ -5,12 +5,28 @@
 #include "ending_signals.h"
 #include "look_media.h"
 #include "screens.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <allegro.h>
 
-static const char* const CONTROL_TEXTS[3] = {"w górę", "w dół", "serwis"};
-static const char* const WINDOW_TEXTS[] = {"1x", "2x", "3x", "jak największe", "pełny ekran"};
+static const char* const CONTROL_TEXTS[3] = {TR_NOOP("w górę"), TR_NOOP("w dół"),
+                                             TR_NOOP("serwis")};
+static const char* const WINDOW_TEXTS[] = {"1x", "2x", "3x", TR_NOOP("jak największe"),
+                                           TR_NOOP("pełny ekran")};
+
+// A language by its own name, whichever the texts are in.
+static std::string language_text(LanguageChoice choice) {
+    switch (choice) {
+    case LanguageChoice::polish:
+        return "polski";
+    case LanguageChoice::english:
+        return "English";
+    case LanguageChoice::automatic:
+        break;
+    }
+    return tr("automatyczny");
+}
 
 static int& control_key(Settings& s, int player, int control) {
     KeyBinding& k = s.keys[player];
@@ -22,7 +38,7 @@ static std::string bound_where(Settings& s, int scancode, int player, int contro
     for (int p = 0; p < 2; ++p) {
         for (int c = 0; c < 3; ++c) {
             if ((p != player || c != control) && control_key(s, p, c) == scancode) {
-                return "gracz " + std::to_string(p + 1) + ", " + CONTROL_TEXTS[c];
+                return tr("gracz ") + std::to_string(p + 1) + ", " + tr(CONTROL_TEXTS[c]);
             }
         }
     }
@@ -34,11 +50,12 @@ static std::string bound_where(Settings& s, int scancode, int player, int contro
 // already another control's is refused, naming which.
 static std::string take_new_key(FrontEnd& fe, int player, int control) {
     Menu wait;
-    wait.title = "Nowy klawisz";
-    wait.lines = {"Gracz " + std::to_string(player + 1) + ", " + CONTROL_TEXTS[control] + ": " +
-                      "naciśnij nowy klawisz.",
-                  "Escape zostawia " + key_name(control_key(fe.settings, player, control)) + "."};
-    wait.keys = "dowolny klawisz · Escape zostawia stary";
+    wait.title = tr("Nowy klawisz");
+    wait.lines = {tr("Gracz ") + std::to_string(player + 1) + ", " + tr(CONTROL_TEXTS[control]) +
+                      ": " + tr("naciśnij nowy klawisz."),
+                  tr("Escape zostawia ") + key_name(control_key(fe.settings, player, control)) +
+                      "."};
+    wait.keys = tr("dowolny klawisz · Escape zostawia stary");
     draw_menu(*fe.assets, wait);
     forget_menu_events();
     std::vector<MenuEvent> events;
@@ -60,7 +77,7 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
             const std::string where = bound_where(fe.settings, e.scancode, player, control);
             if (!where.empty()) {
                 play_menu_sound(MenuSound::refuse);
-                return "Klawisz " + key_name(e.scancode) + " ma już " + where + ".";
+                return tr("Klawisz ") + key_name(e.scancode) + tr(" ma już ") + where + ".";
             }
             play_menu_sound(MenuSound::choose);
             control_key(fe.settings, player, control) = e.scancode;
@@ -84,10 +101,11 @@ void change_rules(FrontEnd& fe, Menu& menu) {
 }
 
 void settings_menu(FrontEnd& fe) {
-    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, RELAY, BACK };
+    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, RELAY, LANGUAGE, BACK };
     // A match by a code through the broker: where no direct path opens,
     // never, or always.
-    static const char* const RELAY_TEXTS[] = {"gdy trzeba", "nigdy", "zawsze"};
+    static const char* const RELAY_TEXTS[] = {TR_NOOP("gdy trzeba"), TR_NOOP("nigdy"),
+                                              TR_NOOP("zawsze")};
     Menu menu;
     menu.title = "Ustawienia";
     for (;;) {
@@ -95,19 +113,24 @@ void settings_menu(FrontEnd& fe) {
         menu.items.clear();
         for (int p = 0; p < 2; ++p) {
             for (int c = 0; c < 3; ++c) {
-                menu.items.push_back({"Gracz " + std::to_string(p + 1) + ", " + CONTROL_TEXTS[c],
-                                      key_name(control_key(s, p, c)), p * 3 + c});
+                menu.items.push_back(
+                    {tr("Gracz ") + std::to_string(p + 1) + ", " + tr(CONTROL_TEXTS[c]),
+                     key_name(control_key(s, p, c)), p * 3 + c});
             }
         }
-        menu.items.push_back({"Zwykłe klawisze", "", USUAL});
-        menu.items.push_back({"Muzyka", std::to_string(s.music_volume), MUSIC});
-        menu.items.push_back({"Efekty", std::to_string(s.effects_volume), EFFECTS});
-        menu.items.push_back({"Okno", WINDOW_TEXTS[static_cast<int>(s.window)], WINDOW});
-        menu.items.push_back({"Oszczędzanie energii", s.save_power ? "tak" : "nie", POWER});
-        menu.items.push_back({"Nagrywaj każdy mecz", s.record_matches ? "tak" : "nie", RECORD});
-        menu.items.push_back({"Zasady", rules_name(s.rules), RULES});
-        menu.items.push_back({"Pośrednik MQTT", RELAY_TEXTS[static_cast<int>(s.relay)], RELAY});
-        menu.items.push_back({"Wróć", "", BACK});
+        menu.items.push_back({tr("Zwykłe klawisze"), "", USUAL});
+        menu.items.push_back({tr("Muzyka"), std::to_string(s.music_volume), MUSIC});
+        menu.items.push_back({tr("Efekty"), std::to_string(s.effects_volume), EFFECTS});
+        menu.items.push_back({tr("Okno"), tr(WINDOW_TEXTS[static_cast<int>(s.window)]), WINDOW});
+        menu.items.push_back(
+            {tr("Oszczędzanie energii"), s.save_power ? tr("tak") : tr("nie"), POWER});
+        menu.items.push_back(
+            {tr("Nagrywaj każdy mecz"), s.record_matches ? tr("tak") : tr("nie"), RECORD});
+        menu.items.push_back({tr("Zasady"), rules_name(s.rules), RULES});
+        menu.items.push_back(
+            {tr("Pośrednik MQTT"), tr(RELAY_TEXTS[static_cast<int>(s.relay)]), RELAY});
+        menu.items.push_back({tr("Język"), language_text(s.language), LANGUAGE});
+        menu.items.push_back({tr("Wróć"), "", BACK});
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
         if (goes_back(fe, a, BACK)) {
@@ -142,6 +165,10 @@ void settings_menu(FrontEnd& fe) {
             settings_were_changed(fe);
         } else if (a.action == RULES) {
             change_rules(fe, menu);
+        } else if (a.action == LANGUAGE) {
+            s.language = static_cast<LanguageChoice>((static_cast<int>(s.language) + 3 + step) % 3);
+            apply_language(s); // this very screen is drawn again in it
+            settings_were_changed(fe);
         } else if (a.action == RELAY) {
             s.relay = static_cast<RelayChoice>((static_cast<int>(s.relay) + 3 + step) % 3);
             settings_were_changed(fe);

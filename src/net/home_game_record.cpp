@@ -4,6 +4,7 @@
 #include "home_game_record.h"
 
 #include "net_message.h"
+#include "translation.h"
 
 static const char* const PROTOCOL_KEY = "protocol=";
 static const char* const STATE_KEY = "state=";
@@ -42,11 +43,11 @@ void read_home_game_txt(const std::vector<std::string>& entries, HomeGame& game)
 
 std::string home_game_line(const HomeGame& game) {
     std::string line =
-        game.name + "  " + game.address + " port " + std::to_string(game.port) + "  ";
+        game.name + "  " + game.address + tr(" port ") + std::to_string(game.port) + "  ";
     if (game.protocol != NET_PROTOCOL) {
-        line += "(inna wersja gry)";
+        line += tr("(inna wersja gry)");
     } else {
-        line += game.playing ? "(gra mecz)" : "(czeka na drugiego gracza)";
+        line += game.playing ? tr("(gra mecz)") : tr("(czeka na drugiego gracza)");
     }
     return line;
 }

@@ -1,5 +1,6 @@
 // The game's own service on the home network, in the daemon's terms.
 #include "home_games.h"
+#include "translation.h"
 
 #include <chrono>
 #include <thread>
@@ -55,6 +56,6 @@ bool find_home_game(const std::string& name, int wait_ms, HomeGame& found) {
 }
 
 std::string no_home_network_line(const std::string& why) {
-    return "Gry w sieci domowej są niewidoczne (" + why +
-           "): drugi gracz wpisuje adres, paddleball --join ADRES.";
+    return tr("Gry w sieci domowej są niewidoczne (") + why +
+           tr("): drugi gracz wpisuje adres, paddleball --join ADRES.");
 }

@@ -6,6 +6,7 @@
 #include "ending_signals.h"
 #include "look.h"
 #include "quit.h"
+#include "translation.h"
 #include "x11_window.h"
 
 #include <allegro.h>
@@ -32,20 +33,21 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
     const Clock::time_point began = Clock::now();
     const NetHello mine = my_hello(rule_sizes(assets), setup.rules);
     ScreenPicture waiting;
-    waiting.title = "Gra przez sieć";
-    waiting.keys = KEYS_WAITING;
+    waiting.title = tr("Gra przez sieć");
+    waiting.keys = tr(KEYS_WAITING);
     std::vector<std::string>& lines = waiting.lines;
-    lines = {"Czekam na drugiego gracza...", "", "Port: " + std::to_string(port)};
+    lines = {tr("Czekam na drugiego gracza..."), "", tr("Port: ") + std::to_string(port)};
     const std::vector<std::string> addresses = machine_addresses();
     std::string list;
     for (const std::string& a : addresses) {
         list += (list.empty() ? "" : ", ") + a;
     }
-    lines.push_back("Adresy tego komputera: " + (list.empty() ? std::string("brak sieci") : list));
+    lines.push_back(tr("Adresy tego komputera: ") +
+                    (list.empty() ? std::string(tr("brak sieci")) : list));
     lines.push_back("");
     const std::string port_option =
         port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port);
-    lines.push_back("Drugi gracz wpisuje: paddleball --join ADRES" + port_option);
+    lines.push_back(tr("Drugi gracz wpisuje: paddleball --join ADRES") + port_option);
     lines.push_back("");
     const size_t home_line = lines.size() - 1;
     bool greeted = false;
@@ -72,7 +74,7 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
         ScreenPicture shown = waiting;
         if (!setup.watch_code.empty()) {
             // Watchers by the code: theirs under the match's.
-            shown.codes.push_back({"Kod dla widzów", setup.watch_code, ""});
+            shown.codes.push_back({tr("Kod dla widzów"), setup.watch_code, ""});
             shown.lines.push_back(watch_code_line(setup.watch_code));
         }
         shown.waited_ms = static_cast<int>(
@@ -84,7 +86,7 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
         while (next_news(link, news, 0)) {
             if (news.kind == LinkNewsKind::ended) {
                 greeted = false; // that game went; wait for another
-                lines[0] = "Czekam na drugiego gracza...";
+                lines[0] = tr("Czekam na drugiego gracza...");
             } else if (news.kind == LinkNewsKind::message) {
                 NetHello theirs;
                 if (decode_hello(news.data.data(), news.data.size(), theirs)) {
@@ -100,7 +102,7 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
                         return false;
                     }
                     greeted = true;
-                    lines[0] = "Drugi gracz się łączy...";
+                    lines[0] = tr("Drugi gracz się łączy...");
                 } else if (greeted && decode_start(news.data.data(), news.data.size())) {
                     return true;
                 }

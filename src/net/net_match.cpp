@@ -14,6 +14,7 @@
 #include "quit.h"
 #include "render.h"
 #include "sound_setup.h"
+#include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
@@ -198,7 +199,7 @@ static bool take_news(NetRun& run, const GameAssets& assets) {
 static bool check_silence(NetRun& run) {
     const Clock::duration quiet_for = Clock::now() - run.last_heard;
     if (quiet_for > std::chrono::milliseconds(QUIET_END_MS)) {
-        return end_with(run, EndReason::lost, LOST_TEXT);
+        return end_with(run, EndReason::lost, tr(LOST_TEXT));
     }
     const bool quiet = quiet_for > std::chrono::milliseconds(QUIET_HOLD_MS);
     if (quiet == run.quiet) {
@@ -227,7 +228,7 @@ static const char* quiet_note(const NetRun& run) {
         static_cast<int>(std::min<long>(QUIET_END_MS / 1000, (left_ms + 999) / 1000));
     const int at = seconds < 0 ? 0 : seconds;
     if (notes[at].empty()) {
-        notes[at] = "Brak połączenia - czekam jeszcze " + std::to_string(at) + " s";
+        notes[at] = tr("Brak połączenia - czekam jeszcze ") + std::to_string(at) + " s";
     }
     return notes[at].c_str();
 }
@@ -380,8 +381,8 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         play_cues(assets, late, false);
         if (run.rb.mismatch) {
             end_with(run, EndReason::mismatch,
-                     "Gry rozeszły się po " + std::to_string(run.rb.mismatch_tick) +
-                         " tickach: mecz przerwany.");
+                     tr("Gry rozeszły się po ") + std::to_string(run.rb.mismatch_tick) +
+                         tr(" tickach: mecz przerwany."));
             return;
         }
         record_confirmed(run);
@@ -406,9 +407,10 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         note_clock(run.log, run.rb);
         state = current_state(run.rb);
         const char* note = run.quiet         ? quiet_note(run)
-                           : run.remote_held ? "Drugi gracz wstrzymał grę - czekam"
-                           : run.stalled_ticks >= WAIT_NOTE_TICKS ? "Czekam na drugiego gracza..."
-                                                                  : nullptr;
+                           : run.remote_held ? tr("Drugi gracz wstrzymał grę - czekam")
+                           : run.stalled_ticks >= WAIT_NOTE_TICKS
+                               ? tr("Czekam na drugiego gracza...")
+                               : nullptr;
         draw_frame(state, assets, note);
         show_frame_now();
         if (!controllers_started) {

@@ -2,6 +2,7 @@
 #include "net_message.h"
 
 #include "arcade.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -190,26 +191,27 @@ uint8_t message_kind(const uint8_t* data, size_t size) {
 }
 
 static std::string sizes_text(const RuleSizes& z) {
-    return "pilka " + std::to_string(z.ball_w) + "x" + std::to_string(z.ball_h) + ", paletki " +
-           std::to_string(z.paddle1_w) + "x" + std::to_string(z.paddle1_h) + " i " +
-           std::to_string(z.paddle2_w) + "x" + std::to_string(z.paddle2_h);
+    return tr("pilka ") + std::to_string(z.ball_w) + "x" + std::to_string(z.ball_h) +
+           tr(", paletki ") + std::to_string(z.paddle1_w) + "x" + std::to_string(z.paddle1_h) +
+           " i " + std::to_string(z.paddle2_w) + "x" + std::to_string(z.paddle2_h);
 }
 
 std::string hello_difference(const NetHello& mine, const NetHello& theirs) {
     if (mine.protocol != theirs.protocol) {
-        return "Gry mowia innymi wersjami protokolu: ta " + std::to_string(mine.protocol) +
-               ", druga " + std::to_string(theirs.protocol) + ".";
+        return tr("Gry mowia innymi wersjami protokolu: ta ") + std::to_string(mine.protocol) +
+               tr(", druga ") + std::to_string(theirs.protocol) + ".";
     }
     if (mine.game_version != theirs.game_version) {
-        return "Inne wersje gry: ta " + mine.game_version + ", druga " + theirs.game_version + ".";
+        return tr("Inne wersje gry: ta ") + mine.game_version + tr(", druga ") +
+               theirs.game_version + ".";
     }
     if (mine.rules != theirs.rules && !mine.follows_host && !theirs.follows_host) {
-        return std::string("Inne reguły gry: tu ") + rules_name(mine.rules) +
-               ", u drugiego gracza " + rules_name(theirs.rules) + ".";
+        return std::string(tr("Inne reguły gry: tu ")) + rules_name(mine.rules) +
+               tr(", u drugiego gracza ") + rules_name(theirs.rules) + ".";
     }
     if (!(mine.sizes == theirs.sizes)) {
-        return "Inne obrazki, inne reguły: tu " + sizes_text(mine.sizes) + "; u drugiego gracza " +
-               sizes_text(theirs.sizes) + ".";
+        return tr("Inne obrazki, inne reguły: tu ") + sizes_text(mine.sizes) +
+               tr("; u drugiego gracza ") + sizes_text(theirs.sizes) + ".";
     }
     return "";
 }

@@ -6,6 +6,7 @@
 #include "assets.h"
 #include "home_games.h"
 #include "quit.h"
+#include "translation.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -30,9 +31,9 @@ void announce_match_begun() {
 // The name is the daemon's to give, a moment after the start.
 std::string home_network_line() {
     const std::string name = announced_name(announcer);
-    return !name.empty() ? "W sieci domowej: paddleball --join " + name
-           : announcer   ? "Ogłaszam grę w sieci domowej..."
-                         : "Gra niewidoczna w sieci domowej (" + announce_why + ")";
+    return !name.empty() ? tr("W sieci domowej: paddleball --join ") + name
+           : announcer   ? tr("Ogłaszam grę w sieci domowej...")
+                         : tr("Gra niewidoczna w sieci domowej (") + announce_why + ")";
 }
 
 static std::vector<std::function<void()>> link_end_calls;
@@ -82,19 +83,19 @@ const char* reason_text(EndReason reason) {
     switch (reason) {
     case EndReason::left:
     case EndReason::over:
-        return LEFT_TEXT;
+        return tr(LEFT_TEXT);
     case EndReason::busy:
-        return "Ta gra ma już drugiego gracza: mecz można oglądać, paddleball --watch ADRES.";
+        return tr("Ta gra ma już drugiego gracza: mecz można oglądać, paddleball --watch ADRES.");
     case EndReason::behind:
     case EndReason::full:
     case EndReason::different:
-        return "Druga gra ma inne reguły: mecz się nie zacznie.";
+        return tr("Druga gra ma inne reguły: mecz się nie zacznie.");
     case EndReason::mismatch:
-        return "Druga gra widzi inny mecz niż ta: mecz przerwany.";
+        return tr("Druga gra widzi inny mecz niż ta: mecz przerwany.");
     case EndReason::lost:
         break;
     }
-    return LOST_TEXT;
+    return tr(LOST_TEXT);
 }
 
 // The joining side's greeting: its rules sent once connected (at once
@@ -105,7 +106,7 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
     RuleSizes sizes{};
     if (!installed_rule_sizes(sizes)) {
         end_link(link, EndReason::left, 0);
-        tell("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą");
+        tell(tr("nie mogę odczytać obrazków piłki i paletek, które trzeba porównać z drugą grą"));
         return nullptr;
     }
     NetHello mine = my_hello(sizes, rules);
@@ -146,8 +147,8 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
             return link;
         }
     }
-    tell("nie znalazłem gry na " + name + (port ? ", port " + std::to_string(port) : "") +
-         " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    tell(tr("nie znalazłem gry na ") + name + (port ? tr(", port ") + std::to_string(port) : "") +
+         tr(" (nikt nie odpowiedział przez ") + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
     end_link(link, EndReason::left, 0);
     return nullptr;
 }
@@ -179,13 +180,14 @@ NetLink* open_watch_before_window(const std::string& host, int port, std::string
             close_link(link, EndReason::left, 0);
             return tell(host + ": " +
                         (news.reason == EndReason::full
-                             ? std::string("ten mecz ogląda już tylu, ilu gospodarz przyjmuje")
+                             ? std::string(tr("ten mecz ogląda już tylu, ilu gospodarz przyjmuje"))
                              : std::string(reason_text(news.reason))));
         }
     }
     close_link(link, EndReason::left, 0);
-    return tell("nie znalazłem gry na " + host + ", port " + std::to_string(port) +
-                " (nikt nie odpowiedział przez " + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    return tell(tr("nie znalazłem gry na ") + host + tr(", port ") + std::to_string(port) +
+                tr(" (nikt nie odpowiedział przez ") + std::to_string(JOIN_TIMEOUT_MS / 1000) +
+                " s)");
 }
 
 NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said,
@@ -226,7 +228,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
     NetLink* link = open_join(address.c_str(), port, why);
     if (!link) {
         if (!at_home && !is_ipv4(host)) {
-            why += " ani gry o tej nazwie w sieci domowej (paddleball --list-games)";
+            why += tr(" ani gry o tej nazwie w sieci domowej (paddleball --list-games)");
         }
         tell(why);
         return nullptr;

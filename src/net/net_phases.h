@@ -8,6 +8,7 @@
 #include "game.h"
 #include "net_game.h"
 #include "net_message.h"
+#include "translation.h"
 
 #include <string>
 
@@ -24,8 +25,8 @@ inline constexpr int QUIET_HOLD_MS = 750;
 inline constexpr int QUIET_END_MS = 10000;
 inline constexpr int KEEP_ALIVE_MS = 250; // a held side with nothing else to send
 
-inline constexpr const char* LEFT_TEXT = "Drugi gracz wyszedł z gry.";
-inline constexpr const char* LOST_TEXT = "Połączenie z drugim graczem zostało zerwane.";
+inline constexpr const char* LEFT_TEXT = TR_NOOP("Drugi gracz wyszedł z gry.");
+inline constexpr const char* LOST_TEXT = TR_NOOP("Połączenie z drugim graczem zostało zerwane.");
 
 // The end of the link, whichever way: the host's announcement at home
 // withdrawn, the calls of when_link_ends made, the other told why.

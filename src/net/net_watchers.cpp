@@ -4,6 +4,7 @@
 
 #include "broadcast.h"
 #include "render.h"
+#include "translation.h"
 
 // The stream's end, and the last of it to every watcher, before the link
 // goes: a match won says its winner (written as its last tick was
@@ -51,15 +52,15 @@ void show_corner(NetRun& run, bool now) {
     if (run.path_text) {
         // How the match travels, and how many watch, in the bar's 20 characters.
         line = run.path_text(link_round_trip_ms(run.link));
-        const std::string watchers = " · " + std::to_string(n) + " ogl";
+        const std::string watchers = " · " + std::to_string(n) + tr(" ogl");
         if (n > 0) {
             line += characters(line + watchers) <= CORNER_CHARACTERS ? watchers
                                                                      : " · " + std::to_string(n);
         }
     } else if (n > 0) {
-        line = "Oglądają: " + std::to_string(n);
+        line = tr("Oglądają: ") + std::to_string(n);
     } else if (run.arcade) {
-        line = "Reguły arkadowe"; // the joiner who took the host's sees which
+        line = tr("Reguły arkadowe"); // the joiner who took the host's sees which
     }
     if (line != run.corner_line) {
         run.corner_line = line;

@@ -8,6 +8,7 @@
 #include "net_game.h"
 #include "online_game.h"
 #include "quit.h"
+#include "translation.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,10 +41,10 @@ static Broadcast* open_broadcast(const Options& options, std::string& watch_code
     std::string why;
     Broadcast* b = start_broadcast(online_config_of(options), watch_code, why);
     if (!b) {
-        say_line("nikt nie obejrzy meczu przez pośrednika: " + why);
+        say_line(tr("nikt nie obejrzy meczu przez pośrednika: ") + why);
         return nullptr;
     }
-    std::printf("Kod dla widzów: %s\n", watch_code.c_str());
+    std::printf(tr("Kod dla widzów: %s\n"), watch_code.c_str());
     std::fflush(stdout);
     return b;
 }
@@ -60,7 +61,7 @@ static NetLink* open_network(const Options& options, NetStart& net) {
             say_line(why);
             return nullptr;
         }
-        std::printf("Kod meczu: %s\n", net.code.c_str());
+        std::printf(tr("Kod meczu: %s\n"), net.code.c_str());
         std::fflush(stdout);
         return link;
     }
@@ -70,7 +71,7 @@ static NetLink* open_network(const Options& options, NetStart& net) {
             say_line(why);
             return nullptr;
         }
-        return greet_connected_host(link, "gospodarz z kodem", nullptr, options.rules);
+        return greet_connected_host(link, tr("gospodarz z kodem"), nullptr, options.rules);
     }
     return open_network_before_window(options.host, options.join, net.port, nullptr, options.rules);
 }
@@ -138,7 +139,7 @@ WayToPlay home_games_listing() {
         const std::vector<HomeGame> games = home_games_now(browser);
         stop_browsing(browser);
         if (games.empty()) {
-            std::printf("Nie widzę gier w sieci domowej.\n");
+            std::printf(tr("Nie widzę gier w sieci domowej.\n"));
         }
         for (const HomeGame& game : games) {
             std::printf("%s\n", home_game_line(game).c_str());

@@ -1,5 +1,6 @@
 // After a won match with the link kept: both sides' word on a rematch.
 #include "net_phases.h"
+#include "translation.h"
 
 #include <chrono>
 
@@ -38,7 +39,7 @@ bool look_at_rematch(NetLink* link, RematchWait& wait) {
     }
     if (now - wait.last_heard > std::chrono::milliseconds(QUIET_END_MS)) {
         wait.ended = true;
-        wait.text = LOST_TEXT;
+        wait.text = tr(LOST_TEXT);
         end_link(link, EndReason::lost, 0);
         return false;
     }

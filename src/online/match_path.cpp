@@ -5,6 +5,7 @@
 
 #include "quit.h"
 #include "stun_query.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -232,7 +233,7 @@ bool path_open_relay(MatchPath& p, std::string& why) {
         close_local_shim(p.shim);
         p.shim = nullptr;
         if (why.empty()) {
-            why = "nie mogę czytać z pośrednika MQTT";
+            why = tr("nie mogę czytać z pośrednika MQTT");
         }
         return false;
     }
@@ -289,8 +290,8 @@ static void move_direct(MatchPath& p, const LinkAddress& to) {
     p.direct_to = to;
     p.direct_since = p.direct_heard = Clock::now();
     p.moves.push_back("direct");
-    say_line("droga bezpośrednia do drugiego gracza otwarta (" + address_text(to) +
-             "): mecz idzie nią, pośrednik już go nie niesie");
+    say_line(tr("droga bezpośrednia do drugiego gracza otwarta (") + address_text(to) +
+             tr("): mecz idzie nią, pośrednik już go nie niesie"));
 }
 
 static void move_relay(MatchPath& p, bool silent) {
@@ -298,9 +299,9 @@ static void move_relay(MatchPath& p, bool silent) {
     p.direct_to = LinkAddress{};
     p.last_probe = Clock::now();
     p.moves.push_back("relay");
-    say_line(silent ? "droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika MQTT " +
+    say_line(silent ? tr("droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika MQTT ") +
                           path_broker_name(p)
-                    : "drugi gracz wrócił do pośrednika MQTT: mecz idzie znowu przez niego");
+                    : tr("drugi gracz wrócił do pośrednika MQTT: mecz idzie znowu przez niego"));
 }
 
 // At every look at the link.
@@ -316,9 +317,10 @@ static void step(MatchPath& p) {
         p.started = true;
         p.moves.push_back(relayed ? "relay" : "direct");
         if (relayed) {
-            say_line("bezpośredniej drogi do drugiego gracza nie ma: mecz idzie przez pośrednika "
-                     "MQTT " +
-                     path_broker_name(p));
+            say_line(
+                tr("bezpośredniej drogi do drugiego gracza nie ma: mecz idzie przez pośrednika "
+                   "MQTT ") +
+                path_broker_name(p));
         } else {
             p.direct_to = peer_address(p.link);
             p.direct_since = p.direct_heard = Clock::now();
@@ -351,8 +353,8 @@ void attach_path(const std::shared_ptr<MatchPath>& path, NetLink* link) {
 }
 
 std::string path_corner_text(const MatchPath& p, int round_trip_ms) {
-    return std::string(relayed_now(p) ? "serwer " : "wprost ") +
-           std::to_string(std::min(round_trip_ms, MOST_SHOWN_MS)) + " ms";
+    return std::string(relayed_now(p) ? tr("serwer ") : tr("wprost ")) +
+           std::to_string(std::min(round_trip_ms, MOST_SHOWN_MS)) + tr(" ms");
 }
 
 std::vector<std::string> path_take_moves(MatchPath& p) {

@@ -13,6 +13,7 @@
 #include "online_message.h"
 #include "quit.h"
 #include "stun_query.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -30,12 +31,12 @@ static const int OFFER_RENEW_MS = 20000; // well inside FRESH_MS
 static const int JOIN_AGAIN_MS = 1000;
 
 static const char* const NO_PATH =
-    "Nie udało się otworzyć bezpośredniej drogi do drugiego gracza przez 15 s (routery obu "
-    "stron dają każdemu adresowi inny port); pomoże przekierowany port UDP u gospodarza i "
-    "--host / --join ADRES, albo --relay auto: mecz przez pośrednika MQTT.";
+    tr("Nie udało się otworzyć bezpośredniej drogi do drugiego gracza przez 15 s (routery obu "
+       "stron dają każdemu adresowi inny port); pomoże przekierowany port UDP u gospodarza i "
+       "--host / --join ADRES, albo --relay auto: mecz przez pośrednika MQTT.");
 static const char* const NO_PATH_AT_ALL =
-    "Nie udało się połączyć z drugim graczem przez 15 s ani bezpośrednio, ani przez pośrednika "
-    "MQTT.";
+    tr("Nie udało się połączyć z drugim graczem przez 15 s ani bezpośrednio, ani przez pośrednika "
+       "MQTT.");
 
 // The links of matches by a code and their paths, for show_path.
 static std::vector<std::pair<const NetLink*, std::weak_ptr<MatchPath>>> paths;
@@ -127,7 +128,7 @@ OnlineConfig online_config(const std::string& broker, const std::string& stun, R
 
 bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::string& why) {
     if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
-        why = "--broker to HOST[:PORT], nie " + config.broker;
+        why = tr("--broker to HOST[:PORT], nie ") + config.broker;
         return false;
     }
     return true;
@@ -135,7 +136,7 @@ bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::
 
 bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why) {
     if (!derive_code_keys(code, keys)) {
-        why = "nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)";
+        why = tr("nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)");
         return false;
     }
     return true;
@@ -147,7 +148,7 @@ static bool prepare(const OnlineConfig& config, const std::string& code, bool ho
         return false;
     }
     if (!read_host_port(config.stun, STUN_PORT, s.stun_host, s.stun_port)) {
-        why = "--stun to HOST[:PORT], nie " + config.stun;
+        why = tr("--stun to HOST[:PORT], nie ") + config.stun;
         return false;
     }
     if (!derive_keys(code, s.keys, why)) {
@@ -218,7 +219,7 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
     Start s;
     if (code.empty() || !prepare(config, code, true, link, s, why)) {
         if (code.empty()) {
-            why = "nie mogę uruchomić biblioteki libsodium";
+            why = tr("nie mogę uruchomić biblioteki libsodium");
         }
         return nullptr;
     }
@@ -271,7 +272,7 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
                     why = no_relay;
                     return false;
                 }
-                say_line("mecz nie pójdzie przez pośrednika, gdyby trzeba: " + no_relay);
+                say_line(tr("mecz nie pójdzie przez pośrednika, gdyby trzeba: ") + no_relay);
             }
             expect_joiner(link, h->keys.token, joiner_places(h->theirs, *h->path));
             publish_offer(h); // the code is taken
@@ -295,7 +296,7 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
         }
     }
     if (!h->playing && !broker_connected(h->broker) && !link_connected(link)) {
-        why = "połączenie z pośrednikiem MQTT zerwane: drugi gracz nie znajdzie tej gry";
+        why = tr("połączenie z pośrednikiem MQTT zerwane: drugi gracz nie znajdzie tej gry");
         return false;
     }
     return true;
@@ -305,15 +306,15 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
 // types, how it goes.
 static ScreenPicture online_wait_screen(const OnlineHost* h, const std::string& code, bool copied) {
     ScreenPicture s;
-    s.title = "Mecz przez internet";
-    s.codes = {{"Kod meczu", code, copied ? "skopiowano do schowka" : ""}};
-    s.lines = {"Drugi gracz wpisuje: paddleball --join-code " + code,
-               copied ? "(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)"
-                      : "(albo w menu: Przez sieć, Dołącz kodem)",
+    s.title = tr("Mecz przez internet");
+    s.codes = {{tr("Kod meczu"), code, copied ? tr("skopiowano do schowka") : ""}};
+    s.lines = {tr("Drugi gracz wpisuje: paddleball --join-code ") + code,
+               copied ? tr("(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)")
+                      : tr("(albo w menu: Przez sieć, Dołącz kodem)"),
                "",
-               h->accepted ? "Drugi gracz się zgłosił: otwieram drogę do niego..."
-                           : "Czekam, aż drugi gracz wpisze kod..."};
-    s.keys = KEYS_WAITING;
+               h->accepted ? tr("Drugi gracz się zgłosił: otwieram drogę do niego...")
+                           : tr("Czekam, aż drugi gracz wpisze kod...")};
+    s.keys = tr(KEYS_WAITING);
     return s;
 }
 
@@ -345,7 +346,7 @@ void stop_online_host(OnlineHost* h) {
 NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::string& why) {
     std::string code;
     if (!read_match_code(typed, code)) {
-        why = "to nie jest kod meczu: " + typed + " (10 znaków, np. K7QM-2XRP-H4)";
+        why = tr("to nie jest kod meczu: ") + typed + tr(" (10 znaków, np. K7QM-2XRP-H4)");
         return nullptr;
     }
     NetLink* link = nullptr;
@@ -362,7 +363,7 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
         return nullptr;
     };
     if (!broker || !broker_subscribe(broker, topics.host)) {
-        return fail(why.empty() ? "nie mogę czytać z pośrednika MQTT" : why);
+        return fail(why.empty() ? tr("nie mogę czytać z pośrednika MQTT") : why);
     }
     const uint64_t me = draw_id();
     SeenNonces seen;
@@ -385,12 +386,12 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
             }
             if (m.kind == OnlineKind::offer && !offered) {
                 if (m.playing) {
-                    return fail("Ten kod ma już swój mecz: poproś o nowy kod.");
+                    return fail(tr("Ten kod ma już swój mecz: poproś o nowy kod."));
                 }
                 offered = true;
                 host_at = m.candidates;
             } else if (m.kind == OnlineKind::refuse && m.to == me) {
-                return fail("Ten kod ma już swój mecz: poproś o nowy kod.");
+                return fail(tr("Ten kod ma już swój mecz: poproś o nowy kod."));
             } else if (m.kind == OnlineKind::accept && m.to == me && !is_accepted) {
                 is_accepted = true;
                 accepted = Clock::now();
@@ -402,11 +403,11 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
             }
         }
         if (!offered && passed(started, OFFER_WAIT_MS)) {
-            return fail("Nikt nie czeka z tym kodem (" + code + ").");
+            return fail(tr("Nikt nie czeka z tym kodem (") + code + ").");
         }
         if (offered && !is_accepted) {
             if (joined != Clock::time_point{} && passed(joined, ACCEPT_WAIT_MS)) {
-                return fail("Gospodarz z tym kodem nie odpowiada.");
+                return fail(tr("Gospodarz z tym kodem nie odpowiada."));
             }
             if (joined == Clock::time_point{} || passed(last_join, JOIN_AGAIN_MS)) {
                 OnlineMessage j = message(OnlineKind::join, me);
@@ -437,7 +438,7 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
                 } else if (choice == RelayChoice::always) {
                     return fail(no_relay);
                 } else {
-                    say_line("mecz nie pójdzie przez pośrednika: " + no_relay);
+                    say_line(tr("mecz nie pójdzie przez pośrednika: ") + no_relay);
                 }
             }
         }
@@ -478,8 +479,8 @@ void show_path(NetSetup& net, NetLink* link) {
         if (!p || !path_relayed(*p) || path_broker_up(*p)) {
             return std::string();
         }
-        return "Połączenie z pośrednikiem MQTT " + path_broker_name(*p) +
-               ", przez którego szedł mecz, zostało zerwane.";
+        return tr("Połączenie z pośrednikiem MQTT ") + path_broker_name(*p) +
+               tr(", przez którego szedł mecz, zostało zerwane.");
     };
     net.relay_figures = [weak] {
         const std::shared_ptr<MatchPath> p = weak.lock();

@@ -3,6 +3,7 @@
 #include "stun_query.h"
 
 #include "stun_message.h"
+#include "translation.h"
 
 #include <chrono>
 #include <sodium.h>
@@ -20,7 +21,7 @@ bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms
     const std::string where = server + ":" + std::to_string(port);
     LinkAddress to;
     if (!resolve_ipv4(server, port, to)) {
-        why = "nie znam serwera STUN " + where + " (--stun HOST[:PORT] wybiera inny)";
+        why = tr("nie znam serwera STUN ") + where + tr(" (--stun HOST[:PORT] wybiera inny)");
         return false;
     }
     uint8_t id[12];
@@ -45,6 +46,6 @@ bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms
             return true;
         }
     }
-    why = "serwer STUN " + where + " nie odpowiedział (--stun HOST[:PORT] wybiera inny)";
+    why = tr("serwer STUN ") + where + tr(" nie odpowiedział (--stun HOST[:PORT] wybiera inny)");
     return false;
 }

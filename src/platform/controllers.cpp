@@ -10,6 +10,7 @@
 // and --replay --check included. The few functions used are looked up by
 // name, with their declared types.
 #include "controllers.h"
+#include "translation.h"
 
 #define SDL_MAIN_HANDLED // the game has its own main
 #include <SDL.h>
@@ -57,14 +58,14 @@ bool load_sdl() {
     }
     void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        load_error = "nie ma biblioteki SDL2 (libSDL2-2.0.so.0)";
+        load_error = tr("nie ma biblioteki SDL2 (libSDL2-2.0.so.0)");
         return false;
     }
     Sdl found;
 #define SDL_LOOK_UP(name)                                                                          \
     found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                       \
     if (!found.name) {                                                                             \
-        load_error = "biblioteka SDL2 jest za stara";                                              \
+        load_error = tr("biblioteka SDL2 jest za stara");                                          \
         dlclose(library);                                                                          \
         return false;                                                                              \
     }
@@ -242,10 +243,10 @@ std::vector<std::string> describe_controllers() {
         }
         const char* name = sdl.SDL_GameControllerNameForIndex(i);
         const int side = side_of(sdl.SDL_JoystickGetDeviceInstanceID(i));
-        const char* plays = side == 0   ? "gra gracz 1 (lewa strona)"
-                            : side == 1 ? "gra gracz 2 (prawa strona)"
-                                        : "czeka na wolną stronę";
-        lines.push_back(std::string(name ? name : "(bez nazwy)") + ": " + plays);
+        const char* plays = side == 0   ? tr("gra gracz 1 (lewa strona)")
+                            : side == 1 ? tr("gra gracz 2 (prawa strona)")
+                                        : tr("czeka na wolną stronę");
+        lines.push_back(std::string(name ? name : tr("(bez nazwy)")) + ": " + plays);
     }
     return lines;
 }

@@ -6,6 +6,7 @@
 #include "match_setup.h"
 #include "quit.h"
 #include "replay.h"
+#include "translation.h"
 
 #include <cstdio>
 #include <memory>
@@ -29,7 +30,8 @@ static int read_and_check_replay(const Options& options, Replay& replay) {
         if (!options.check) {
             return -1; // the game says which picture is missing, as ever
         }
-        say_line("nie mogę odczytać obrazków piłki i paletek, z którymi nagranie trzeba porównać");
+        say_line(
+            tr("nie mogę odczytać obrazków piłki i paletek, z którymi nagranie trzeba porównać"));
         return EXIT_REPLAY;
     }
     ReplayOutcome outcome;
@@ -69,12 +71,12 @@ WayToPlay local_match(const Options& options) {
 WayToPlay controllers_listing(const Options& options) {
     return way_before_any_window([options] {
         if (!start_controllers(!options.computer_left, !options.computer_right)) {
-            std::printf("Nie mogę sprawdzić kontrolerów: %s\n", controllers_error());
+            std::printf(tr("Nie mogę sprawdzić kontrolerów: %s\n"), controllers_error());
             return 0;
         }
         const std::vector<std::string> lines = describe_controllers();
         if (lines.empty()) {
-            std::printf("Nie widzę żadnego kontrolera.\n");
+            std::printf(tr("Nie widzę żadnego kontrolera.\n"));
         }
         for (const std::string& line : lines) {
             std::printf("%s\n", line.c_str());

@@ -5,6 +5,7 @@
 #include "data_folder.h"
 #include "net_game.h"
 #include "quit.h"
+#include "translation.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     if (path.empty()) {
         path = new_replay_path(why);
         if (path.empty()) {
-            say_line("nie mogę nagrywać (" + why + "); gram bez nagrywania.");
+            say_line(tr("nie mogę nagrywać (") + why + tr("); gram bez nagrywania."));
             return false;
         }
     }

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "arcade.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,94 +12,101 @@
 
 static const int EXIT_USAGE = 2;
 
+// The whole --help, in Polish as every text of the game; the catalogue
+// has it in English.
 static const char* const USAGE =
-    "Usage: paddleball [OPTION]...\n"
-    "A paddle-and-ball game for two players at one keyboard; the computer can\n"
-    "play either side, or both for a demo.\n"
-    "\n"
-    "  -c, --computer=SIDE  the computer plays SIDE: right (player 2, you play\n"
-    "                       W, S and F), left (player 1, you play Up, Down and\n"
-    "                       Space) or both (a match that plays itself)\n"
-    "  -l, --level=LEVEL    how well the computer plays: easy (even for someone\n"
-    "                       who has never played), normal (the default, even\n"
-    "                       for a beginner), hard (even for a steady, practised\n"
-    "                       player), master (even for an expert), or auto (as\n"
-    "                       well as you, from a child's match to an expert's:\n"
-    "                       it adjusts between points and remembers you from\n"
-    "                       match to match, in ~/.local/state/paddleball/);\n"
-    "                       auto=new: auto for a new player, starting afresh\n"
-    "  -r, --rules=RULES    classic (the default: the ball always flies at 45\n"
-    "                       degrees and 5 pixels a tick) or arcade (where the ball\n"
-    "                       meets the paddle aims it, and a rally speeds it up);\n"
-    "                       both players of a network game choose the same\n"
-    "  -s, --seed=N         the computer's random seed: the same N, the same play\n"
-    "  -z, --scale=N        a window N times as large (1 to 8), the picture\n"
-    "                       enlarged by whole pixels; auto: the largest that fits\n"
-    "  -f, --fullscreen     fill the screen, the picture enlarged and centred\n"
-    "      --save-power     draw once after each tick of the game (100 a second) and\n"
-    "                       sleep in between, instead of drawing as often as the\n"
-    "                       machine can: the same picture, far less work (for\n"
-    "                       laptops on battery)\n"
-    "      --record[=FILE]  write the match to FILE as it is played (without\n"
-    "                       FILE: to the game's data folder, ~/.local/share/\n"
-    "                       paddleball/replays/, named for the date and time)\n"
-    "      --replay=FILE    play the recorded match in FILE again; Escape leaves\n"
-    "      --speed=N        with --replay: N times as fast (2, 4 or 8)\n"
-    "      --check          with --replay: no window; check the recording and\n"
-    "                       print the winner and the score\n"
-    "      --host           a network game: wait for the other player (who joins\n"
-    "                       with --join) and play player 1, the left paddle\n"
-    "      --join=HOST      a network game: join the game HOST (a game's name on\n"
-    "                       the home network, a machine's name or an IPv4 address)\n"
-    "                       waits in, and play player 2, the right paddle\n"
-    "      --watch=HOST     watch the network match HOST hosts (a game's name at\n"
-    "                       home, a machine's name or an IPv4 address; --port N as\n"
-    "                       with --join), a few seconds behind the players\n"
-    "      --watch-code=CODE  watch the online match whose host shows CODE for\n"
-    "                       watchers, through the broker (--broker as with --join-code)\n"
-    "      --online         with --host: a match across the internet by a code,\n"
-    "                       shown in the window, printed and put on the clipboard;\n"
-    "                       a second code lets anyone watch through the broker\n"
-    "      --broadcast      with --host: watchers may come through the broker too,\n"
-    "                       by the watch code the window shows\n"
-    "      --join-code=CODE a network game: join the host that shows CODE, and\n"
-    "                       play player 2, the right paddle\n"
-    "      --broker=HOST[:PORT]  with --online, --join-code, --broadcast or\n"
-    "                       --watch-code: the MQTT broker the games meet through\n"
-    "                       (the default broker.emqx.io:8883)\n"
-    "      --stun=HOST[:PORT]  with --online or --join-code: the STUN server that\n"
-    "                       tells this machine its public address (the default\n"
-    "                       stun.l.google.com:19302)\n"
-    "      --relay=WHEN     with --online or --join-code: when the broker carries the\n"
-    "                       match itself: auto (the default: where no direct path\n"
-    "                       opens within 3 s, and until one opens), never (a match\n"
-    "                       that cannot go directly does not start) or always\n"
-    "      --port=N         with --host or --join: the UDP port (the default 24250)\n"
-    "      --input-delay=N  with --host or --join: this side's keys take effect N\n"
-    "                       ticks (of 10 ms) later (0, the default, to 10): fewer\n"
-    "                       corrections of the other player's moves on a poor link\n"
-    "      --list-games     print the games waiting or playing on the home network\n"
-    "                       (found within 2 s through the Avahi daemon), and exit\n"
-    "      --list-controllers  print the game controllers the game sees and the\n"
-    "                       side each would play, and exit\n"
-    "      --menu           open on the title menu: every way to play, settings\n"
-    "                       kept in ~/.config/paddleball/settings.ini, a pause\n"
-    "                       menu and a rematch (beside it: --scale, --fullscreen,\n"
-    "                       --save-power, --seed, --port, --input-delay)\n"
-    "  -h, --help           show this and exit\n"
-    "  -V, --version        show the name and version and exit\n"
-    "\n"
-    "Without options two people play, as always. A game controller plays a side\n"
-    "beside the keys (the first player 1, the second player 2, of the sides\n"
-    "people play): the d-pad or the left stick moves, A (Cross) serves.\n"
-    "In a network game each player plays with either key set on their own\n"
-    "keyboard, and --computer may name one's own side (left for the host, right\n"
-    "for the one who joins).\n"
-    "Escape leaves the game.\n";
+    TR_NOOP("Użycie: paddleball [OPCJA]...\n"
+            "Gra w paletki i piłkę dla dwóch graczy przy jednej klawiaturze; komputer\n"
+            "może grać jedną stroną albo obiema, jako pokaz.\n"
+            "\n"
+            "  -c, --computer=STRONA  komputer gra STRONĄ: right (gracz 2, ty grasz W, S\n"
+            "                       i F), left (gracz 1, ty grasz strzałkami w górę i w dół\n"
+            "                       i spacją) albo both (mecz, który gra się sam)\n"
+            "  -l, --level=POZIOM   jak dobrze gra komputer: easy (nawet dla kogoś, kto\n"
+            "                       nigdy nie grał), normal (domyślny, nawet dla\n"
+            "                       początkującego), hard (nawet dla wprawnego gracza),\n"
+            "                       master (nawet dla mistrza) albo auto (tak dobrze jak\n"
+            "                       ty, od meczu dziecka do meczu mistrza: dopasowuje się\n"
+            "                       między punktami i pamięta cię od meczu do meczu, w\n"
+            "                       ~/.local/state/paddleball/);\n"
+            "                       auto=new: auto dla nowego gracza, od nowa\n"
+            "  -r, --rules=ZASADY   classic (domyślne: piłka leci zawsze pod kątem 45\n"
+            "                       stopni, 5 pikseli na tick) albo arcade (miejsce, w\n"
+            "                       które piłka trafi paletkę, celuje nią, a długa wymiana\n"
+            "                       ją przyspiesza); obaj gracze gry przez sieć wybierają\n"
+            "                       te same\n"
+            "  -s, --seed=N         ziarno losowania komputera: to samo N, ta sama gra\n"
+            "  -z, --scale=N        okno N razy większe (1 do 8), obraz powiększony o całe\n"
+            "                       piksele; auto: największe, jakie się zmieści\n"
+            "  -f, --fullscreen     cały ekran, obraz powiększony i wyśrodkowany\n"
+            "      --save-power     rysuje raz po każdym ticku gry (100 razy na sekundę)\n"
+            "                       i śpi pomiędzy, zamiast rysować tak często, jak może\n"
+            "                       komputer: ten sam obraz, dużo mniej pracy (dla\n"
+            "                       laptopów na baterii)\n"
+            "      --record[=PLIK]  zapisuje mecz do PLIKU w trakcie gry (bez PLIKU: do\n"
+            "                       katalogu danych gry, ~/.local/share/paddleball/\n"
+            "                       replays/, pod nazwą z datą i godziną)\n"
+            "      --replay=PLIK    odtwarza nagrany mecz z PLIKU; Escape wychodzi\n"
+            "      --speed=N        z --replay: N razy szybciej (2, 4 albo 8)\n"
+            "      --check          z --replay: bez okna; sprawdza nagranie i wypisuje\n"
+            "                       zwycięzcę i wynik\n"
+            "      --host           gra przez sieć: czeka na drugiego gracza (który\n"
+            "                       dołącza przez --join) i gra graczem 1, lewą paletką\n"
+            "      --join=HOST      gra przez sieć: dołącza do gry, która czeka na HOST\n"
+            "                       (nazwa gry w sieci domowej, nazwa komputera albo adres\n"
+            "                       IPv4), i gra graczem 2, prawą paletką\n"
+            "      --watch=HOST     ogląda mecz, którego gospodarzem jest HOST (nazwa gry\n"
+            "                       w domu, nazwa komputera albo adres IPv4; --port N jak\n"
+            "                       przy --join), kilka sekund za graczami\n"
+            "      --watch-code=KOD  ogląda mecz przez internet, którego gospodarz\n"
+            "                       pokazuje KOD dla widzów, przez pośrednika (--broker jak\n"
+            "                       przy --join-code)\n"
+            "      --online         z --host: mecz przez internet na kod, pokazany w oknie,\n"
+            "                       wypisany i włożony do schowka; drugi kod pozwala\n"
+            "                       każdemu oglądać przez pośrednika\n"
+            "      --broadcast      z --host: widzowie mogą przyjść także przez pośrednika,\n"
+            "                       z kodem dla widzów, który pokazuje okno\n"
+            "      --join-code=KOD  gra przez sieć: dołącza do gospodarza, który pokazuje\n"
+            "                       KOD, i gra graczem 2, prawą paletką\n"
+            "      --broker=HOST[:PORT]  z --online, --join-code, --broadcast albo\n"
+            "                       --watch-code: pośrednik MQTT, przez którego gry się\n"
+            "                       spotykają (domyślnie broker.emqx.io:8883)\n"
+            "      --stun=HOST[:PORT]  z --online albo --join-code: serwer STUN, który\n"
+            "                       mówi temu komputerowi jego adres publiczny (domyślnie\n"
+            "                       stun.l.google.com:19302)\n"
+            "      --relay=KIEDY    z --online albo --join-code: kiedy pośrednik niesie sam\n"
+            "                       mecz: auto (domyślnie: gdy żadna droga bezpośrednia nie\n"
+            "                       otworzy się w 3 s, i dopóki się nie otworzy), never\n"
+            "                       (mecz, który nie może iść wprost, się nie zaczyna)\n"
+            "                       albo always\n"
+            "      --port=N         z --host albo --join: port UDP (domyślnie 24250)\n"
+            "      --input-delay=N  z --host albo --join: klawisze tej strony działają N\n"
+            "                       ticków (po 10 ms) później (0, domyślnie, do 10): mniej\n"
+            "                       poprawek ruchów drugiego gracza przy słabym łączu\n"
+            "      --list-games     wypisuje gry, które czekają albo grają w sieci domowej\n"
+            "                       (znalezione w 2 s przez demona Avahi), i kończy\n"
+            "      --list-controllers  wypisuje kontrolery gier, które widzi gra, i stronę,\n"
+            "                       którą każdy by grał, i kończy\n"
+            "      --menu           otwiera menu tytułowe: każdy sposób gry, ustawienia\n"
+            "                       zapisane w ~/.config/paddleball/settings.ini, menu pauzy\n"
+            "                       i rewanż (obok niego: --scale, --fullscreen,\n"
+            "                       --save-power, --seed, --port, --input-delay)\n"
+            "  -h, --help           pokazuje to i kończy\n"
+            "  -V, --version        pokazuje nazwę i wersję i kończy\n"
+            "\n"
+            "Bez opcji grają dwie osoby, jak zawsze. Kontroler gier gra stroną obok\n"
+            "klawiszy (pierwszy gracz 1, drugi gracz 2, z tych stron, którymi grają ludzie):\n"
+            "krzyżak albo lewa gałka porusza, A (Krzyżyk) serwuje.\n"
+            "W grze przez sieć każdy gracz gra dowolnym zestawem klawiszy na swojej\n"
+            "klawiaturze, a --computer może wskazać własną stronę (left u gospodarza, right\n"
+            "u tego, kto dołącza).\n"
+            "Escape kończy grę.\n"
+            "Język: polski, albo angielski, gdy pulpit mówi po angielsku (LANGUAGE, LC_ALL,\n"
+            "LC_MESSAGES, LANG); w menu: Ustawienia, Język.\n");
 
 static int bad(const char* what, const char* value) {
     std::fprintf(stderr, "paddleball: %s%s%s\n%s", what, value ? ": " : "", value ? value : "",
-                 USAGE);
+                 tr(USAGE));
     return EXIT_USAGE;
 }
 
@@ -118,44 +126,46 @@ static bool whole_number(const char* text, long low, long high, int& out) {
 static int network_options_fit(const Options& options) {
     const bool network = network_game(options);
     if (options.online && !options.host) {
-        return bad("--online goes with --host", nullptr);
+        return bad(tr("--online idzie z --host"), nullptr);
     }
     if (options.broadcast && (!options.host || options.online)) {
-        return bad("--broadcast goes with --host (--online broadcasts anyway)", nullptr);
+        return bad(tr("--broadcast idzie z --host (--online i tak nadaje)"), nullptr);
     }
     if (!options.online && options.join_code.empty() && !options.broadcast &&
         (!options.broker.empty() || !options.stun.empty())) {
-        return bad("--broker and --stun go with --host --online or --join-code", nullptr);
+        return bad(tr("--broker i --stun idą z --host --online albo --join-code"), nullptr);
     }
     if (options.relay_chosen && !options.online && options.join_code.empty()) {
-        return bad("--relay goes with --host --online or --join-code", nullptr);
+        return bad(tr("--relay idzie z --host --online albo --join-code"), nullptr);
     }
     if (options.broadcast && !options.stun.empty()) {
-        return bad("--stun goes with --online or --join-code", nullptr);
+        return bad(tr("--stun idzie z --online albo --join-code"), nullptr);
     }
     if (!network) {
         if ((options.port != 0 || options.input_delay >= 0) && !options.menu) {
-            return bad("--port and --input-delay go with --host or --join", nullptr);
+            return bad(tr("--port i --input-delay idą z --host albo --join"), nullptr);
         }
         return -1;
     }
     const int ways = (options.host ? 1 : 0) + (options.join.empty() ? 0 : 1) +
                      (options.join_code.empty() ? 0 : 1);
     if (ways > 1) {
-        return bad("--host, --join and --join-code: a game either waits or joins, not both",
-                   nullptr);
+        return bad(
+            tr("--host, --join i --join-code: gra albo czeka, albo dołącza, nie jedno i drugie"),
+            nullptr);
     }
     const bool by_code = options.online || !options.join_code.empty();
     if (by_code && options.port != 0) {
-        return bad("a match by a code takes any free port: no --port", nullptr);
+        return bad(tr("mecz na kod bierze dowolny wolny port: bez --port"), nullptr);
     }
     if (!options.replay_path.empty() || options.list_controllers) {
-        return bad("a network game takes no --replay or --list-controllers", nullptr);
+        return bad(tr("gra przez sieć nie przyjmuje --replay ani --list-controllers"), nullptr);
     }
     const bool other_side = options.host ? options.computer_right : options.computer_left;
     if (other_side) {
-        return bad(options.host ? "--host plays the left side: --computer takes only left here"
-                                : "--join plays the right side: --computer takes only right here",
+        return bad(options.host
+                       ? tr("--host gra lewą stroną: --computer przyjmuje tu tylko left")
+                       : tr("--join gra prawą stroną: --computer przyjmuje tu tylko right"),
                    nullptr);
     }
     return -1;
@@ -229,7 +239,7 @@ int parse_options(int argc, char** argv, Options& options) {
             } else if (std::strcmp(optarg, "both") == 0) {
                 options.computer_left = options.computer_right = true;
             } else {
-                return bad("--computer takes right, left or both, not", optarg);
+                return bad(tr("--computer przyjmuje right, left albo both, nie"), optarg);
             }
             chose_players = chose_computer = true;
             break;
@@ -249,14 +259,15 @@ int parse_options(int argc, char** argv, Options& options) {
                 options.level = Level::automatic;
                 options.auto_new = true;
             } else {
-                return bad("--level takes easy, normal, hard, master, auto or auto=new, not",
-                           optarg);
+                return bad(
+                    tr("--level przyjmuje easy, normal, hard, master, auto albo auto=new, nie"),
+                    optarg);
             }
             chose_players = chose_computer = true;
             break;
         case 'r':
             if (!rules_from_option_name(optarg, options.rules)) {
-                return bad("--rules takes classic or arcade, not", optarg);
+                return bad(tr("--rules przyjmuje classic albo arcade, nie"), optarg);
             }
             options.rules_chosen = true;
             break;
@@ -265,7 +276,7 @@ int parse_options(int argc, char** argv, Options& options) {
             errno = 0;
             const unsigned long long n = std::strtoull(optarg, &end, 10);
             if (errno != 0 || end == optarg || *end != '\0' || optarg[0] == '-') {
-                return bad("--seed takes a whole number, not", optarg);
+                return bad(tr("--seed przyjmuje liczbę całkowitą, nie"), optarg);
             }
             options.seeded = true;
             options.seed = n;
@@ -280,7 +291,8 @@ int parse_options(int argc, char** argv, Options& options) {
             char* end = nullptr;
             const long n = std::strtol(optarg, &end, 10);
             if (end == optarg || *end != '\0' || n < 1 || n > MAX_SCALE) {
-                return bad("--scale takes a whole number from 1 to 8 or auto, not", optarg);
+                return bad(tr("--scale przyjmuje liczbę całkowitą od 1 do 8 albo auto, nie"),
+                           optarg);
             }
             options.scale = static_cast<int>(n);
             options.scale_auto = false;
@@ -299,19 +311,19 @@ int parse_options(int argc, char** argv, Options& options) {
                 options.record_path = argv[optind++];
             }
             if (optarg && !*optarg) {
-                return bad("--record takes a file name, not an empty one", nullptr);
+                return bad(tr("--record przyjmuje nazwę pliku, nie pustą"), nullptr);
             }
             break;
         case REPLAY:
             if (!*optarg) {
-                return bad("--replay takes a file name, not an empty one", nullptr);
+                return bad(tr("--replay przyjmuje nazwę pliku, nie pustą"), nullptr);
             }
             options.replay_path = optarg;
             break;
         case SPEED:
             if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 &&
                 std::strcmp(optarg, "4") != 0 && std::strcmp(optarg, "8") != 0) {
-                return bad("--speed takes 2, 4 or 8, not", optarg);
+                return bad(tr("--speed przyjmuje 2, 4 albo 8, nie"), optarg);
             }
             options.replay_speed = std::atoi(optarg);
             break;
@@ -332,7 +344,7 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case JOIN:
             if (!*optarg) {
-                return bad("--join takes the host's name or address, not an empty one", nullptr);
+                return bad(tr("--join przyjmuje nazwę albo adres gospodarza, nie pusty"), nullptr);
             }
             options.join = optarg;
             break;
@@ -341,20 +353,20 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case JOIN_CODE:
             if (!*optarg) {
-                return bad("--join-code takes the host's match code, not an empty one", nullptr);
+                return bad(tr("--join-code przyjmuje kod meczu gospodarza, nie pusty"), nullptr);
             }
             options.join_code = optarg;
             break;
         case WATCH:
             if (!*optarg) {
-                return bad("--watch takes the host's name or address, not an empty one", nullptr);
+                return bad(tr("--watch przyjmuje nazwę albo adres gospodarza, nie pusty"), nullptr);
             }
             options.watch = optarg;
             break;
         case WATCH_CODE:
             if (!*optarg) {
-                return bad("--watch-code takes the code the host shows for watchers, not an "
-                           "empty one",
+                return bad(tr("--watch-code przyjmuje kod dla widzów, który pokazuje gospodarz, "
+                              "nie pusty"),
                            nullptr);
             }
             options.watch_code = optarg;
@@ -365,7 +377,7 @@ int parse_options(int argc, char** argv, Options& options) {
         case BROKER:
         case STUN:
             if (!*optarg) {
-                return bad("--broker and --stun take HOST[:PORT], not an empty one", nullptr);
+                return bad(tr("--broker i --stun przyjmują HOST[:PORT], nie pusty"), nullptr);
             }
             (c == BROKER ? options.broker : options.stun) = optarg;
             break;
@@ -377,43 +389,43 @@ int parse_options(int argc, char** argv, Options& options) {
             } else if (std::strcmp(optarg, "always") == 0) {
                 options.relay = RelayChoice::always;
             } else {
-                return bad("--relay takes auto, never or always, not", optarg);
+                return bad(tr("--relay przyjmuje auto, never albo always, nie"), optarg);
             }
             options.relay_chosen = true;
             break;
         case PORT:
             if (!whole_number(optarg, 1, 65535, options.port)) {
-                return bad("--port takes a whole number from 1 to 65535, not", optarg);
+                return bad(tr("--port przyjmuje liczbę całkowitą od 1 do 65535, nie"), optarg);
             }
             break;
         case INPUT_DELAY:
             if (!whole_number(optarg, 0, 10, options.input_delay)) {
-                return bad("--input-delay takes a whole number from 0 to 10, not", optarg);
+                return bad(tr("--input-delay przyjmuje liczbę całkowitą od 0 do 10, nie"), optarg);
             }
             break;
         case FRONT_END:
             options.menu = true;
             break;
         case 'h':
-            std::fputs(USAGE, stdout);
+            std::fputs(tr(USAGE), stdout);
             return 0;
         case 'V':
             std::printf("paddleball %s\n", PADDLEBALL_VERSION);
             return 0;
         case ':':
-            return bad("this option needs a value", argv[optind - 1]);
+            return bad(tr("ta opcja potrzebuje wartości"), argv[optind - 1]);
         default:
-            return bad("unknown option", argv[optind - 1]);
+            return bad(tr("nieznana opcja"), argv[optind - 1]);
         }
     }
     if (optind < argc) {
-        return bad("unexpected argument", argv[optind]);
+        return bad(tr("niespodziewany argument"), argv[optind]);
     }
     if (options.list_games && argc != 2) {
-        return bad("--list-games takes no other option", nullptr);
+        return bad(tr("--list-games nie przyjmuje żadnej innej opcji"), nullptr);
     }
     if (!options.watch.empty() && !options.watch_code.empty()) {
-        return bad("--watch and --watch-code: one match is watched, one way", nullptr);
+        return bad(tr("--watch i --watch-code: ogląda się jeden mecz, jednym sposobem"), nullptr);
     }
     if (!options.watch.empty() || !options.watch_code.empty()) {
         // Watching: the host (its port) or the code (its broker), a
@@ -425,10 +437,10 @@ int parse_options(int argc, char** argv, Options& options) {
             options.online || options.broadcast || (!by_code && !options.broker.empty()) ||
             !options.stun.empty() || (by_code && options.port != 0) || options.input_delay >= 0 ||
             options.list_controllers || options.relay_chosen || options.rules_chosen) {
-            return bad(by_code ? "--watch-code takes only --broker, --record, --scale, "
-                                 "--fullscreen and --save-power"
-                               : "--watch takes only --port, --record, --scale, --fullscreen "
-                                 "and --save-power",
+            return bad(by_code ? tr("--watch-code przyjmuje tylko --broker, --record, --scale, "
+                                    "--fullscreen i --save-power")
+                               : tr("--watch przyjmuje tylko --port, --record, --scale, "
+                                    "--fullscreen i --save-power"),
                        nullptr);
         }
         return -1;
@@ -440,18 +452,18 @@ int parse_options(int argc, char** argv, Options& options) {
         if (chose_computer || replaying || options.record || options.check ||
             network_game(options) || options.list_controllers || options.replay_speed != 1 ||
             options.relay_chosen || options.rules_chosen) {
-            return bad("--menu takes only --scale, --fullscreen, --save-power, --seed, --port "
-                       "and --input-delay",
+            return bad(tr("--menu przyjmuje tylko --scale, --fullscreen, --save-power, --seed, "
+                          "--port i --input-delay"),
                        nullptr);
         }
         return -1;
     }
     if (!replaying && (options.replay_speed != 1 || options.check)) {
-        return bad("--speed and --check go with --replay", nullptr);
+        return bad(tr("--speed i --check idą z --replay"), nullptr);
     }
     if (replaying && (options.record || chose_players || options.rules_chosen)) {
-        return bad("a recording plays as it was recorded: --replay takes no --record, "
-                   "--computer, --level, --rules or --seed",
+        return bad(tr("nagranie gra się tak, jak je nagrano: --replay nie przyjmuje --record, "
+                      "--computer, --level, --rules ani --seed"),
                    nullptr);
     }
     return network_options_fit(options);

@@ -3,6 +3,7 @@
 #include "replay.h"
 
 #include "arcade.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,8 +16,8 @@ static void say(const std::string& line) {
 }
 
 static void give_up_recording(Recorder& r, const char* what) {
-    say(std::string("nie mogę zapisać nagrania ") + r.part_path + ": " + what +
-        "; gram dalej bez nagrywania.");
+    say(std::string(tr("nie mogę zapisać nagrania ")) + r.part_path + ": " + what +
+        tr("; gram dalej bez nagrywania."));
     if (r.file) {
         std::fclose(r.file);
         r.file = nullptr;
@@ -73,20 +74,20 @@ void finish_recording(Recorder& r, const MatchState& last, int winner) {
     const bool closed = std::fclose(r.file) == 0;
     r.file = nullptr;
     if (!closed || std::rename(r.part_path.c_str(), r.path.c_str()) != 0) {
-        say("nie mogę zapisać nagrania " + r.path + ": " + std::strerror(errno));
+        say(tr("nie mogę zapisać nagrania ") + r.path + ": " + std::strerror(errno));
     }
 }
 
 bool read_replay_file(const std::string& path, Replay& replay, std::string& message) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        message = "nie mogę odczytać nagrania " + path + ": " + std::strerror(errno);
+        message = tr("nie mogę odczytać nagrania ") + path + ": " + std::strerror(errno);
         return false;
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        message = path + " to katalog, a nie nagranie";
+        message = path + tr(" to katalog, a nie nagranie");
         return false;
     }
     // Read up to one byte past the cap, whatever the file claims to be.
@@ -99,11 +100,11 @@ bool read_replay_file(const std::string& path, Replay& replay, std::string& mess
     const int read_errno = errno;
     close(fd);
     if (n < 0) {
-        message = "nie mogę odczytać nagrania " + path + ": " + std::strerror(read_errno);
+        message = tr("nie mogę odczytać nagrania ") + path + ": " + std::strerror(read_errno);
         return false;
     }
     if (bytes.size() > REPLAY_MAX_BYTES) {
-        message = path + " jest za duży na nagranie (ponad 16 MB)";
+        message = path + tr(" jest za duży na nagranie (ponad 16 MB)");
         return false;
     }
     std::string why;
@@ -111,25 +112,25 @@ bool read_replay_file(const std::string& path, Replay& replay, std::string& mess
     case ReplayProblem::none:
         return true;
     case ReplayProblem::empty:
-        message = "nagranie " + path + " jest puste";
+        message = tr("nagranie ") + path + tr(" jest puste");
         return false;
     case ReplayProblem::not_a_replay:
-        message = path + " nie jest nagraniem gry paddleball";
+        message = path + tr(" nie jest nagraniem gry paddleball");
         return false;
     case ReplayProblem::later_format:
-        message = "nagranie " + path + " pochodzi z nowszej wersji gry (format " + why +
-                  ", ta gra zna format " + std::to_string(REPLAY_FORMAT) + ")";
+        message = tr("nagranie ") + path + tr(" pochodzi z nowszej wersji gry (format ") + why +
+                  tr(", ta gra zna format ") + std::to_string(REPLAY_FORMAT) + ")";
         return false;
     case ReplayProblem::damaged:
     default:
-        message = "nagranie " + path + " jest uszkodzone (" + why + ")";
+        message = tr("nagranie ") + path + tr(" jest uszkodzone (") + why + ")";
         return false;
     }
 }
 
 static std::string sizes_text(const RuleSizes& z) {
     char text[96];
-    std::snprintf(text, sizeof text, "piłka %dx%d, paletki %dx%d i %dx%d", z.ball_w, z.ball_h,
+    std::snprintf(text, sizeof text, tr("piłka %dx%d, paletki %dx%d i %dx%d"), z.ball_w, z.ball_h,
                   z.paddle1_w, z.paddle1_h, z.paddle2_w, z.paddle2_h);
     return text;
 }
@@ -137,9 +138,9 @@ static std::string sizes_text(const RuleSizes& z) {
 bool check_replay(const Replay& replay, const RuleSizes& installed, ReplayOutcome& outcome,
                   std::string& message) {
     if (!(replay.header.sizes == installed)) {
-        message = "nagranie powstało z obrazkami innej wielkości (" +
-                  sizes_text(replay.header.sizes) + "; tu: " + sizes_text(installed) +
-                  "), więc nie da się go odtworzyć";
+        message = tr("nagranie powstało z obrazkami innej wielkości (") +
+                  sizes_text(replay.header.sizes) + tr("; tu: ") + sizes_text(installed) +
+                  tr("), więc nie da się go odtworzyć");
         return false;
     }
     if (replay.header.rules == Rules::arcade && !arcade_accepts(installed)) {
@@ -159,7 +160,7 @@ bool check_replay(const Replay& replay, const RuleSizes& installed, ReplayOutcom
     input.silent = &events;
     outcome = ReplayOutcome{};
     const auto disagree = [&](uint32_t tick) {
-        message = "nagranie nie zgadza się z zasadami tej gry od ticku " + std::to_string(tick);
+        message = tr("nagranie nie zgadza się z zasadami tej gry od ticku ") + std::to_string(tick);
         return false;
     };
     while (next_replay_tick(cursor, in)) {
@@ -190,12 +191,12 @@ std::string outcome_text(const ReplayOutcome& o) {
     if (o.winner != 0) {
         return std::string(winner_text(o.winner)) + " " + score_text(o.score1, o.score2);
     }
-    return "Nagranie kończy się przed końcem meczu, przy wyniku " + score_text(o.score1, o.score2) +
-           ".";
+    return tr("Nagranie kończy się przed końcem meczu, przy wyniku ") +
+           score_text(o.score1, o.score2) + ".";
 }
 
 std::string unfinished_replay_text(const MatchState& last) {
-    return "Koniec nagrania: mecz przerwano przy wyniku " +
+    return tr("Koniec nagrania: mecz przerwano przy wyniku ") +
            score_text(last.p1.score, last.p2.score) + ".";
 }
 

@@ -1,6 +1,7 @@
 // The replay file's bytes: written block by block as the match goes, read
 // and checked whole before a tick of it is played.
 #include "replay_file.h"
+#include "translation.h"
 
 #include <cstring>
 
@@ -206,12 +207,12 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
     r.at += 5; // the magic and the format, looked at already
     const size_t length = static_cast<size_t>(r.le(1));
     if (!r.has(length) || length > MAX_VERSION_TEXT) {
-        return fail(why, "nagłówek jest ucięty");
+        return fail(why, tr("nagłówek jest ucięty"));
     }
     h.game_version.assign(reinterpret_cast<const char*>(r.data + r.at), length);
     for (char c : h.game_version) {
         if (c < 0x20 || c > 0x7e) {
-            return fail(why, "wersja gry w nagłówku nie jest tekstem");
+            return fail(why, tr("wersja gry w nagłówku nie jest tekstem"));
         }
     }
     r.at += length;
@@ -220,7 +221,7 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
     for (int* v : sizes) {
         *v = static_cast<int>(r.le(2));
         if (r.ok && (*v < 1 || *v > MAX_IMAGE_SIDE)) {
-            return fail(why, "rozmiar obrazka poza zakresem");
+            return fail(why, tr("rozmiar obrazka poza zakresem"));
         }
     }
     for (ReplaySide& side : h.sides) {
@@ -232,10 +233,10 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
             side.learnt_flights = static_cast<uint16_t>(r.le(2));
         }
         if (r.ok && (kind > static_cast<uint64_t>(SideKind::remote) || side.level > MAX_LEVEL)) {
-            return fail(why, "nieznany rodzaj gracza");
+            return fail(why, tr("nieznany rodzaj gracza"));
         }
         if (r.ok && side.learnt_misses > side.learnt_flights) {
-            return fail(why, "poziom auto zaczął od więcej pomyłek niż lotów");
+            return fail(why, tr("poziom auto zaczął od więcej pomyłek niż lotów"));
         }
         side.kind = static_cast<SideKind>(kind);
     }
@@ -243,17 +244,17 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
     if (format >= 3) {
         const uint64_t rules = r.le(1);
         if (r.ok && rules != static_cast<uint64_t>(Rules::arcade)) {
-            return fail(why, "nieznane reguły gry");
+            return fail(why, tr("nieznane reguły gry"));
         }
         h.rules = Rules::arcade;
     }
     const size_t covered = r.at - start;
     const uint64_t crc = r.le(4);
     if (!r.ok) {
-        return fail(why, "nagłówek jest ucięty");
+        return fail(why, tr("nagłówek jest ucięty"));
     }
     if (!checksum_matches(crc, r.data + start, covered)) {
-        return fail(why, "suma kontrolna nagłówka się nie zgadza");
+        return fail(why, tr("suma kontrolna nagłówka się nie zgadza"));
     }
     return true;
 }
@@ -286,13 +287,13 @@ static bool parse_segment(const Replay& replay, Reader r, bool whole, ReplaySegm
     const uint32_t ticks = whole ? REPLAY_SEGMENT_TICKS : r.varint();
     if (!r.ok || ticks < 1 || ticks > static_cast<uint32_t>(REPLAY_SEGMENT_TICKS) ||
         (!whole && ticks == REPLAY_SEGMENT_TICKS)) {
-        return fail(why, "odcinek bez ticków albo ze zbyt wieloma");
+        return fail(why, tr("odcinek bez ticków albo ze zbyt wieloma"));
     }
     if (!replay.segments.empty() && replay.segments.back().ticks < REPLAY_SEGMENT_TICKS) {
-        return fail(why, "odcinek po krótszym odcinku");
+        return fail(why, tr("odcinek po krótszym odcinku"));
     }
     if (r.end - r.at < 4) {
-        return fail(why, "odcinek bez skrótu stanu");
+        return fail(why, tr("odcinek bez skrótu stanu"));
     }
     seg.first_tick = replay.ticks;
     seg.ticks = static_cast<int>(ticks);
@@ -301,7 +302,7 @@ static bool parse_segment(const Replay& replay, Reader r, bool whole, ReplaySegm
     r.at = seg.events_end;
     seg.hash = static_cast<uint32_t>(r.le(4));
     if (!parse_changes(r.data, seg.events_begin, seg.events_end, seg.ticks)) {
-        return fail(why, "zmiana sterowania poza swoim odcinkiem");
+        return fail(why, tr("zmiana sterowania poza swoim odcinkiem"));
     }
     return true;
 }
@@ -312,15 +313,15 @@ static bool parse_end(Replay& replay, Reader r, std::string& why) {
     replay.score1 = static_cast<int>(r.le(1));
     replay.score2 = static_cast<int>(r.le(1));
     if (!r.ok || r.at != r.end) {
-        return fail(why, "blok końcowy ma złą długość");
+        return fail(why, tr("blok końcowy ma złą długość"));
     }
     if (ticks != replay.ticks) {
-        return fail(why, "blok końcowy liczy inne ticki niż odcinki");
+        return fail(why, tr("blok końcowy liczy inne ticki niż odcinki"));
     }
     if (replay.winner > 2 || replay.score1 > MAX_SCORE || replay.score2 > MAX_SCORE ||
         (replay.winner == 1 && replay.score1 != MAX_SCORE) ||
         (replay.winner == 2 && replay.score2 != MAX_SCORE)) {
-        return fail(why, "niemożliwy wynik w bloku końcowym");
+        return fail(why, tr("niemożliwy wynik w bloku końcowym"));
     }
     replay.finished = true;
     return true;
@@ -341,7 +342,7 @@ ReplayProblem parse_replay(std::vector<uint8_t> bytes, Replay& replay, std::stri
         return ReplayProblem::later_format;
     }
     if (b[4] == 0 || b.size() > REPLAY_MAX_BYTES) {
-        why = "nieznany format";
+        why = tr("nieznany format");
         return ReplayProblem::damaged;
     }
     Reader r{b.data(), 0, b.size()};
@@ -350,21 +351,21 @@ ReplayProblem parse_replay(std::vector<uint8_t> bytes, Replay& replay, std::stri
     }
     while (r.at < r.end) {
         if (replay.finished) {
-            why = "bajty po bloku końcowym";
+            why = tr("bajty po bloku końcowym");
             return ReplayProblem::damaged;
         }
         const size_t start = r.at;
         const uint8_t type = static_cast<uint8_t>(r.le(1));
         const uint32_t length = r.varint();
         if (!r.ok || !r.has(static_cast<size_t>(length) + 4)) {
-            why = "ostatni blok jest ucięty";
+            why = tr("ostatni blok jest ucięty");
             return ReplayProblem::damaged;
         }
         const Reader payload{b.data(), r.at, r.at + length};
         r.at += length;
         const size_t covered = r.at - start;
         if (!checksum_matches(r.le(4), b.data() + start, covered)) {
-            why = "suma kontrolna bloku się nie zgadza";
+            why = tr("suma kontrolna bloku się nie zgadza");
             return ReplayProblem::damaged;
         }
         if (type == BLOCK_SEGMENT || type == BLOCK_SHORT_SEGMENT) {
@@ -379,7 +380,7 @@ ReplayProblem parse_replay(std::vector<uint8_t> bytes, Replay& replay, std::stri
                 return ReplayProblem::damaged;
             }
         } else {
-            why = "blok nieznanego rodzaju";
+            why = tr("blok nieznanego rodzaju");
             return ReplayProblem::damaged;
         }
     }

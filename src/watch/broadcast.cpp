@@ -6,6 +6,7 @@
 
 #include "broker_link.h"
 #include "match_code.h"
+#include "translation.h"
 #include "watch_message.h"
 
 #include <chrono>
@@ -115,5 +116,5 @@ void stop_broadcast(Broadcast* b) {
 }
 
 std::string watch_code_line(const std::string& code) {
-    return "Widzowie wpisują: paddleball --watch-code " + code;
+    return tr("Widzowie wpisują: paddleball --watch-code ") + code;
 }

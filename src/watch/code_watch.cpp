@@ -5,6 +5,7 @@
 
 #include "broker_link.h"
 #include "match_code.h"
+#include "translation.h"
 #include "watch_message.h"
 
 #include <chrono>
@@ -36,7 +37,7 @@ CodeWatch* open_code_watch(const OnlineConfig& config, const std::string& typed,
     std::string code, host;
     int port = 0;
     if (!read_match_code(typed, code)) {
-        why = "to nie jest kod dla widzów: " + typed + " (10 znaków, np. K7QM-2XRP-H4)";
+        why = tr("to nie jest kod dla widzów: ") + typed + tr(" (10 znaków, np. K7QM-2XRP-H4)");
         return nullptr;
     }
     if (!read_broker(config, host, port, why)) {
@@ -52,7 +53,7 @@ CodeWatch* open_code_watch(const OnlineConfig& config, const std::string& typed,
     w->broker = open_broker(host, port, "", BROKER_TIMEOUT_MS, why, MAX_SEALED_WATCH_BYTES);
     if (!w->broker || !broker_subscribe(w->broker, w->topics.stream)) {
         if (why.empty()) {
-            why = "nie mogę czytać z pośrednika MQTT";
+            why = tr("nie mogę czytać z pośrednika MQTT");
         }
         close_broker(w->broker, "");
         delete w;

@@ -13,6 +13,7 @@
 #include "quit.h"
 #include "render.h"
 #include "replay_file.h"
+#include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"
 
@@ -54,7 +55,7 @@ static void keep_recording(const Watching& w) {
     }
     std::string why;
     if (!write_file_atomically(w.record_path, std::string(w.bytes.begin(), w.bytes.end()), why)) {
-        say_line("nie mogę zapisać nagrania " + w.record_path + " (" + why + ")");
+        say_line(tr("nie mogę zapisać nagrania ") + w.record_path + " (" + why + ")");
     }
 }
 
@@ -88,7 +89,7 @@ static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
     const size_t offset = static_cast<size_t>(m[1]) | static_cast<size_t>(m[2]) << 8 |
                           static_cast<size_t>(m[3]) << 16 | static_cast<size_t>(m[4]) << 24;
     if (offset != w.bytes.size() || w.bytes.size() + m.size() > REPLAY_MAX_BYTES) {
-        end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+        end_watching(w, tr("Transmisja meczu przyszła pomieszana: oglądanie przerwane."));
         return false;
     }
     w.bytes.insert(w.bytes.end(), m.begin() + WATCH_HEAD, m.end());
@@ -101,7 +102,7 @@ static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
 static bool take_whole(Watching& w, const std::vector<uint8_t>& stream) {
     const size_t both = std::min(stream.size(), w.bytes.size());
     if (!std::equal(stream.begin(), stream.begin() + static_cast<long>(both), w.bytes.begin())) {
-        end_watching(w, "Transmisja meczu przyszła pomieszana: oglądanie przerwane.");
+        end_watching(w, tr("Transmisja meczu przyszła pomieszana: oglądanie przerwane."));
         return false;
     }
     if (stream.size() <= w.bytes.size()) {
@@ -115,12 +116,13 @@ static void read_stream(Watching& w, MatchState& state, const GameAssets& assets
     Replay r;
     std::string why;
     if (parse_replay(w.bytes, r, why) != ReplayProblem::none) {
-        end_watching(w, "Transmisja meczu jest uszkodzona (" + why + "): oglądanie przerwane.");
+        end_watching(w, tr("Transmisja meczu jest uszkodzona (") + why +
+                            tr("): oglądanie przerwane."));
         return;
     }
     if (!(r.header.sizes == rule_sizes(assets))) {
-        end_watching(w, "Mecz jest grany z obrazkami innej wielkości niż tutaj: nie da się go "
-                        "oglądać.");
+        end_watching(w, tr("Mecz jest grany z obrazkami innej wielkości niż tutaj: nie da się go "
+                           "oglądać."));
         return;
     }
     if (r.header.rules == Rules::arcade && !arcade_accepts(rule_sizes(assets))) {
@@ -128,7 +130,7 @@ static void read_stream(Watching& w, MatchState& state, const GameAssets& assets
         return;
     }
     if (w.have && (r.ticks < w.played || r.header.rules != w.replay.header.rules)) {
-        end_watching(w, "Transmisja meczu się cofnęła: oglądanie przerwane.");
+        end_watching(w, tr("Transmisja meczu się cofnęła: oglądanie przerwane."));
         return;
     }
     if (!w.have) {
@@ -156,8 +158,8 @@ static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, b
     ++w.played;
     uint32_t hash = 0;
     if (segment_ended(w.cursor, hash) && hash != state_hash(state)) {
-        end_watching(w, "Transmisja meczu nie zgadza się z zasadami od ticku " +
-                            std::to_string(w.played) + ": oglądanie przerwane.");
+        end_watching(w, tr("Transmisja meczu nie zgadza się z zasadami od ticku ") +
+                            std::to_string(w.played) + tr(": oglądanie przerwane."));
         return false;
     }
     return true;
@@ -172,8 +174,8 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
     w.record_path = record_path;
     Clock::time_point last_heard = Clock::now();
     bool link_over = false;
-    const std::string lead_line =
-        "Oglądasz mecz na żywo, ok. " + std::to_string(WATCH_LEAD_TICKS / 100) + " s za graczami";
+    const std::string lead_line = tr("Oglądasz mecz na żywo, ok. ") +
+                                  std::to_string(WATCH_LEAD_TICKS / 100) + tr(" s za graczami");
     write_screen_text_file("watch\n");
     // The measurements' figure: from the link to the first frame of the match.
     const Clock::time_point joined = Clock::now();
@@ -202,15 +204,15 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
                     whole = false;
                 }
                 if (news.reason == EndReason::behind) {
-                    end_watching(w, "Ta gra nie nadążała za meczem: gospodarz przestał ją "
-                                    "karmić.");
+                    end_watching(w, tr("Ta gra nie nadążała za meczem: gospodarz przestał ją "
+                                       "karmić."));
                 }
                 if (news.reason == EndReason::full) {
-                    end_watching(w, "Ten mecz ogląda już tylu, ilu gospodarz przyjmuje.");
+                    end_watching(w, tr("Ten mecz ogląda już tylu, ilu gospodarz przyjmuje."));
                 }
                 if (!w.replay.finished) {
-                    end_watching(w, "Mecz się urwał: gospodarz wyszedł albo połączenie "
-                                    "zostało zerwane.");
+                    end_watching(w, tr("Mecz się urwał: gospodarz wyszedł albo połączenie "
+                                       "zostało zerwane."));
                 }
                 link_over = true; // the whole match is here: played to its end
                 break;
@@ -230,8 +232,8 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
             Clock::now() - last_heard >
                 std::chrono::milliseconds(by_code && w.have ? BROKER_QUIET_END_MS : QUIET_END_MS)) {
             end_watching(w, by_code && !w.have
-                                ? "Nikt teraz nie nadaje meczu z tym kodem dla widzów."
-                                : "Połączenie z meczem zostało zerwane.");
+                                ? tr("Nikt teraz nie nadaje meczu z tym kodem dla widzów.")
+                                : tr("Połączenie z meczem zostało zerwane."));
         }
         if (w.over) {
             break;
@@ -265,7 +267,7 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
             if (!play_one(w, state, assets, false) && !w.over) {
                 if (w.replay.finished) {
                     end_watching(w, w.replay.winner ? winner_text(w.replay.winner)
-                                                    : "Mecz przerwany: gracz wyszedł.");
+                                                    : tr("Mecz przerwany: gracz wyszedł."));
                 }
                 w.stalled = true; // the next segment is not here yet
             }
@@ -274,7 +276,7 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
             break;
         }
         draw_frame(state, assets,
-                   !w.started || w.stalled || w.hold > 0 ? "Czekam na mecz..." : nullptr);
+                   !w.started || w.stalled || w.hold > 0 ? tr("Czekam na mecz...") : nullptr);
         set_corner_text(w.started ? lead_line.c_str() : nullptr);
         show_frame_now();
         if (w.started && !first_shown) {

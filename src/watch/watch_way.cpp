@@ -6,6 +6,7 @@
 #include "net_game.h"
 #include "online_game.h"
 #include "quit.h"
+#include "translation.h"
 #include "watch_game.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ static std::string watch_record_path(const Options& options) {
     const std::string path =
         options.record_path.empty() ? new_replay_path(why) : options.record_path;
     if (path.empty()) {
-        say_line("nie mogę nagrywać (" + why + "); oglądam bez nagrywania.");
+        say_line(tr("nie mogę nagrywać (") + why + tr("); oglądam bez nagrywania."));
     }
     return path;
 }

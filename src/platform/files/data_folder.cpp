@@ -2,6 +2,7 @@
 // absolute path (the rules say a relative one is to be ignored), else
 // ~/.local/share (or ~/.local/state).
 #include "data_folder.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,7 +42,7 @@ static bool make_folders(const std::string& path, std::string& why) {
 std::string replay_folder(std::string& why) {
     const std::string home = xdg_home("XDG_DATA_HOME", "/.local/share");
     if (home.empty()) {
-        why = "nie wiem, gdzie jest katalog domowy";
+        why = tr("nie wiem, gdzie jest katalog domowy");
         return "";
     }
     return home + "/paddleball/replays";
@@ -69,7 +70,7 @@ static std::string game_folder(const char* variable, const char* under_home, boo
                                std::string& why) {
     const std::string home = xdg_home(variable, under_home);
     if (home.empty()) {
-        why = "nie wiem, gdzie jest katalog domowy";
+        why = tr("nie wiem, gdzie jest katalog domowy");
         return "";
     }
     const std::string folder = home + "/paddleball";

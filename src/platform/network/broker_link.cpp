@@ -2,6 +2,7 @@
 // its callbacks fill the queue under the link's mutex, which every call
 // from the main thread takes too.
 #include "broker_link.h"
+#include "translation.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -137,7 +138,7 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
                         int timeout_ms, std::string& why, size_t max_payload, size_t max_queued) {
     const std::string where = host + ":" + std::to_string(port);
     if (!library_ready()) {
-        why = "nie mogę uruchomić biblioteki mosquitto";
+        why = tr("nie mogę uruchomić biblioteki mosquitto");
         return nullptr;
     }
     BrokerLink* b = new BrokerLink;
@@ -146,7 +147,7 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     b->m = mosquitto_new(nullptr, true, b);
     if (!b->m) {
         delete b;
-        why = "nie mogę uruchomić biblioteki mosquitto";
+        why = tr("nie mogę uruchomić biblioteki mosquitto");
         return nullptr;
     }
     mosquitto_connect_callback_set(b->m, on_connect);
@@ -173,11 +174,11 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     }
     if (!ok) {
         why = b->certificate_refused
-                  ? "certyfikat pośrednika MQTT " + where +
-                        " nie przeszedł sprawdzenia (wystawiony na inną nazwę, wygasły albo od "
-                        "wystawcy, któremu ten komputer nie ufa): nie łączę się"
-                  : "nie mogę połączyć się z pośrednikiem MQTT " + where +
-                        " (--broker HOST[:PORT] wybiera innego)";
+                  ? tr("certyfikat pośrednika MQTT ") + where +
+                        tr(" nie przeszedł sprawdzenia (wystawiony na inną nazwę, wygasły albo od "
+                           "wystawcy, któremu ten komputer nie ufa): nie łączę się")
+                  : tr("nie mogę połączyć się z pośrednikiem MQTT ") + where +
+                        tr(" (--broker HOST[:PORT] wybiera innego)");
         mosquitto_disconnect(b->m);
         mosquitto_loop_stop(b->m, true);
         mosquitto_destroy(b->m);

@@ -3,6 +3,7 @@
 // lock held, and every call from the main thread takes the same lock, so
 // the records below are only ever touched under it.
 #include "home_network.h"
+#include "translation.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
@@ -48,7 +49,7 @@ struct HomeBrowser {
 
 static std::string avahi_why(int error) {
     if (error == AVAHI_ERR_NO_DAEMON) {
-        return "nie działa demon Avahi";
+        return tr("nie działa demon Avahi");
     }
     return std::string("Avahi: ") + avahi_strerror(error);
 }
@@ -132,7 +133,7 @@ HomeAnnouncer* announce_service(const char* type, int port, const std::vector<st
                              announcer_client_changed, a, &error);
     }
     if (!a->client || avahi_threaded_poll_start(a->poll) != 0) {
-        why = a->client ? "Avahi nie ruszył" : avahi_why(error);
+        why = a->client ? tr("Avahi nie ruszył") : avahi_why(error);
         if (a->client) {
             avahi_client_free(a->client);
         }
@@ -283,7 +284,7 @@ HomeBrowser* browse_services(const char* type, std::string& why) {
     }
     b->client = client;
     if (!client || avahi_threaded_poll_start(b->poll) != 0) {
-        why = client ? "Avahi nie ruszył" : avahi_why(error);
+        why = client ? tr("Avahi nie ruszył") : avahi_why(error);
         if (client) {
             avahi_client_free(client);
         }

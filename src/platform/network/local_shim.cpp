@@ -1,5 +1,6 @@
 // The loopback shim: see local_shim.h. A plain non-blocking UDP socket.
 #include "local_shim.h"
+#include "translation.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -26,7 +27,7 @@ static sockaddr_in socket_address(const LinkAddress& a) {
 LocalShim* open_local_shim(std::string& why) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        why = "nie mogę otworzyć gniazda dla drogi przez pośrednika";
+        why = tr("nie mogę otworzyć gniazda dla drogi przez pośrednika");
         return nullptr;
     }
     sockaddr_in s = socket_address(LinkAddress{INADDR_LOOPBACK, 0});
@@ -34,7 +35,7 @@ LocalShim* open_local_shim(std::string& why) {
     if (bind(fd, reinterpret_cast<const sockaddr*>(&s), sizeof s) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&s), &len) != 0) {
         close(fd);
-        why = "nie mogę otworzyć gniazda dla drogi przez pośrednika";
+        why = tr("nie mogę otworzyć gniazda dla drogi przez pośrednika");
         return nullptr;
     }
     LocalShim* shim = new LocalShim;

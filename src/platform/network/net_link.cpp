@@ -1,6 +1,7 @@
 // The ENet connection. ENet's host service is the one place the library
 // reads and writes the socket; every call here is on the main thread.
 #include "net_link.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -75,7 +76,7 @@ static void tune_peer(ENetPeer* peer) {
 
 NetLink* open_host(int port, std::string& why) {
     if (!enet_ready()) {
-        why = "nie mogę uruchomić biblioteki ENet";
+        why = tr("nie mogę uruchomić biblioteki ENet");
         return nullptr;
     }
     ENetAddress address{};
@@ -83,8 +84,8 @@ NetLink* open_host(int port, std::string& why) {
     address.port = static_cast<enet_uint16>(port);
     ENetHost* host = make_host(&address);
     if (!host) {
-        why = port ? "nie mogę czekać na porcie " + std::to_string(port) + " (zajęty?)"
-                   : "nie mogę otworzyć gniazda sieciowego";
+        why = port ? tr("nie mogę czekać na porcie ") + std::to_string(port) + tr(" (zajęty?)")
+                   : tr("nie mogę otworzyć gniazda sieciowego");
         return nullptr;
     }
     NetLink* link = new NetLink;
@@ -94,30 +95,30 @@ NetLink* open_host(int port, std::string& why) {
 
 NetLink* open_join(const char* name, int port, std::string& why, bool watch) {
     if (!enet_ready()) {
-        why = "nie mogę uruchomić biblioteki ENet";
+        why = tr("nie mogę uruchomić biblioteki ENet");
         return nullptr;
     }
     ENetAddress address{};
     // Debian's ENet (1.3) holds an address in 32 bits: IPv4 only.
     if (std::strchr(name, ':')) {
-        why = std::string("sieć gry (ENet 1.3) zna tylko adresy IPv4, nie ") + name;
+        why = std::string(tr("sieć gry (ENet 1.3) zna tylko adresy IPv4, nie ")) + name;
         return nullptr;
     }
     if (enet_address_set_host(&address, name) != 0) {
-        why = std::string("nie znam komputera ") + name;
+        why = std::string(tr("nie znam komputera ")) + name;
         return nullptr;
     }
     address.port = static_cast<enet_uint16>(port);
     ENetHost* host = make_host(nullptr);
     if (!host) {
-        why = "nie mogę otworzyć gniazda sieciowego";
+        why = tr("nie mogę otworzyć gniazda sieciowego");
         return nullptr;
     }
     ENetPeer* peer =
         enet_host_connect(host, &address, CHANNELS, watch ? CONNECT_WATCH : CONNECT_DATA);
     if (!peer) {
         enet_host_destroy(host);
-        why = "nie mogę zacząć łączenia";
+        why = tr("nie mogę zacząć łączenia");
         return nullptr;
     }
     enet_peer_timeout(peer, 32, JOIN_TIMEOUT_MS, JOIN_TIMEOUT_MS);

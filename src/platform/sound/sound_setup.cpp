@@ -3,6 +3,7 @@
 #include "sound_setup.h"
 
 #include "pulse_digi.h"
+#include "translation.h"
 
 #include <allegro.h>
 #include <alsa/asoundlib.h>
@@ -44,8 +45,8 @@ void prepare_sound() {
 
 void say_if_silent() {
     if (digi_driver == nullptr || digi_driver->id == DIGI_NONE) {
-        std::fputs("paddleball: nie ma dźwięku (nie znalazłem urządzenia ani serwera dźwięku), "
-                   "gram bez niego.\n",
+        std::fputs(tr("paddleball: nie ma dźwięku (nie znalazłem urządzenia ani serwera dźwięku), "
+                      "gram bez niego.\n"),
                    stderr);
     }
 }

@@ -28,6 +28,7 @@ static const unsigned long MWM_DECOR_TITLE = 1UL << 3;
 static const unsigned long MWM_DECOR_MENU = 1UL << 4;
 static const unsigned long MWM_DECOR_MINIMIZE = 1UL << 5;
 
+#include "translation.h"
 #include "window_icon.inc"
 
 bool running_on_x11() {
@@ -285,17 +286,17 @@ static int on_x_error(Display* display, XErrorEvent* error) {
     // an error on it here means another client destroyed it.
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
         is_game_window(error->resourceid)) {
-        say_and_exit("paddleball: okno gry zostało zamknięte z zewnątrz, koniec gry.\n");
+        say_and_exit(tr("paddleball: okno gry zostało zamknięte z zewnątrz, koniec gry.\n"));
     }
     char text[160] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "paddleball: błąd X pominięty: %s (żądanie %d)\n", text,
+    std::fprintf(stderr, tr("paddleball: błąd X pominięty: %s (żądanie %d)\n"), text,
                  error->request_code);
     return 0;
 }
 
 static int on_x_io_error(Display*) {
-    say_and_exit("paddleball: utracono połączenie z serwerem X, koniec gry.\n");
+    say_and_exit(tr("paddleball: utracono połączenie z serwerem X, koniec gry.\n"));
     return 0;
 }
 
