@@ -33,7 +33,7 @@ fi
 awk -F'\t' 'NR == FNR { marked[$1] = 1; next }
     !($1 in marked) && ($1 ~ /[A-Za-z][A-Za-z]/ || $1 ~ /[\200-\377]/)' \
     "$work/marked" "$work/all" >"$work/unmarked"
-grep -v '^#' po/not-texts.txt | grep -v '^$' | sort -u >"$work/allowed"
+grep -v '^//' po/not-texts.txt | grep -v '^$' | sort -u >"$work/allowed"
 status=0
 while IFS=$'\t' read -r id where; do
     if ! grep -qxF -- "$id" "$work/allowed"; then
@@ -42,7 +42,7 @@ while IFS=$'\t' read -r id where; do
     fi
 done <"$work/unmarked"
 cut -f1 "$work/unmarked" | sort -u >"$work/unmarked-ids"
-while read -r id; do
+while IFS= read -r id; do
     if ! grep -qxF -- "$id" "$work/unmarked-ids"; then
         echo "po/not-texts.txt: \"$id\" no longer stands unmarked in src/: take it off the list"
         status=1

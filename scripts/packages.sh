@@ -8,8 +8,9 @@
 # game, Avahi's client library for the games on the home network, and for
 # matches by a code the MQTT client library, libsodium and xclip (the code
 # put on the clipboard), and D-Bus's client library to ask RealtimeKit for
-# the sound thread's priority.
-BUILD_PACKAGES=(g++ cmake make pkg-config liballegro4-dev libx11-dev x11-utils zlib1g-dev
+# the sound thread's priority; gettext's tools to compile the English
+# catalogue.
+BUILD_PACKAGES=(g++ cmake make pkg-config gettext liballegro4-dev libx11-dev x11-utils zlib1g-dev
     libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev libenet-dev libavahi-client-dev
     libmosquitto-dev libsodium-dev xclip libdbus-1-dev)
 

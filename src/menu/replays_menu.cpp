@@ -30,7 +30,7 @@ static std::string kind_of(const ReplayHeader& h) {
         return tr("pokaz");
     }
     if (a == SideKind::computer || b == SideKind::computer) {
-        return "z komputerem";
+        return tr("z komputerem");
     }
     return tr("dwóch graczy");
 }

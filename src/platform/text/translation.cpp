@@ -15,7 +15,7 @@
 
 static const char* const DOMAIN = "paddleball";
 static const char* const CATALOGUE = "/en/LC_MESSAGES/paddleball.mo";
-static const long LARGEST_CATALOGUE = 4 << 20; // this game's is some 20 kB
+static const long LARGEST_CATALOGUE = 4 << 20; // this game's is some 40 kB
 
 static std::atomic<bool> catalogue_ready{false};
 static std::atomic<bool> speaking_english{false};

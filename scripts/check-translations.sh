@@ -1,0 +1,41 @@
+#!/bin/bash
+# The catalogues against the code: po/paddleball.pot is what xgettext reads
+# from src/ today (scripts/update-pot.sh writes it), every catalogue in po/
+# has every text of it, none untranslated or fuzzy, and msgfmt --check
+# takes each (format strings that match their texts, a sound header).
+# Then every text a player reads is marked (scripts/check-texts.sh).
+set -u
+cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+scripts/update-pot.sh "$work/paddleball.pot" || exit 1
+# The date of extraction aside, the checked-in template is today's.
+if ! diff <(grep -v '^"POT-Creation-Date:' po/paddleball.pot) \
+          <(grep -v '^"POT-Creation-Date:' "$work/paddleball.pot") >"$work/pot.diff"; then
+    head -40 "$work/pot.diff"
+    echo "po/paddleball.pot is not what the code says: run scripts/update-pot.sh, then msgmerge the catalogues."
+    status=1
+fi
+for po in po/*.po; do
+    if ! msgcmp "$po" po/paddleball.pot; then
+        echo "$po lacks texts of po/paddleball.pot (msgmerge --update $po po/paddleball.pot, then translate)."
+        status=1
+    fi
+    if ! stats=$(msgfmt --check --statistics -o /dev/null "$po" 2>&1); then
+        echo "$stats"
+        echo "msgfmt --check refuses $po."
+        status=1
+        continue
+    fi
+    echo "$po: $stats"
+    case "$stats" in
+    *untranslated* | *fuzzy*)
+        echo "$po has untranslated or fuzzy texts."
+        status=1
+        ;;
+    esac
+done
+scripts/check-texts.sh || status=1
+exit "$status"
