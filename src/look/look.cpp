@@ -54,6 +54,7 @@ struct Layout {
     std::vector<Placed> texts;
     int items_top = 0, item_h = 0, item_times = 2, first = 0, shown = 0;
     int wait_y = -1;
+    int needed_y1 = 0; // where the panel would end, were there room for it all
 };
 
 // An item's text with room on both sides for the ball beside the lit one
@@ -132,7 +133,8 @@ static Layout layout_of(const ScreenPicture& p) {
         l.picture_y = TITLE_PICTURE_Y;
         l.y0 = top_room; // right under the name
     }
-    l.y1 = std::min(AREA_BOTTOM, l.y0 + h - 1);
+    l.needed_y1 = l.y0 + h - 1;
+    l.y1 = std::min(AREA_BOTTOM, l.needed_y1);
     const int inside = l.y0 + PANEL_PAD;
     for (Placed& c : column) {
         c.y += inside;
@@ -174,6 +176,29 @@ ScreenBox screen_panel_box(const ScreenPicture& p) {
     return ScreenBox{l.x0, l.y0, l.x1 - l.x0 + 1, l.y1 - l.y0 + 1};
 }
 
+std::vector<std::string> screen_overflows(const ScreenPicture& p) {
+    std::vector<std::string> over;
+    const Layout l = layout_of(p);
+    const int inside = l.x1 - l.x0 + 1 - 2 * BORDER;
+    for (const Placed& t : l.texts) {
+        if (look_text_width(t.text, t.times) > inside - 4) {
+            over.push_back(t.text);
+        }
+    }
+    for (const std::string& item : p.items) {
+        if (item_width(item, l.item_times) > inside) {
+            over.push_back(item);
+        }
+    }
+    if (look_text_width(p.keys, 1) > PICTURE_W - 8) {
+        over.push_back(p.keys);
+    }
+    if (l.needed_y1 > AREA_BOTTOM) {
+        over.push_back("(the panel is taller than the screen)");
+    }
+    return over;
+}
+
 std::string screen_text(const ScreenPicture& p) {
     std::string text;
     if (!p.title.empty()) {
@@ -199,6 +224,9 @@ std::string screen_text(const ScreenPicture& p) {
     }
     if (p.demo) {
         text += "demo\n";
+    }
+    for (const std::string& over : screen_overflows(p)) {
+        text += "overflow " + over + "\n";
     }
     return text;
 }

@@ -66,6 +66,13 @@ ScreenBox screen_panel_box(const ScreenPicture& picture);
 void screen_over_frames(const GameAssets& assets, const ScreenPicture& picture);
 void end_screen_over_frames();
 
+// What of the screen does not fit at 1x: each text that runs over the
+// panel's border (or, the foot line, off the picture), and a word for a
+// panel taller than the room for it. Empty for every screen of the game,
+// in every language.
+std::vector<std::string> screen_overflows(const ScreenPicture& picture);
+
 // The text of the screen as PADDLEBALL_SCREEN_TEXT writes it: "title",
-// "line" for each line and code, "> " before the lit item, "note", "keys".
+// "line" for each line and code, "> " before the lit item, "note", "keys",
+// and "overflow" before anything that does not fit.
 std::string screen_text(const ScreenPicture& picture);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -82,7 +83,16 @@ struct MenuGame {
     Window wait_for_window_of_class(const std::string& wm_class) {
         return x.wait_for_window(GAME_TITLE, wm_class, 10000);
     }
-    std::string text() const { return slurp(text_path); }
+    // The screen's text; a line that does not fit its screen (the game
+    // writes "overflow" before it) fails the test that sees it.
+    std::string text() const {
+        const std::string t = slurp(text_path);
+        const size_t over = t.find("overflow ");
+        if (over != std::string::npos && (over == 0 || t[over - 1] == '\n')) {
+            ADD_FAILURE() << "a line does not fit its screen:\n" << t;
+        }
+        return t;
+    }
     // Waits until the screen's text holds `part`; false after timeout_ms.
     bool shows(const std::string& part, int timeout_ms = 5000) const {
         const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);

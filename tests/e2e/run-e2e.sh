@@ -7,6 +7,10 @@ set -u
 tests=$1 game=$2 repo=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
+# The games speak Polish unless a test gives them an English desktop,
+# whatever the locale of the machine the tests run on.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 
 work=$(mktemp -d /tmp/paddleball-e2e.XXXXXX)
 # Others may pass through it (never list it): a game the tests run as an

@@ -146,6 +146,13 @@ bool start_translations(std::string& why) {
         why = tr("nie ma katalogu tłumaczeń obok gry");
         return false;
     }
+    return start_translations_in(folder, why);
+}
+
+bool start_translations_in(const std::string& folder, std::string& why) {
+    if (catalogue_ready.load()) {
+        return true;
+    }
     std::vector<unsigned char> bytes;
     if (!read_whole(folder + CATALOGUE, bytes) || !catalogue_is_sound(bytes.data(), bytes.size())) {
         why = tr("katalog tłumaczeń ") + folder + CATALOGUE + tr(" jest uszkodzony");

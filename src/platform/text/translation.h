@@ -48,6 +48,8 @@ Language desktop_language();
 // starts; then use_language() switches at any moment. Says false (and
 // why) when English cannot be had; Polish goes on working.
 bool start_translations(std::string& why);
+// The same with the catalogue of a given folder (FOLDER/en/LC_MESSAGES).
+bool start_translations_in(const std::string& folder, std::string& why);
 
 // The language tr() speaks from now on; English only once the catalogue
 // started well.

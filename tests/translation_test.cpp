@@ -1,0 +1,264 @@
+// The game's texts in the player's language: the desktop's variables read
+// as gettext reads them, the translations a text may take, the catalogue
+// checked before gettext is given it, and the one translation call with
+// the game's own catalogue and with damaged ones made by hand.
+#include "catalogue_check.h"
+#include "translation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+TEST(Language, ChosenAsGettextChoosesFromTheDesktopsVariables) {
+    struct Case {
+        const char *language, *lc_all, *lc_messages, *lang;
+        Language want;
+        const char* why;
+    };
+    const Language en = Language::english, pl = Language::polish;
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "en_US.UTF-8", en, "an English desktop"},
+        {nullptr, nullptr, nullptr, "en_GB", en, "British English, no codeset"},
+        {nullptr, nullptr, nullptr, "en", en, "the bare language"},
+        {nullptr, nullptr, nullptr, "en@shaw", en, "a modifier"},
+        {nullptr, nullptr, nullptr, "pl_PL.UTF-8", pl, "a Polish desktop"},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", pl, "a language the game has not"},
+        {nullptr, nullptr, nullptr, "C", pl, "C"},
+        {nullptr, nullptr, nullptr, "C.UTF-8", pl, "C.UTF-8"},
+        {nullptr, nullptr, nullptr, "POSIX", pl, "POSIX"},
+        {nullptr, nullptr, nullptr, nullptr, pl, "nothing set"},
+        {nullptr, nullptr, nullptr, "", pl, "set empty"},
+        {nullptr, nullptr, nullptr, "english", pl, "not a locale name of English"},
+        {nullptr, nullptr, nullptr, "eng", pl, "nor this"},
+        {nullptr, "en_US.UTF-8", nullptr, "pl_PL.UTF-8", en, "LC_ALL before LANG"},
+        {nullptr, "pl_PL.UTF-8", "en_US.UTF-8", "en_US.UTF-8", pl, "LC_ALL before all"},
+        {nullptr, nullptr, "en_US.UTF-8", "pl_PL.UTF-8", en, "LC_MESSAGES before LANG"},
+        {nullptr, "", "en_US.UTF-8", "pl_PL.UTF-8", en, "an empty LC_ALL is unset"},
+        {"en", nullptr, nullptr, "pl_PL.UTF-8", en, "LANGUAGE before the locale"},
+        {"pl", nullptr, nullptr, "en_US.UTF-8", pl, "LANGUAGE Polish on an English locale"},
+        {"de:en", nullptr, nullptr, "de_DE.UTF-8", en, "the first entry the game has"},
+        {"pl:en", nullptr, nullptr, "de_DE.UTF-8", pl, "Polish first"},
+        {"de:fr", nullptr, nullptr, "en_US.UTF-8", pl, "a list of others: the texts"},
+        {"en", nullptr, nullptr, "C", pl, "gettext ignores LANGUAGE under C"},
+        {"en", nullptr, nullptr, nullptr, pl, "and with no locale"},
+        {"en", nullptr, nullptr, "C.UTF-8", en, "but not under C.UTF-8"},
+        {"", nullptr, nullptr, "en_US.UTF-8", en, "an empty LANGUAGE is unset"},
+        {"::en_GB:", nullptr, nullptr, "pl_PL", en, "empty entries skipped"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(language_from(c.language, c.lc_all, c.lc_messages, c.lang), c.want) << c.why;
+    }
+}
+
+TEST(Translation, TakenOnlyWhereItIsASoundLineWithTheSameConversions) {
+    struct Case {
+        const char *text, *translation;
+        bool fits;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Dwóch graczy", "Two players", true, "a plain text"},
+        {"Gracz ", "Player ", true, "a fragment"},
+        {"Kod meczu: %s\n", "Match code: %s\n", true, "the same conversion"},
+        {"Kod meczu: %s\n", "Match code: %d\n", false, "%d for %s"},
+        {"Kod meczu: %s\n", "Match code\n", false, "a conversion dropped"},
+        {"Kod meczu: %s\n", "Match code: %s %s\n", false, "one added, which reads past"},
+        {"piłka %dx%d", "ball %dx%d", true, "two in order"},
+        {"błąd %s (żądanie %d)", "error %d (request %s)", false, "the order swapped"},
+        {"%s", "%-20s", true, "flags and a width read nothing more"},
+        {"%s", "%*s", false, "a star reads an int more"},
+        {"%d", "%ld", false, "another length"},
+        {"%d", "%n", false, "%n writes"},
+        {"%d", "%", false, "cut off"},
+        {"100%% pewne", "100%% sure", true, "a percent sign, escaped"},
+        {"na 100%", "100 percent", true, "a stray % in the text, none in its translation"},
+        {"na 100%", "100%", false, "a stray % on both"},
+        {"Tak", "", false, "empty"},
+        {"Tak", "Y\x01s", false, "a control character"},
+        {"Tak", "Y\x7fs", false, "delete"},
+        {"Tak", "Yes\tno", false, "a tab"},
+        {"linia\n", "line\n", true, "a line break"},
+        {"Tak", "Y\xc3s", false, "a cut UTF-8 sequence"},
+        {"Tak", "Y\xc0\xafs", false, "an overlong one"},
+        {"Tak", "Y\xed\xa0\x80s", false, "a surrogate"},
+        {"Tak", "Y\xf4\x90\x80\x80s", false, "past U+10FFFF"},
+        {"Tak", "Y\xc2\x85s", false, "a C1 control"},
+        {"Tak", "Tak · ✓ 😀", true, "any valid character"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(translation_fits(c.text, c.translation), c.fits) << c.why;
+    }
+    EXPECT_FALSE(translation_fits("Tak", nullptr));
+}
+
+// A catalogue as msgfmt writes it, from pairs (no hash table), little-endian.
+static std::vector<unsigned char>
+mo_file(const std::vector<std::pair<std::string, std::string>>& m) {
+    std::vector<unsigned char> out;
+    auto word = [&](std::uint32_t w) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<unsigned char>(w >> (8 * i)));
+        }
+    };
+    const std::uint32_t n = static_cast<std::uint32_t>(m.size());
+    const std::uint32_t originals = 28, translations = originals + 8 * n;
+    std::uint32_t at = translations + 8 * n;
+    word(0x950412de);
+    word(0);
+    word(n);
+    word(originals);
+    word(translations);
+    word(0);
+    word(at);
+    std::string strings;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> o, t;
+    for (const auto& [id, str] : m) {
+        o.push_back({static_cast<std::uint32_t>(id.size()),
+                     at + static_cast<std::uint32_t>(strings.size())});
+        strings += id + '\0';
+    }
+    for (const auto& [id, str] : m) {
+        t.push_back({static_cast<std::uint32_t>(str.size()),
+                     at + static_cast<std::uint32_t>(strings.size())});
+        strings += str + '\0';
+    }
+    for (const auto& [len, off] : o) {
+        word(len);
+        word(off);
+    }
+    for (const auto& [len, off] : t) {
+        word(len);
+        word(off);
+    }
+    out.insert(out.end(), strings.begin(), strings.end());
+    return out;
+}
+
+static std::vector<unsigned char> game_catalogue() {
+    std::ifstream in(GAME_CATALOGUE, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Catalogue, TheGamesOwnIsSoundAndNoneOfItsDamagedCopies) {
+    const std::vector<unsigned char> good = game_catalogue();
+    ASSERT_GT(good.size(), 1000u) << GAME_CATALOGUE;
+    EXPECT_TRUE(catalogue_is_sound(good.data(), good.size()));
+    // Cut anywhere: its last string loses its end, a table or the header
+    // goes past the file.
+    for (size_t n = 0; n < good.size(); n += n < 64 ? 1 : 97) {
+        EXPECT_FALSE(catalogue_is_sound(good.data(), n)) << "cut to " << n << " bytes";
+    }
+    EXPECT_FALSE(catalogue_is_sound(good.data(), good.size() - 1));
+    EXPECT_FALSE(catalogue_is_sound(nullptr, 0));
+    // Each header word made wild.
+    for (size_t word = 0; word < 7; ++word) {
+        std::vector<unsigned char> bad = good;
+        bad[4 * word + 3] ^= 0x40;
+        EXPECT_FALSE(catalogue_is_sound(bad.data(), bad.size())) << "header word " << word;
+    }
+    // A string's offset, a length, a hash entry past the end.
+    const size_t hash_at = static_cast<size_t>(good[24]) | static_cast<size_t>(good[25]) << 8;
+    const std::vector<size_t> places = {28 + 4, 28, hash_at};
+    for (size_t at : places) {
+        std::vector<unsigned char> bad = good;
+        bad[at + 2] = 0xff;
+        EXPECT_FALSE(catalogue_is_sound(bad.data(), bad.size())) << "at " << at;
+    }
+    // The string's closing NUL gone.
+    std::vector<unsigned char> bad = good;
+    bad.back() = 'x';
+    EXPECT_FALSE(catalogue_is_sound(bad.data(), bad.size()));
+    // Garbage of every small size, and msgfmt's big-endian form.
+    std::vector<unsigned char> noise(4096);
+    unsigned seed = 7;
+    for (unsigned char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<unsigned char>(seed >> 16);
+    }
+    EXPECT_FALSE(catalogue_is_sound(noise.data(), noise.size()));
+    std::vector<unsigned char> mine = mo_file({{"", "x"}, {"Tak", "Yes"}});
+    EXPECT_TRUE(catalogue_is_sound(mine.data(), mine.size()));
+    for (size_t w = 0; w < 7; ++w) {
+        std::swap(mine[4 * w], mine[4 * w + 3]);
+        std::swap(mine[4 * w + 1], mine[4 * w + 2]);
+    }
+    for (size_t w = 7; w < 7 + 8; ++w) {
+        std::swap(mine[4 * w], mine[4 * w + 3]);
+        std::swap(mine[4 * w + 1], mine[4 * w + 2]);
+    }
+    EXPECT_TRUE(catalogue_is_sound(mine.data(), mine.size())) << "big-endian";
+}
+
+static std::string folder_with(const std::vector<unsigned char>& mo) {
+    char tmpl[] = "/tmp/pb-catalogue-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::system(("mkdir -p '" + dir + "/en/LC_MESSAGES'").c_str());
+    std::ofstream(dir + "/en/LC_MESSAGES/paddleball.mo", std::ios::binary)
+        .write(reinterpret_cast<const char*>(mo.data()), static_cast<std::streamsize>(mo.size()));
+    return dir;
+}
+
+// One process, one catalogue bound for good: first the damaged ones that
+// are refused, then one sound in form whose texts are partly wrong.
+TEST(Translation, ADamagedCatalogueLeavesTheTextsPolishAndNeverGarbled) {
+    std::string why;
+    std::vector<unsigned char> cut = game_catalogue();
+    cut.resize(cut.size() / 2);
+    const std::string cut_folder = folder_with(cut);
+    EXPECT_FALSE(start_translations_in(cut_folder, why));
+    EXPECT_NE(why.find("uszkodzony"), std::string::npos) << why;
+    EXPECT_FALSE(start_translations_in("/nonexistent", why));
+    use_language(Language::english);
+    EXPECT_EQ(language_in_use(), Language::polish) << "no English without a catalogue";
+    EXPECT_STREQ(tr("Dwóch graczy"), "Dwóch graczy");
+
+    const std::string folder = folder_with(mo_file({
+        {"", "Content-Type: text/plain; charset=UTF-8\n"},
+        {"Dwóch graczy", "Two players"},
+        {"Gracz ", "Pl\xc3"},
+        {"Kod meczu: %s\n", "Match code: %d\n"},
+        {"Tak", ""},
+        {"piłka %dx%d", "ball %dx%d"},
+    }));
+    ASSERT_TRUE(start_translations_in(folder, why)) << why;
+    use_language(Language::english);
+    EXPECT_EQ(language_in_use(), Language::english);
+    EXPECT_STREQ(tr("Dwóch graczy"), "Two players");
+    EXPECT_STREQ(tr("piłka %dx%d"), "ball %dx%d");
+    EXPECT_STREQ(tr("Gracz "), "Gracz ") << "not valid UTF-8";
+    EXPECT_STREQ(tr("Kod meczu: %s\n"), "Kod meczu: %s\n") << "%d for %s";
+    EXPECT_STREQ(tr("Tak"), "Tak") << "empty";
+    EXPECT_STREQ(tr("Nie"), "Nie") << "not in the catalogue";
+    EXPECT_STREQ(tr(""), "") << "not the catalogue's header";
+    use_language(Language::polish);
+    EXPECT_STREQ(tr("Dwóch graczy"), "Dwóch graczy");
+    std::system(("rm -rf '" + cut_folder + "' '" + folder + "'").c_str());
+}
+
+// The game's own catalogue: every text has its English, and every one of
+// them passes the check tr() makes.
+TEST(Translation, EveryTextOfTheGamesCatalogueIsTaken) {
+    const std::vector<unsigned char> mo = game_catalogue();
+    ASSERT_TRUE(catalogue_is_sound(mo.data(), mo.size()));
+    auto word = [&](size_t at) {
+        return std::uint32_t(mo[at]) | std::uint32_t(mo[at + 1]) << 8 |
+               std::uint32_t(mo[at + 2]) << 16 | std::uint32_t(mo[at + 3]) << 24;
+    };
+    const std::uint32_t n = word(8), originals = word(12), translations = word(16);
+    int taken = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const char* id = reinterpret_cast<const char*>(mo.data() + word(originals + 8 * i + 4));
+        const char* en = reinterpret_cast<const char*>(mo.data() + word(translations + 8 * i + 4));
+        if (*id) {
+            EXPECT_TRUE(translation_fits(id, en)) << id << " -> " << en;
+            ++taken;
+        }
+    }
+    EXPECT_GT(taken, 300);
+}
