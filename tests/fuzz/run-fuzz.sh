@@ -4,7 +4,8 @@
 # sees the library's own reads and writes), and the reader of recordings
 # with the rules behind it for half the time, the network messages with the
 # match they feed for a quarter, and the file of what auto learnt and the
-# player's settings for an eighth each.
+# player's settings, what strangers send online and a translation
+# catalogue for an eighth each.
 #   run-fuzz.sh [SECONDS]   (default 60)
 set -u
 seconds=${1:-60}
@@ -50,4 +51,5 @@ fuzz net_fuzzer $((seconds / 4)) "$build/net-corpus" "$build/net-seeds"
 fuzz auto_memory_fuzzer $((seconds / 8)) "$build/auto-memory-corpus" "$repo/tests/fuzz/auto-memory-seeds"
 fuzz settings_fuzzer $((seconds / 8)) "$build/settings-corpus" "$repo/tests/fuzz/settings-seeds"
 fuzz online_fuzzer $((seconds / 8)) "$build/online-corpus" "$repo/tests/fuzz/online-seeds"
+fuzz catalogue_fuzzer $((seconds / 8)) "$build/catalogue-corpus" "$repo/tests/fuzz/catalogue-seeds"
 echo "Fuzzing found nothing."
