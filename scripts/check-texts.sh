@@ -14,24 +14,29 @@ extract() {
     LC_ALL=C.UTF-8 xgettext --language=C++ --from-code=UTF-8 --no-wrap --sort-by-file "$@" \
         -o - "${sources[@]}" 2>>"$work/xgettext.log"
 }
-# One line a message: its msgid as the .po file writes it, a tab, where.
+# One line an occurrence: the msgid as the .po file writes it, a tab, the
+# file and line it stands on (a text marked in one place and not in another
+# is caught where it is not).
 flatten() {
     awk '
         /^#: / { sub(/^#: /, ""); where = where (where ? " " : "") $0; next }
         /^msgid / { sub(/^msgid "/, ""); sub(/"$/, ""); id = $0; inid = 1; next }
         /^msgid_plural / { inid = 0; next }
-        /^msgstr/ { if (id != "") print id "\t" where; id = ""; where = ""; inid = 0; next }
+        /^msgstr/ {
+            if (id != "") { n = split(where, refs, " "); for (i = 1; i <= n; i++) print id "\t" refs[i] }
+            id = ""; where = ""; inid = 0; next
+        }
         /^"/ && inid { sub(/^"/, ""); sub(/"$/, ""); id = id $0; next }
     '
 }
 if ! extract -a | flatten | sort -u >"$work/all" ||
-   ! extract --keyword=tr --keyword=TR_NOOP | flatten | cut -f1 | sort -u >"$work/marked"; then
+   ! extract --keyword=tr --keyword=TR_NOOP | flatten | sort -u >"$work/marked"; then
     echo "xgettext could not read the sources." >&2
     exit 1
 fi
 # Literals with letters in them (two in a row, or any byte of UTF-8).
-awk -F'\t' 'NR == FNR { marked[$1] = 1; next }
-    !($1 in marked) && ($1 ~ /[A-Za-z][A-Za-z]/ || $1 ~ /[\200-\377]/)' \
+awk -F'\t' 'NR == FNR { marked[$0] = 1; next }
+    !($0 in marked) && ($1 ~ /[A-Za-z][A-Za-z]/ || $1 ~ /[\200-\377]/)' \
     "$work/marked" "$work/all" >"$work/unmarked"
 grep -v '^//' po/not-texts.txt | grep -v '^$' | sort -u >"$work/allowed"
 status=0

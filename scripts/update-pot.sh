@@ -1,6 +1,7 @@
 #!/bin/bash
 # Extracts every text marked for translation under src/ (tr() and
-# TR_NOOP()) into po/paddleball.pot, or into the file named.
+# TR_NOOP()) into po/paddleball.pot, and brings every catalogue in po/ up
+# to date with it; with a file named, only writes the template there.
 set -u
 cd "$(dirname "$0")/.."
 out=${1:-po/paddleball.pot}
@@ -23,3 +24,12 @@ fi
 grep -v -e 'non-ASCII' -e 'This will cause problems' -e 'different from yours' \
     -e 'Consider using a pure ASCII' -e '^ \{20,\}' "$out.log" >&2
 rm -f "$out.log"
+# Written in its place: every catalogue follows it (a text changed in the
+# code comes out fuzzy or untranslated, which the check refuses until it
+# is translated again).
+if [ $# -eq 0 ]; then
+    for po in po/*.po; do
+        LC_ALL=C.UTF-8 msgmerge --quiet --update --backup=none --no-fuzzy-matching "$po" "$out" ||
+            { echo "msgmerge could not bring $po up to date." >&2; exit 1; }
+    done
+fi

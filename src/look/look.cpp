@@ -54,7 +54,7 @@ struct Layout {
     std::vector<Placed> texts;
     int items_top = 0, item_h = 0, item_times = 2, first = 0, shown = 0;
     int wait_y = -1;
-    int needed_y1 = 0; // where the panel would end, were there room for it all
+    int content_y1 = 0; // where the column ends, however far the panel reaches
 };
 
 // An item's text with room on both sides for the ball beside the lit one
@@ -62,6 +62,49 @@ struct Layout {
 // media, so that the mouse finds the items where they always are).
 static int item_width(const std::string& item, int times) {
     return look_text_width(item, times) + 2 * (15 + 2 * BALL_GAP);
+}
+
+// A text broken at its spaces into lines that fit the widest panel; a word
+// wider than that alone is cut where it must be. Longer texts (a reason
+// from the network, a path, another language's words) then stay inside
+// the panel.
+static std::vector<std::string> wrapped(const std::string& text, int times) {
+    const int widest = PANEL_MAX_W - 2 * PANEL_MARGIN;
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string word = text.substr(at, end - at);
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (look_text_width(joined, times) <= widest) {
+            line = joined;
+        } else {
+            if (!line.empty()) {
+                lines.push_back(line);
+            }
+            // A word too wide by itself: as much of it a line as fits,
+            // cut between whole UTF-8 characters.
+            while (look_text_width(word, times) > widest) {
+                size_t cut = word.size();
+                while (cut > 1 && (look_text_width(word.substr(0, cut), times) > widest ||
+                                   (static_cast<unsigned char>(word[cut]) & 0xc0) == 0x80)) {
+                    --cut;
+                }
+                lines.push_back(word.substr(0, cut));
+                word = word.substr(cut);
+            }
+            line = word;
+        }
+        at = end + 1;
+    }
+    if (!line.empty() || lines.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 static Layout layout_of(const ScreenPicture& p) {
@@ -76,22 +119,36 @@ static Layout layout_of(const ScreenPicture& p) {
         height += h;
         widest = std::max(widest, look_text_width(text, times));
     };
+    // Each line of a wrapped text, the last `after` further from the next.
+    auto add_wrapped = [&](const std::string& text, int times, Placed::Kind kind, int h,
+                           int after = 0) {
+        for (const std::string& line : wrapped(text, times)) {
+            add(line, times, kind, h);
+        }
+        height += after;
+    };
     if (!picture && !p.title.empty()) {
-        add(p.title, TITLE_TIMES, Placed::title, 8 * TITLE_TIMES + GAP + 4);
+        const std::vector<std::string> title = wrapped(p.title, TITLE_TIMES);
+        for (size_t i = 0; i < title.size(); ++i) {
+            add(title[i], TITLE_TIMES, Placed::title,
+                8 * TITLE_TIMES + (i + 1 == title.size() ? GAP + 4 : 4));
+        }
     }
     for (size_t i = 0; i < p.lines.size(); ++i) {
-        const bool large = static_cast<int>(i) == p.large_line;
-        add(p.lines[i], large ? LARGE_TIMES : 1, large ? Placed::large : Placed::line,
-            large ? 8 * LARGE_TIMES + 8 : LINE_H);
+        if (static_cast<int>(i) == p.large_line) {
+            add(p.lines[i], LARGE_TIMES, Placed::large, 8 * LARGE_TIMES + 8);
+        } else {
+            add_wrapped(p.lines[i], 1, Placed::line, LINE_H);
+        }
     }
     if (!p.lines.empty()) {
         height += GAP;
     }
     for (const ScreenCode& c : p.codes) {
-        add(c.label, 1, Placed::label, LINE_H + 2);
+        add_wrapped(c.label, 1, Placed::label, LINE_H, 2);
         add(c.code, LARGE_TIMES, Placed::code, 8 * LARGE_TIMES + 6);
         if (!c.note.empty()) {
-            add(c.note, 1, Placed::code_note, LINE_H);
+            add_wrapped(c.note, 1, Placed::code_note, LINE_H);
         }
         height += GAP;
     }
@@ -101,8 +158,10 @@ static Layout layout_of(const ScreenPicture& p) {
     l.item_h = few ? LARGE_ITEM_H : SMALL_ITEM_H;
     l.item_times = 2;
     const int top_room = picture ? TITLE_PICTURE_Y + media.title->h + 8 : AREA_TOP;
+    const int note_lines = p.note.empty() ? 0 : static_cast<int>(wrapped(p.note, 1).size());
     const int room = AREA_BOTTOM - top_room - 2 * PANEL_PAD - height -
-                     (p.note.empty() ? 0 : LINE_H + GAP) - (p.waited_ms >= 0 ? WAIT_H : 0);
+                     (p.note.empty() ? 0 : note_lines * LINE_H + GAP) -
+                     (p.waited_ms >= 0 ? WAIT_H : 0);
     l.shown = few ? count : std::min({count, SMALL_ITEMS_SHOWN, (room - 2 * ARROW_H) / l.item_h});
     l.shown = std::max(0, l.shown);
     const bool scrolls = l.shown < count;
@@ -121,7 +180,7 @@ static Layout layout_of(const ScreenPicture& p) {
         height += WAIT_H;
     }
     if (!p.note.empty()) {
-        add(p.note, 1, Placed::note, LINE_H);
+        add_wrapped(p.note, 1, Placed::note, LINE_H);
     }
     // The panel: as wide as its widest part, centred in the room.
     const int w = std::clamp(widest + 2 * PANEL_MARGIN, PANEL_MIN_W, PANEL_MAX_W);
@@ -133,8 +192,8 @@ static Layout layout_of(const ScreenPicture& p) {
         l.picture_y = TITLE_PICTURE_Y;
         l.y0 = top_room; // right under the name
     }
-    l.needed_y1 = l.y0 + h - 1;
-    l.y1 = std::min(AREA_BOTTOM, l.needed_y1);
+    l.y1 = std::min(AREA_BOTTOM, l.y0 + h - 1);
+    l.content_y1 = l.y0 + PANEL_PAD + height - 1;
     const int inside = l.y0 + PANEL_PAD;
     for (Placed& c : column) {
         c.y += inside;
@@ -193,7 +252,7 @@ std::vector<std::string> screen_overflows(const ScreenPicture& p) {
     if (look_text_width(p.keys, 1) > PICTURE_W - 8) {
         over.push_back(p.keys);
     }
-    if (l.needed_y1 > AREA_BOTTOM) {
+    if (l.content_y1 > l.y1 - BORDER) {
         over.push_back("(the panel is taller than the screen)");
     }
     return over;

@@ -49,14 +49,15 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
     Menu menu;
     menu.title = "paddleball";
     menu.title_picture = true;
-    menu.keys = tr("Enter wybiera · Escape: Wyjście");
     menu.idle_after_ms = TITLE_DEMO_AFTER_MS;
-    menu.items = {{tr("Dwóch graczy"), "", TWO}, {tr("Z komputerem"), "", COMPUTER},
-                  {tr("Pokaz"), "", DEMO},       {tr("Przez sieć"), "", NETWORK},
-                  {tr("Powtórki"), "", REPLAYS}, {tr("Ustawienia"), "", SETTINGS},
-                  {tr("Wyjście"), "", QUIT}};
     menu.note = said;
     while (!fe.leaving) {
+        // In the language of the moment: the settings may have changed it.
+        menu.keys = tr("Enter wybiera · Escape: Wyjście");
+        menu.items = {{tr("Dwóch graczy"), "", TWO}, {tr("Z komputerem"), "", COMPUTER},
+                      {tr("Pokaz"), "", DEMO},       {tr("Przez sieć"), "", NETWORK},
+                      {tr("Powtórki"), "", REPLAYS}, {tr("Ustawienia"), "", SETTINGS},
+                      {tr("Wyjście"), "", QUIT}};
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
         if (fe.leaving) {

@@ -32,7 +32,7 @@ static bool network_pause(FrontEnd& fe, const MatchState& state,
                           const std::function<bool()>& look_after_link) {
     enum { RESUME = 1, TO_MENU };
     Menu menu;
-    menu.title = "Pauza";
+    menu.title = tr("Pauza");
     menu.lines = {tr("Drugi gracz czeka.")};
     menu.over_field = true;
     menu.items = {{tr("Wznów"), "", RESUME}, {tr("Menu"), "", TO_MENU}};

@@ -107,8 +107,8 @@ void settings_menu(FrontEnd& fe) {
     static const char* const RELAY_TEXTS[] = {TR_NOOP("gdy trzeba"), TR_NOOP("nigdy"),
                                               TR_NOOP("zawsze")};
     Menu menu;
-    menu.title = "Ustawienia";
     for (;;) {
+        menu.title = tr("Ustawienia"); // in the language just chosen
         Settings& s = fe.settings;
         menu.items.clear();
         for (int p = 0; p < 2; ++p) {

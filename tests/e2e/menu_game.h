@@ -8,6 +8,7 @@
 #include "xclient.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ struct MenuGame {
         std::vector<std::string> cmd = in_front;
         cmd.insert(cmd.end(), {env_or_die("E2E_GAME"), "--menu", "--seed", "5"});
         cmd.insert(cmd.end(), extra.begin(), extra.end());
+        std::remove(text_path.c_str()); // what a game before wrote is not this one's
         game = std::make_unique<GameProcess>(media.path, env, cmd);
         win = wait_for_window_of_class("Paddleball");
         if (win) {
