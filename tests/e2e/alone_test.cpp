@@ -102,6 +102,22 @@ static std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// One run of the game from the command line, in a folder of the test's.
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+static CommandRun run_command(const std::string& env, const std::string& game,
+                              const std::string& args) {
+    const std::string work = env_or_die("E2E_WORK");
+    const std::string cmd =
+        "cd '" + work + "' && " + env + " '" + game + "' " + args + " >out.txt 2>err.txt";
+    const int st = std::system(cmd.c_str());
+    return {WEXITSTATUS(st), slurp(work + "/out.txt"), slurp(work + "/err.txt")};
+}
+
+// Every option and refusal on an English desktop (whose locale this
+// machine has not made), then in Polish, the game's own language.
 TEST(Alone, TheCommandLine) {
     struct Row {
         const char* args;
@@ -113,7 +129,7 @@ TEST(Alone, TheCommandLine) {
         {"--help", 0, "Usage: paddleball", ""},
         {"-h", 0, "--computer=SIDE", ""},
         {"--version", 0, "paddleball 1.0.0", ""},
-        {"--list-controllers", 0, "Nie widzę żadnego kontrolera.\n", ""},
+        {"--list-controllers", 0, "No controller found.\n", ""},
         {"--computer up", 2, "", "paddleball: --computer takes right, left or both, not: up\n"},
         {"--level expert", 2, "", "--level takes easy, normal, hard, master, auto or auto=new"},
         {"--seed many", 2, "", "--seed takes a whole number"},
@@ -134,7 +150,7 @@ TEST(Alone, TheCommandLine) {
         {"--port 24250", 2, "", "--port and --input-delay go with --host or --join"},
         {"--input-delay 2", 2, "", "--port and --input-delay go with --host or --join"},
         {"--host --replay x.replay", 2, "", "a network game takes no --replay"},
-        {"--join ::1", 4, "", "zna tylko adresy IPv4, nie ::1"},
+        {"--join ::1", 4, "", "knows only IPv4 addresses, not ::1"},
         {"--broadcast", 2, "", "--broadcast goes with --host"},
         {"--host --online --broadcast", 2, "", "--online broadcasts anyway"},
         {"--host --broadcast --stun 10.0.0.1", 2, "", "--stun goes with --online or --join-code"},
@@ -148,24 +164,125 @@ TEST(Alone, TheCommandLine) {
         {"--watch-code K7QM-2XRP-H4 --computer left", 2, "", "--watch-code takes only --broker"},
         {"--watch 127.0.0.1 --watch-code K7QM-2XRP-H4", 2, "", "one match is watched, one way"},
         {"--watch 127.0.0.1 --broker 10.0.0.1", 2, "", "--watch takes only --port"},
-        {"--watch-code K7QM-2XRP-H0", 4, "", "to nie jest kod dla widzów: K7QM-2XRP-H0"},
+        {"--watch-code K7QM-2XRP-H0", 4, "", "this is not a watchers' code: K7QM-2XRP-H0"},
     };
-    const std::string work = env_or_die("E2E_WORK");
     XClient x;
+    const std::string game = env_or_die("E2E_GAME");
     for (const Row& r : rows) {
         SCOPED_TRACE(r.args);
-        const std::string cmd = "cd '" + work + "' && '" + env_or_die("E2E_GAME") + "' " + r.args +
-                                " >out.txt 2>err.txt";
-        const int st = std::system(cmd.c_str());
-        EXPECT_EQ(WEXITSTATUS(st), r.status);
-        const std::string out = slurp(work + "/out.txt"), err = slurp(work + "/err.txt");
-        EXPECT_NE(out.find(r.out_has), std::string::npos) << out;
-        EXPECT_NE(err.find(r.err_has), std::string::npos) << err;
+        const CommandRun run = run_command("LANG=en_US.UTF-8", game, r.args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_NE(run.out.find(r.out_has), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(r.err_has), std::string::npos) << run.err;
         if (r.status == 2) {
-            EXPECT_NE(err.find("Usage: paddleball"), std::string::npos) << "the usage follows";
+            EXPECT_NE(run.err.find("Usage: paddleball"), std::string::npos) << "the usage follows";
         }
         EXPECT_TRUE(x.windows_named(GAME_TITLE, false).empty()) << "no window was opened";
     }
+    // In Polish: on a Polish desktop, under C and C.UTF-8, with no locale
+    // at all, and where LANGUAGE asks for English under plain C (which
+    // gettext ignores).
+    const Row polish[] = {
+        {"--help", 0, "Użycie: paddleball [OPCJA]...\n", ""},
+        {"-h", 0, "--computer=STRONA", ""},
+        {"--list-controllers", 0, "Nie widzę żadnego kontrolera.\n", ""},
+        {"--computer up", 2, "",
+         "paddleball: --computer przyjmuje right, left albo both, nie: up\n"},
+        {"--frobnicate", 2, "", "paddleball: nieznana opcja: --frobnicate\nUżycie:"},
+        {"--scale 9", 2, "", "--scale przyjmuje liczbę całkowitą od 1 do 8 albo auto, nie: 9"},
+        {"--join ::1", 4, "", "zna tylko adresy IPv4, nie ::1"},
+        {"--watch-code K7QM-2XRP-H0", 4, "", "to nie jest kod dla widzów: K7QM-2XRP-H0"},
+    };
+    for (const char* env : {"LANG=pl_PL.UTF-8", "LANG=C", "LANG=C.UTF-8", "env -u LANG",
+                            "LANG=C LANGUAGE=en", "LANG=de_DE.UTF-8"}) {
+        for (const Row& r : polish) {
+            SCOPED_TRACE(std::string(env) + " " + r.args);
+            const CommandRun run = run_command(env, game, r.args);
+            EXPECT_EQ(run.status, r.status);
+            EXPECT_NE(run.out.find(r.out_has), std::string::npos) << run.out;
+            EXPECT_NE(run.err.find(r.err_has), std::string::npos) << run.err;
+            if (r.status == 2) {
+                EXPECT_NE(run.err.find("Użycie: paddleball"), std::string::npos) << run.err;
+            }
+        }
+    }
+    // gettext's order: LANGUAGE first, then LC_ALL, LC_MESSAGES, LANG.
+    struct Order {
+        const char* env;
+        bool english;
+    };
+    for (const Order& o :
+         {Order{"LANG=pl_PL.UTF-8 LANGUAGE=en", true}, Order{"LANG=en_US.UTF-8 LANGUAGE=pl", false},
+          Order{"LANG=de_DE.UTF-8 LANGUAGE=de:en", true},
+          Order{"LANG=pl_PL.UTF-8 LC_MESSAGES=en_GB.UTF-8", true},
+          Order{"LANG=en_US.UTF-8 LC_ALL=pl_PL.UTF-8", false},
+          Order{"LANG=C.UTF-8 LANGUAGE=en", true}}) {
+        SCOPED_TRACE(o.env);
+        const CommandRun run = run_command(o.env, game, "--seed many");
+        EXPECT_NE(run.err.find(o.english ? "--seed takes a whole number, not: many"
+                                         : "--seed przyjmuje liczbę całkowitą, nie: many"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// The catalogue beside a copy of the game, damaged by hand in every way
+// the build would refuse: the Polish texts, one line that says so, and no
+// crash; with no catalogue at all, the same.
+TEST(Alone, ADamagedCatalogueLeavesThePolishTexts) {
+    const std::string work = env_or_die("E2E_WORK");
+    const std::string copy = work + "/copied-game";
+    const std::string folder = copy + "/locale/en/LC_MESSAGES";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && cp '" + env_or_die("E2E_GAME") + "' '" +
+                           copy + "/paddleball'")
+                              .c_str()),
+              0);
+    const std::string built = env_or_die("E2E_GAME").substr(0, env_or_die("E2E_GAME").rfind('/')) +
+                              "/locale/en/LC_MESSAGES/paddleball.mo";
+    const std::string good = slurp(built);
+    ASSERT_GT(good.size(), 1000u) << built;
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>(i * 7919 % 251);
+    }
+    std::string wild = good;
+    wild[16 + 2] = '\x7f'; // the translations' table far past the end
+    struct Damage {
+        const char* what;
+        std::string bytes;
+        bool present;
+    };
+    const Damage damages[] = {
+        {"cut in half", good.substr(0, good.size() / 2), true},
+        {"cut by a byte", good.substr(0, good.size() - 1), true},
+        {"empty", "", true},
+        {"garbage", noise, true},
+        {"a table past the end", wild, true},
+        {"missing", "", false},
+    };
+    const std::string game = copy + "/paddleball";
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::remove((folder + "/paddleball.mo").c_str());
+        if (d.present) {
+            std::ofstream(folder + "/paddleball.mo", std::ios::binary) << d.bytes;
+        }
+        const CommandRun help = run_command("LANG=en_US.UTF-8", game, "--help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("Użycie: paddleball", 0), 0u) << help.out;
+        EXPECT_NE(help.err.find("; gram po polsku."), std::string::npos) << help.err;
+        EXPECT_EQ(help.err.find("ERROR"), std::string::npos) << "no sanitizer's report";
+        const CommandRun refused = run_command("LANG=en_US.UTF-8", game, "--scale 9");
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("--scale przyjmuje liczbę całkowitą"), std::string::npos)
+            << refused.err;
+    }
+    // The good one back: English.
+    std::ofstream(folder + "/paddleball.mo", std::ios::binary) << good;
+    const CommandRun help = run_command("LANG=en_US.UTF-8", game, "--help");
+    EXPECT_EQ(help.out.rfind("Usage: paddleball", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    std::system(("rm -rf '" + copy + "'").c_str());
 }
 
 // The counts the state file keeps for the side the person plays, as the

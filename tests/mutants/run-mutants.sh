@@ -44,7 +44,7 @@ run_suite() { # suite -> prints the killing test, or nothing
     case $1 in
     unit)
         local out
-        for t in unit_tests library_calls_test pulse_client_test; do
+        for t in unit_tests library_calls_test pulse_client_test translation_test; do
             timeout 600 "$build/tests/$t" >"$work/unit.log" 2>&1
             local status=$?
             out=$(first_failure <"$work/unit.log")
@@ -56,6 +56,10 @@ run_suite() { # suite -> prints the killing test, or nothing
     layout)
         "$tree/scripts/check-layout.sh" "$tree" >"$work/layout.log" 2>&1 ||
             echo "scripts/check-layout.sh: $(head -n 1 "$work/layout.log")"
+        ;;
+    texts)
+        "$tree/scripts/check-texts.sh" >"$work/texts.log" 2>&1 ||
+            echo "scripts/check-texts.sh: $(head -n 1 "$work/texts.log")"
         ;;
     e2e:*)
         "$repo/tests/e2e/run-e2e.sh" "$build/tests/e2e/e2e_tests" "$build/paddleball" "$tree" \
