@@ -110,6 +110,15 @@ cpu_active=$(col game 3) cpu_inactive=$(col game 4) fps=$(col game 5)
 # The minimal program waits with rest(10): the bare library's idle cost.
 min_inactive=$(col minimal 4)
 menu_start=$(col menu 1) cpu_menu=$(col menu 3)
+# The title in English and in Polish, one after the other: the catalogue
+# found, checked and bound, and every text looked up, against none.
+: >"$E2E_WORK/menu_en.txt"
+: >"$E2E_WORK/menu_c.txt"
+for _ in $(seq $runs); do
+    env "${menu_env[@]}" LANG=en_US.UTF-8 "$bench/startup_probe" "$media" "$game" --menu >>"$E2E_WORK/menu_en.txt"
+    env "${menu_env[@]}" LANG=C.UTF-8 "$bench/startup_probe" "$media" "$game" --menu >>"$E2E_WORK/menu_c.txt"
+done
+menu_en_start=$(col menu_en 1) menu_c_start=$(col menu_c 1)
 # The title left alone: its demo starts after 20 s; measured from 21 s on.
 : >"$E2E_WORK/demo.txt"
 for _ in $(seq $([ "$mode" = smoke ] && echo 1 || echo 3)); do
@@ -383,6 +392,7 @@ table=$(cat <<TABLE
 | key press to screen with --fullscreen on 1920x1080 (the picture at 2x), median / p99 / max (ms, ${keyf_n:-0} presses) | ${keyf_med:-?} / ${keyf_p99:-?} / ${keyf_max:-?} | 10 (one tick) | $(ratio "${keyf_p99:-0}" 10) | p99 at most 11 ms |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | the title (\`--menu\`): exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.15 x |
+| the title in English (\`LANG=en_US.UTF-8\`): exec to its first frame (ms) | $menu_en_start | $menu_c_start (\`LANG=C.UTF-8\`, Polish, same run) | $(ratio "$menu_en_start" "$menu_c_start") | at most 1.05 x |
 | the menu: key press to the menu's change on screen, median / p99 / max (ms, ${mkey_n:-0} presses) | ${mkey_med:-?} / ${mkey_p99:-?} / ${mkey_max:-?} | 11 | $(ratio "${mkey_p99:-0}" 11) | p99 at most 11 ms |
 | the title: CPU before its demo starts, nothing pressed (% of a core) | $cpu_menu | 2 | $(ratio "$cpu_menu" 2) | at most 2 % |
 | the title's demo: CPU while it plays (% of a core; frames a second: ${fps_demo:-?}) | ${cpu_demo:-?} | 10 | $(ratio "${cpu_demo:-0}" 10) | at most 10 % |

@@ -1,6 +1,6 @@
 // "Ustawienia": each player's keys, the two volumes, the window, saving
-// power, recording every match and the rules of the menu's matches, each
-// applied at once and kept.
+// power, recording every match, the rules of the menu's matches, the
+// broker's part and the texts' language, each applied at once and kept.
 #include "arcade.h"
 #include "ending_signals.h"
 #include "look_media.h"

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Builds the Debian package from a release build of its own, checks its file
-# list, lints it and validates its menu entry, metainfo and manual page, then
-# installs it with apt-get, starts the installed launcher and removes it.
+# list (the English catalogue among them), lints it and validates its menu
+# entry, metainfo and manual page, then installs it with apt-get, starts the
+# installed launcher, asks it for its help in English and in Polish and
+# removes it.
 #   package-test.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1 build=$2
@@ -22,6 +24,7 @@ expected="./usr/games/paddleball
 ./usr/share/doc/paddleball/copyright
 ./usr/share/icons/hicolor/256x256/apps/paddleball.png
 ./usr/share/icons/hicolor/64x64/apps/paddleball.png
+./usr/share/locale/en/LC_MESSAGES/paddleball.mo
 ./usr/share/man/man6/paddleball.6.gz
 ./usr/share/metainfo/paddleball.metainfo.xml
 ./usr/share/paddleball/backgrounds/bg.bmp
@@ -63,7 +66,15 @@ if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     # found the media folder and the binary.
     out=$(cd / && env -u DISPLAY /usr/games/paddleball 2>&1)
     status=$?
+    # The installed catalogue, found from the installed binary: English on
+    # an English desktop, Polish on any other.
+    english=$(LANG=en_US.UTF-8 /usr/games/paddleball --help 2>&1 | head -n 1)
+    polish=$(LANG=C.UTF-8 /usr/games/paddleball --help 2>&1 | head -n 1)
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq paddleball >/dev/null 2>&1
+    [ "$english" = "Usage: paddleball [OPTION]..." ] ||
+        fail "the installed game does not speak English on an English desktop: $english"
+    [ "$polish" = "Użycie: paddleball [OPCJA]..." ] ||
+        fail "the installed game does not speak Polish by default: $polish"
     [ $status -eq 0 ] || fail "the installed launcher ended with status $status: $out"
     echo "$out" | grep -q "Allegro" || fail "the installed game did not start: $out"
 fi
