@@ -168,16 +168,20 @@ TEST(Alone, TheCommandLine) {
     };
     XClient x;
     const std::string game = env_or_die("E2E_GAME");
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.args);
-        const CommandRun run = run_command("LANG=en_US.UTF-8", game, r.args);
+    // One row under `env`; a refusal is followed by the usage, no window.
+    auto expect_row = [&](const std::string& env, const Row& r, const char* usage) {
+        SCOPED_TRACE(env + " " + r.args);
+        const CommandRun run = run_command(env, game, r.args);
         EXPECT_EQ(run.status, r.status);
         EXPECT_NE(run.out.find(r.out_has), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(r.err_has), std::string::npos) << run.err;
         if (r.status == 2) {
-            EXPECT_NE(run.err.find("Usage: paddleball"), std::string::npos) << "the usage follows";
+            EXPECT_NE(run.err.find(usage), std::string::npos) << "the usage follows";
         }
         EXPECT_TRUE(x.windows_named(GAME_TITLE, false).empty()) << "no window was opened";
+    };
+    for (const Row& r : rows) {
+        expect_row("LANG=en_US.UTF-8", r, "Usage: paddleball");
     }
     // In Polish: on a Polish desktop, under C and C.UTF-8, with no locale
     // at all, and where LANGUAGE asks for English under plain C (which
@@ -196,14 +200,7 @@ TEST(Alone, TheCommandLine) {
     for (const char* env : {"LANG=pl_PL.UTF-8", "LANG=C", "LANG=C.UTF-8", "env -u LANG",
                             "LANG=C LANGUAGE=en", "LANG=de_DE.UTF-8"}) {
         for (const Row& r : polish) {
-            SCOPED_TRACE(std::string(env) + " " + r.args);
-            const CommandRun run = run_command(env, game, r.args);
-            EXPECT_EQ(run.status, r.status);
-            EXPECT_NE(run.out.find(r.out_has), std::string::npos) << run.out;
-            EXPECT_NE(run.err.find(r.err_has), std::string::npos) << run.err;
-            if (r.status == 2) {
-                EXPECT_NE(run.err.find("Użycie: paddleball"), std::string::npos) << run.err;
-            }
+            expect_row(env, r, "Użycie: paddleball");
         }
     }
     // gettext's order: LANGUAGE first, then LC_ALL, LC_MESSAGES, LANG.
