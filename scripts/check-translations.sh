@@ -11,9 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 scripts/update-pot.sh "$work/paddleball.pot" || exit 1
-# The date of extraction aside, the checked-in template is today's.
-if ! diff <(grep -v '^"POT-Creation-Date:' po/paddleball.pot) \
-          <(grep -v '^"POT-Creation-Date:' "$work/paddleball.pot") >"$work/pot.diff"; then
+# The date of extraction and the lines the texts stand on aside (code moves
+# without its texts changing), the checked-in template is today's.
+template() { grep -v -e '^"POT-Creation-Date:' -e '^#: ' "$1"; }
+if ! diff <(template po/paddleball.pot) <(template "$work/paddleball.pot") >"$work/pot.diff"; then
     head -40 "$work/pot.diff"
     echo "po/paddleball.pot is not what the code says: run scripts/update-pot.sh, then msgmerge the catalogues."
     status=1
