@@ -156,7 +156,14 @@ static Layout layout_of(const ScreenPicture& p) {
     const int count = static_cast<int>(p.items.size());
     const bool few = count <= FEW_ITEMS;
     l.item_h = few ? LARGE_ITEM_H : SMALL_ITEM_H;
+    // Items at 2x, or all at 1x where one would run over the widest panel
+    // (a recording's date, kind and score).
     l.item_times = 2;
+    for (const std::string& item : p.items) {
+        if (item_width(item, 2) > PANEL_MAX_W - 2 * BORDER) {
+            l.item_times = 1;
+        }
+    }
     const int top_room = picture ? TITLE_PICTURE_Y + media.title->h + 8 : AREA_TOP;
     const int note_lines = p.note.empty() ? 0 : static_cast<int>(wrapped(p.note, 1).size());
     const int room = AREA_BOTTOM - top_room - 2 * PANEL_PAD - height -

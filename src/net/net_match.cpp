@@ -217,9 +217,11 @@ static bool check_silence(NetRun& run) {
 }
 
 // The line while the link is quiet, with the seconds it is still waited
-// for; one text for each second, so that the window sees it change.
+// for; one text for each second (and language), so that the window sees
+// it change.
 static const char* quiet_note(const NetRun& run) {
-    static std::string notes[QUIET_END_MS / 1000 + 1];
+    static std::string texts[2][QUIET_END_MS / 1000 + 1];
+    std::string* notes = texts[language_in_use() == Language::english ? 1 : 0];
     const long left_ms =
         QUIET_END_MS - static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              Clock::now() - run.last_heard)

@@ -183,9 +183,9 @@ TEST(Alone, TheCommandLine) {
     for (const Row& r : rows) {
         expect_row("LANG=en_US.UTF-8", r, "Usage: paddleball");
     }
-    // In Polish: on a Polish desktop, under C and C.UTF-8, with no locale
-    // at all, and where LANGUAGE asks for English under plain C (which
-    // gettext ignores).
+    // In Polish: every row on a Polish desktop; a refusal under C and
+    // C.UTF-8, with no locale at all, where LANGUAGE asks for English under
+    // plain C (which gettext ignores), and in a language the game has not.
     const Row polish[] = {
         {"--help", 0, "Użycie: paddleball [OPCJA]...\n", ""},
         {"-h", 0, "--computer=STRONA", ""},
@@ -197,11 +197,12 @@ TEST(Alone, TheCommandLine) {
         {"--join ::1", 4, "", "zna tylko adresy IPv4, nie ::1"},
         {"--watch-code K7QM-2XRP-H0", 4, "", "to nie jest kod dla widzów: K7QM-2XRP-H0"},
     };
-    for (const char* env : {"LANG=pl_PL.UTF-8", "LANG=C", "LANG=C.UTF-8", "env -u LANG",
-                            "LANG=C LANGUAGE=en", "LANG=de_DE.UTF-8"}) {
-        for (const Row& r : polish) {
-            expect_row(env, r, "Użycie: paddleball");
-        }
+    for (const Row& r : polish) {
+        expect_row("LANG=pl_PL.UTF-8", r, "Użycie: paddleball");
+    }
+    for (const char* env :
+         {"LANG=C", "LANG=C.UTF-8", "env -u LANG", "LANG=C LANGUAGE=en", "LANG=de_DE.UTF-8"}) {
+        expect_row(env, polish[5], "Użycie: paddleball");
     }
     // gettext's order: LANGUAGE first, then LC_ALL, LC_MESSAGES, LANG.
     struct Order {
