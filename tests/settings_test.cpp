@@ -89,6 +89,14 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          [](const Settings& s) { return s.relay == RelayChoice::always; }},
         {"... a word it does not know: when needed", "[network]\nrelay = sometimes\n",
          [](const Settings& s) { return s.relay == RelayChoice::automatic; }},
+        {"the texts in English", "[window]\nlanguage = english\n",
+         [](const Settings& s) { return s.language == LanguageChoice::english; }},
+        {"... in Polish", "[window]\nlanguage = polish\n",
+         [](const Settings& s) { return s.language == LanguageChoice::polish; }},
+        {"... a language it does not know: automatic", "[window]\nlanguage = klingon\n",
+         [](const Settings& s) { return s.language == LanguageChoice::automatic; }},
+        {"... a language name as the menu shows it: automatic", "[window]\nlanguage = English\n",
+         [](const Settings& s) { return s.language == LanguageChoice::automatic; }},
         {"CRLF and comments", "# a comment\r\n[sound]\r\n; music = 1\r\nmusic = 2\r\n",
          [](const Settings& s) { return s.music_volume == 2; }},
         {"a line of 60,000 characters",
@@ -104,7 +112,8 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
     }
     // Written and read again: the same.
     Settings s = read_text("[keys]\nplayer1_up = Q\n[sound]\nmusic = 3\n[window]\nsize = 2x\n"
-                           "[play]\nlevel = auto\nside = right\n[network]\nrelay = always\n");
+                           "[play]\nlevel = auto\nside = right\n[network]\nrelay = always\n"
+                           "[window]\nlanguage = polish\n");
     remember_address(s, "192.168.1.20");
     remember_address(s, "friend.example");
     remember_address(s, "192.168.1.20");
@@ -116,6 +125,7 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
     EXPECT_EQ(again.keys[0].up, KEY_Q);
     EXPECT_EQ(again.level, Level::automatic);
     EXPECT_EQ(again.relay, RelayChoice::always);
+    EXPECT_EQ(again.language, LanguageChoice::polish);
     (void)d;
 }
 
