@@ -165,9 +165,10 @@ static Layout layout_of(const ScreenPicture& p) {
         }
     }
     const int top_room = picture ? TITLE_PICTURE_Y + media.title->h + 8 : AREA_TOP;
-    const int note_lines = p.note.empty() ? 0 : static_cast<int>(wrapped(p.note, 1).size());
+    const std::vector<std::string> note =
+        p.note.empty() ? std::vector<std::string>{} : wrapped(p.note, 1);
     const int room = AREA_BOTTOM - top_room - 2 * PANEL_PAD - height -
-                     (p.note.empty() ? 0 : note_lines * LINE_H + GAP) -
+                     (note.empty() ? 0 : static_cast<int>(note.size()) * LINE_H + GAP) -
                      (p.waited_ms >= 0 ? WAIT_H : 0);
     l.shown = few ? count : std::min({count, SMALL_ITEMS_SHOWN, (room - 2 * ARROW_H) / l.item_h});
     l.shown = std::max(0, l.shown);
@@ -186,8 +187,8 @@ static Layout layout_of(const ScreenPicture& p) {
         wait_at = height;
         height += WAIT_H;
     }
-    if (!p.note.empty()) {
-        add_wrapped(p.note, 1, Placed::note, LINE_H);
+    for (const std::string& line : note) {
+        add(line, 1, Placed::note, LINE_H);
     }
     // The panel: as wide as its widest part, centred in the room.
     const int w = std::clamp(widest + 2 * PANEL_MARGIN, PANEL_MIN_W, PANEL_MAX_W);

@@ -168,17 +168,9 @@ void apply_window(FrontEnd& fe) {
 }
 
 void apply_language(const Settings& settings) {
-    switch (settings.language) {
-    case LanguageChoice::polish:
-        use_language(Language::polish);
-        break;
-    case LanguageChoice::english:
-        use_language(Language::english);
-        break;
-    case LanguageChoice::automatic:
-        use_language(desktop_language());
-        break;
-    }
+    use_language(settings.language == LanguageChoice::automatic ? desktop_language()
+                 : settings.language == LanguageChoice::english ? Language::english
+                                                                : Language::polish);
 }
 
 void apply_volumes(FrontEnd& fe) {

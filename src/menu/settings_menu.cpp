@@ -14,19 +14,8 @@ static const char* const CONTROL_TEXTS[3] = {TR_NOOP("w górę"), TR_NOOP("w dó
                                              TR_NOOP("serwis")};
 static const char* const WINDOW_TEXTS[] = {"1x", "2x", "3x", TR_NOOP("jak największe"),
                                            TR_NOOP("pełny ekran")};
-
-// A language by its own name, whichever the texts are in.
-static std::string language_text(LanguageChoice choice) {
-    switch (choice) {
-    case LanguageChoice::polish:
-        return "polski";
-    case LanguageChoice::english:
-        return "English";
-    case LanguageChoice::automatic:
-        break;
-    }
-    return tr("automatyczny");
-}
+// Automatic, or a language by its own name whichever the texts are in.
+static const char* const LANGUAGE_TEXTS[] = {TR_NOOP("automatyczny"), "polski", "English"};
 
 static int& control_key(Settings& s, int player, int control) {
     KeyBinding& k = s.keys[player];
@@ -129,7 +118,8 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({tr("Zasady"), rules_name(s.rules), RULES});
         menu.items.push_back(
             {tr("Pośrednik MQTT"), tr(RELAY_TEXTS[static_cast<int>(s.relay)]), RELAY});
-        menu.items.push_back({tr("Język"), language_text(s.language), LANGUAGE});
+        menu.items.push_back(
+            {tr("Język"), tr(LANGUAGE_TEXTS[static_cast<int>(s.language)]), LANGUAGE});
         menu.items.push_back({tr("Wróć"), "", BACK});
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();

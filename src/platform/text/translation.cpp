@@ -1,12 +1,12 @@
 // The game's texts through gettext: see translation.h.
 #include "translation.h"
 
+#include "atomic_file.h"
 #include "catalogue_check.h"
 
 #include <atomic>
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
@@ -15,7 +15,7 @@
 
 static const char* const DOMAIN = "paddleball";
 static const char* const CATALOGUE = "/en/LC_MESSAGES/paddleball.mo";
-static const long LARGEST_CATALOGUE = 4 << 20; // this game's is some 40 kB
+static const size_t LARGEST_CATALOGUE = 4 << 20; // this game's is some 40 kB
 
 static std::atomic<bool> catalogue_ready{false};
 static std::atomic<bool> speaking_english{false};
@@ -33,14 +33,11 @@ const char* tr(const char* polish) {
     return translated;
 }
 
-static bool english_name(const char* name) {
-    return name && name[0] == 'e' && name[1] == 'n' &&
-           (name[2] == '\0' || name[2] == '_' || name[2] == '.' || name[2] == '@');
-}
-
-static bool polish_name(const char* name) {
-    return name && name[0] == 'p' && name[1] == 'l' &&
-           (name[2] == '\0' || name[2] == '_' || name[2] == '.' || name[2] == '@');
+// Whether a locale's or LANGUAGE entry's name is of the two-letter
+// language: "en", "en_GB", "en.UTF-8", "en@shaw".
+static bool names_language(const std::string& name, const char* language) {
+    return name.compare(0, 2, language) == 0 &&
+           (name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@');
 }
 
 static bool set(const char* value) {
@@ -64,17 +61,17 @@ Language language_from(const char* language, const char* lc_all, const char* lc_
                 end = entries.size();
             }
             const std::string entry = entries.substr(start, end - start);
-            if (english_name(entry.c_str())) {
+            if (names_language(entry, "en")) {
                 return Language::english;
             }
-            if (polish_name(entry.c_str())) {
+            if (names_language(entry, "pl")) {
                 return Language::polish;
             }
             start = end + 1;
         }
         return Language::polish;
     }
-    return english_name(locale) ? Language::english : Language::polish;
+    return names_language(locale, "en") ? Language::english : Language::polish;
 }
 
 Language language_from_environment() {
@@ -109,26 +106,6 @@ static std::string catalogue_folder() {
     return "";
 }
 
-static bool read_whole(const std::string& path, std::vector<unsigned char>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        return false;
-    }
-    bytes.clear();
-    unsigned char block[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-        bytes.insert(bytes.end(), block, block + n);
-        if (bytes.size() > static_cast<std::size_t>(LARGEST_CATALOGUE)) {
-            std::fclose(f);
-            return false;
-        }
-    }
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 Language desktop_language() {
     return desktop_read ? desktop : language_from_environment();
 }
@@ -153,8 +130,9 @@ bool start_translations_in(const std::string& folder, std::string& why) {
     if (catalogue_ready.load()) {
         return true;
     }
-    std::vector<unsigned char> bytes;
-    if (!read_whole(folder + CATALOGUE, bytes) || !catalogue_is_sound(bytes.data(), bytes.size())) {
+    std::string bytes;
+    if (!read_small_file(folder + CATALOGUE, LARGEST_CATALOGUE, bytes) ||
+        !catalogue_is_sound(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
         why = tr("katalog tłumaczeń ") + folder + CATALOGUE + tr(" jest uszkodzony");
         return false;
     }
