@@ -126,7 +126,49 @@ struct Result {
     int scores[2];
     int flights[2];           // toward each side: one it returned or missed
     std::vector<int> rallies; // the returns of each point's rally, the serve's bounce not counted
+    // Points a modelled person lost by placement, by the ball's speed across.
+    int placed_at_speed[ARCADE_CEILING_SPEED + 1] = {};
 };
+
+// A flight toward a modelled person, watched for a point won by placement:
+// after their reaction their paddle, at its 4 pixels a tick, could no
+// longer reach the ball's line in time, and they judged it right.
+struct FlightWatched {
+    bool coming = false;
+    int turned_at = 0;
+    Arrival arrival{0, -1};
+    int paddle_y = 0; // after their reaction
+    bool misjudged = false;
+};
+
+static void watch_flight(FlightWatched& w, const Agent& agent, int side, const MatchState& s,
+                         const GameAssets& a, int t) {
+    const bool coming = ball_coming_toward(s.ball, side);
+    if (coming && !w.coming) {
+        w.turned_at = t;
+        w.arrival = predict_arrival(s.ball, side, s, a);
+        w.paddle_y = side == 1 ? s.p1.y : s.p2.y;
+        w.misjudged = false;
+    }
+    w.coming = coming;
+    if (coming && t == w.turned_at + agent.modelled.model.reaction_ticks) {
+        w.paddle_y = side == 1 ? s.p1.y : s.p2.y;
+    }
+    w.misjudged = w.misjudged || agent.modelled.misjudged_by != 0;
+}
+
+static bool won_by_placement(const FlightWatched& w, const Agent& agent, int side,
+                             const GameAssets& a) {
+    if (w.misjudged || w.arrival.ticks < 0) {
+        return false;
+    }
+    const BITMAP* paddle = side == 1 ? a.paddle1 : a.paddle2;
+    const int highest = w.arrival.y - paddle->h, lowest = w.arrival.y + a.ball->h;
+    const int y = w.paddle_y;
+    const int distance = y < highest ? highest - y : y > lowest ? y - lowest : 0;
+    const int step = 4;
+    return (distance + step - 1) / step > w.arrival.ticks - agent.modelled.model.reaction_ticks;
+}
 
 // Silent: no cues and no pause after a point, so matches may run side by side.
 static Result play_match(const Fixture& f, Agent& left, Agent& right) {
@@ -134,10 +176,14 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
     init_match(s, rules_played);
     TickEvents events;
     std::vector<int> rallies;
-    int touches = 0, points = 0;
+    int touches = 0, points = 0, last_dx = 0;
     int flights[2] = {0, 0};
     int last_x = s.ball.x;
+    Result out{};
+    FlightWatched watched[2];
+    Agent* agents[2] = {&left, &right};
     for (int t = 0; t < GIVE_UP_TICKS; ++t) {
+        const int scores_before[2] = {s.p1.score, s.p2.score};
         const PlayerInput p1 = decide(left, s, f.assets);
         const PlayerInput p2 = decide(right, s, f.assets);
         TickInput input{&p1, &p2};
@@ -150,6 +196,19 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
             rallies.push_back(std::max(0, touches - 1));
             touches = 0;
         }
+        for (int side = 1; side <= 2; ++side) {
+            const Agent& agent = *agents[side - 1];
+            if (agent.kind != Agent::person) {
+                continue;
+            }
+            const int other_score = side == 1 ? s.p2.score : s.p1.score;
+            if (other_score != scores_before[2 - side] &&
+                won_by_placement(watched[side - 1], agent, side, f.assets)) {
+                ++out.placed_at_speed[std::min(ARCADE_CEILING_SPEED, std::abs(last_dx))];
+            }
+            watch_flight(watched[side - 1], agent, side, s, f.assets, t);
+        }
+        last_dx = s.ball.dx != 0 ? s.ball.dx : last_dx;
         // Every flight crosses the middle once; a ball knocked about inside
         // a paddle turns many times but never crosses.
         if ((last_x < FIELD_MIDDLE_X) != (s.ball.x < FIELD_MIDDLE_X)) {
@@ -157,11 +216,18 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
         }
         last_x = s.ball.x;
         if (winner != 0) {
-            return Result{
-                winner, t + 1, {s.p1.score, s.p2.score}, {flights[0], flights[1]}, rallies};
+            out.winner = winner;
+            out.ticks = t + 1;
+            break;
         }
+        out.ticks = t + 1;
     }
-    return Result{0, GIVE_UP_TICKS, {s.p1.score, s.p2.score}, {flights[0], flights[1]}, rallies};
+    out.scores[0] = s.p1.score;
+    out.scores[1] = s.p2.score;
+    out.flights[0] = flights[0];
+    out.flights[1] = flights[1];
+    out.rallies = rallies;
+    return out;
 }
 
 // `a` against `b`, each on either side for half the matches. Warmed up: `b`
@@ -177,6 +243,8 @@ struct Pairing {
     int over_ten_minutes = 0;                          // of play, or never ended
     double a_misses_percent = 0, b_misses_percent = 0; // of the flights toward each
     std::vector<int> rallies = {};                     // every point's returns
+    long a_points_lost = 0;
+    long placed_at_speed[ARCADE_CEILING_SPEED + 1] = {}; // of a's lost points
 };
 
 static void play_pairing(const Fixture& f, int matches, Pairing& p) {
@@ -212,6 +280,10 @@ static void play_pairing(const Fixture& f, int matches, Pairing& p) {
         flights[1] += r.flights[1 - a];
         misses[0] += r.scores[1 - a]; // a point is a flight the other side missed
         misses[1] += r.scores[a];
+        p.a_points_lost += r.scores[1 - a];
+        for (int v = 0; v <= ARCADE_CEILING_SPEED; ++v) {
+            p.placed_at_speed[v] += r.placed_at_speed[v];
+        }
     }
     p.a_misses_percent = 100.0 * double(misses[0]) / double(std::max(1L, flights[0]));
     p.b_misses_percent = 100.0 * double(misses[1]) / double(std::max(1L, flights[1]));
@@ -325,14 +397,23 @@ int main(int argc, char** argv) {
     // anchor of auto's scale against the model it is meant to be even for
     // (the floor a child, the levels as their comments say, the ceiling the
     // expert), for how often it misses there.
-    // Beyond the ladder: a steadier expert, who misjudges one flight in a
-    // hundred, against auto (fresh, and after a match): the matches must
-    // still end.
+    // Beside the ladder (not a rung of it): a steadier expert, who misjudges
+    // one flight in a hundred, and the same person aiming at the second
+    // segment from an end; each against auto (fresh, and after a match),
+    // whose matches must still end, and against master.
     const PersonModel steady{"steady expert", 15, 10, 2};
-    Pairing steady_fresh{person(steady), computer_at(Level::automatic)};
-    Pairing steady_warm{person(steady), computer_at(Level::automatic)};
-    steady_warm.warmed_up = true;
-    std::vector<Pairing> steadiest = {steady_fresh, steady_warm};
+    const PersonModel aiming{"aiming steady expert", 15, 10, 2, true};
+    const PersonModel beside[] = {steady, aiming};
+    const int BESIDE = 2;
+    // [b * 3 + 0] auto fresh, [b * 3 + 1] auto after a match, [b * 3 + 2] master.
+    std::vector<Pairing> steadiest;
+    for (const PersonModel& model : beside) {
+        Pairing fresh{person(model), computer_at(Level::automatic)};
+        Pairing warm{person(model), computer_at(Level::automatic)};
+        warm.warmed_up = true;
+        Pairing master{person(model), computer_at(Level::master)};
+        steadiest.insert(steadiest.end(), {fresh, warm, master});
+    }
     play_all(f, matches, steadiest);
     std::vector<Pairing> equals;
     for (const PersonModel& model : LADDER) {
@@ -460,11 +541,17 @@ int main(int argc, char** argv) {
         std::printf(" %.0f", 10.0 * p.b_misses_percent);
     }
     std::printf("\n");
-    std::printf("%s (%d ms, %.0f %%) against auto, fresh / after a match: wins %.0f / %.0f %%, "
-                "over 10 min of play %.1f / %.1f %%\n",
-                steady.name, steady.reaction_ticks * 10, steady.misjudged_per_mille / 10.0,
-                steadiest[0].a_won_percent, steadiest[1].a_won_percent,
-                over_ten_percent(steadiest[0], matches), over_ten_percent(steadiest[1], matches));
+    for (int b = 0; b < BESIDE; ++b) {
+        const Pairing* p = &steadiest[static_cast<size_t>(b * 3)];
+        std::printf("%s (%d ms, %.0f %%) against auto, fresh / after a match / master: wins %.0f "
+                    "/ %.0f / %.0f %%, loser %.1f / %.1f / %.1f, over 10 min of play %.1f / %.1f "
+                    "/ %.1f %%\n",
+                    beside[b].name, beside[b].reaction_ticks * 10,
+                    beside[b].misjudged_per_mille / 10.0, p[0].a_won_percent, p[1].a_won_percent,
+                    p[2].a_won_percent, p[0].loser_mean_score, p[1].loser_mean_score,
+                    p[2].loser_mean_score, over_ten_percent(p[0], matches),
+                    over_ten_percent(p[1], matches), over_ten_percent(p[2], matches));
+    }
     bool arcade_warm_ok = true;
     for (int r = 0; r < LADDER_RUNGS; ++r) {
         const Pairing& warm = at(r, AUTO_WARM, 0);
@@ -477,9 +564,87 @@ int main(int argc, char** argv) {
     const char* demo_names[] = {"easy", "normal", "hard", "master"};
     for (int l = 0; l < 4; ++l) {
         const Pairing& demo = others[5 + l];
-        std::printf("demo at %s: longest %.1f min, mean %.1f min of game time, %d never ended "
-                    "(goal at most 10 min)\n",
-                    demo_names[l], demo.longest_minutes, demo.mean_minutes, demo.unended);
+        std::printf("demo at %s: longest %.1f min, mean %.1f min of game time, %d never ended, "
+                    "returns in a rally median %d (goal at most 10 min)\n",
+                    demo_names[l], demo.longest_minutes, demo.mean_minutes, demo.unended,
+                    median(demo.rallies));
+    }
+
+    // The goals of the set of rules played, each met or not.
+    std::printf("\nThe goals by the %s rules:\n\n", rules_option_name(rules_played));
+    double worst_over_ten_any = 0;
+    for (const std::vector<Pairing>* group : {&ladder, &others, &steadiest}) {
+        for (const Pairing& p : *group) {
+            worst_over_ten_any = std::max(worst_over_ten_any, over_ten_percent(p, matches));
+        }
+    }
+    if (rules_played == Rules::arcade) {
+        const Pairing& steady_master = steadiest[2];
+        const Pairing& aiming_master = steadiest[5];
+        std::printf("arcade: master against the steady expert / the aiming steady expert: the "
+                    "person wins %.1f / %.1f %% (goal at most 50 %%): %s\n",
+                    steady_master.a_won_percent, aiming_master.a_won_percent,
+                    met(steady_master.a_won_percent <= 50 && aiming_master.a_won_percent <= 50));
+        std::printf("arcade: master against the ladder's expert: the person wins %.1f %% (goal "
+                    "20-50 %%): %s\n",
+                    expert.a_won_percent,
+                    met(expert.a_won_percent >= 20 && expert.a_won_percent <= 50));
+        double lowest = 100, highest = 0, loser = 10;
+        std::vector<const Pairing*> warm;
+        for (int r = 0; r < LADDER_RUNGS; ++r) {
+            warm.push_back(&at(r, AUTO_WARM, 0));
+        }
+        warm.push_back(&steadiest[1]);
+        warm.push_back(&steadiest[4]);
+        for (const Pairing* p : warm) {
+            lowest = std::min(lowest, p->a_won_percent);
+            highest = std::max(highest, p->a_won_percent);
+            loser = std::min(loser, p->loser_mean_score);
+        }
+        std::printf("arcade: every rung and both steady experts against auto after a match: the "
+                    "person wins %.0f-%.0f %%, the loser's mean at least %.1f (goal 40-60 %%, at "
+                    "least 6): %s\n",
+                    lowest, highest, loser, met(lowest >= 40 && highest <= 60 && loser >= 6));
+        long placed = 0;
+        for (long n : steady_master.placed_at_speed) {
+            placed += n;
+        }
+        std::printf("arcade: master's points won by placement against the steady expert: %ld of "
+                    "%ld (%.0f %%), by the ball's speed across:",
+                    placed, steady_master.a_points_lost,
+                    100.0 * double(placed) / double(std::max(1L, steady_master.a_points_lost)));
+        for (int v = SERVE_SPEED; v <= ARCADE_CEILING_SPEED; ++v) {
+            std::printf(" %d: %ld%s", v, steady_master.placed_at_speed[v],
+                        v < ARCADE_CEILING_SPEED ? "," : " (reported)\n");
+        }
+        std::printf("arcade: matches over 10 minutes of play, any pairing: at most %.1f %% (goal "
+                    "at most 1 %%): %s\n",
+                    worst_over_ten_any, met(worst_over_ten_any <= 1));
+        const double order[3] = {others[2].a_won_percent, others[0].a_won_percent,
+                                 others[1].a_won_percent};
+        std::printf("arcade: the levels in order: master beats hard %.1f %%, hard beats normal "
+                    "%.1f %%, normal beats easy %.1f %% (goal at least 75 %% each): %s\n",
+                    order[0], order[1], order[2],
+                    met(order[0] >= 75 && order[1] >= 75 && order[2] >= 75));
+    } else {
+        const int PRACTISED = 5;
+        double lowest = 100, highest = 0;
+        for (int r = 0; r <= PRACTISED; ++r) {
+            for (int c : {AUTO_FRESH, AUTO_WARM}) {
+                lowest = std::min(lowest, at(r, c, 0).a_won_percent);
+                highest = std::max(highest, at(r, c, 0).a_won_percent);
+            }
+        }
+        std::printf("classic: child to practised against auto, fresh and after a match: the "
+                    "person wins %.0f-%.0f %% (goal 35-65 %%): %s\n",
+                    lowest, highest, met(lowest >= 35 && highest <= 65));
+        double worst = worst_over_ten_auto;
+        for (int i : {0, 1, 3, 4}) {
+            worst = std::max(worst, over_ten_percent(steadiest[static_cast<size_t>(i)], matches));
+        }
+        std::printf("classic: matches against auto over 10 minutes of play, any rung or steady "
+                    "expert, fresh or after a match: at most %.1f %% (goal at most 5 %%): %s\n",
+                    worst, met(worst <= 5));
     }
     return 0;
 }

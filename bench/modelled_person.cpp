@@ -1,6 +1,7 @@
 // The modelled person: see modelled_person.h.
 #include "modelled_person.h"
 
+#include "arcade.h"
 #include "computer.h"
 
 #include <cmath>
@@ -58,6 +59,19 @@ static void step_toward(PlayerInput& in, int paddle_y, int target_y, int near_px
     }
 }
 
+// Where on their paddle they meet the ball, pixels below its top: the
+// middle, or for one who aims by the arcade rules the second segment from
+// the end that sends it away from the other paddle (down while that one is
+// in the upper half, up otherwise).
+static int meet_at(const ModelledPerson& p, const MatchState& s, int paddle_h) {
+    if (!p.model.aims || s.rules != Rules::arcade) {
+        return paddle_h / 2;
+    }
+    const Paddle& other = p.side == 1 ? s.p2 : s.p1;
+    const int segment = other.y + paddle_h / 2 < FIELD_CENTRE_Y ? ARCADE_SEGMENTS - 2 : 1;
+    return (2 * segment + 1) * paddle_h / (2 * ARCADE_SEGMENTS);
+}
+
 PlayerInput person_decide(ModelledPerson& p, const MatchState& s, const GameAssets& a) {
     PlayerInput in{false, false, false};
     p.seen[p.tick % SEEN_HISTORY] = s.ball;
@@ -97,7 +111,7 @@ PlayerInput person_decide(ModelledPerson& p, const MatchState& s, const GameAsse
             }
         }
         const double error = about_normal(p) * JUDGEMENT_PX_PER_TICK * arrival.ticks;
-        p.target_y = arrival.y + a.ball->h / 2 - paddle->h / 2 + p.misjudged_by +
+        p.target_y = arrival.y + a.ball->h / 2 - meet_at(p, s, paddle->h) + p.misjudged_by +
                      static_cast<int>(std::lround(error));
         p.has_plan = true;
     }

@@ -16,6 +16,9 @@ struct PersonModel {
     int reaction_ticks;      // what they act on is what they saw this long ago
     int misjudged_per_mille; // flights judged badly wrong, out of a thousand
     int stop_off_px;         // they stop the paddle once it is this near where they aim
+    // By the arcade rules: they meet the ball on the second segment from
+    // one end of the paddle, sending it away from the other paddle.
+    bool aims = false;
 };
 
 // The ladder the levels are measured against, from a child to an expert.

@@ -34,8 +34,7 @@ void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int bal
         return;
     }
     const int returns = state.rally - 1;
-    const int speed =
-        std::min(ARCADE_CEILING_SPEED, SERVE_SPEED + returns / ARCADE_RETURNS_PER_STEP);
+    const int speed = arcade_return_speed(returns);
     const int h = std::max(1, paddle_h);
     const int met = std::max(0, std::min(h - 1, b.y + ball_h / 2 - paddle.y));
     b.dx = away * speed;

@@ -16,6 +16,12 @@ inline constexpr int ARCADE_SEGMENT_DY[ARCADE_SEGMENTS] = {-6, -4, -2, -1, 1, 2,
 // more every ARCADE_RETURNS_PER_STEP returns, at most the ceiling.
 inline constexpr int ARCADE_RETURNS_PER_STEP = 2;
 inline constexpr int ARCADE_CEILING_SPEED = 12;
+// The horizontal speed of a rally's n-th return (the serve's own touch not
+// counted), for the rules and for the computer that plans a return.
+inline int arcade_return_speed(int returns) {
+    const int speed = SERVE_SPEED + returns / ARCADE_RETURNS_PER_STEP;
+    return speed < ARCADE_CEILING_SPEED ? speed : ARCADE_CEILING_SPEED;
+}
 // A ball at the ceiling must land inside a paddle's columns on some tick
 // before it is out on the right (x beyond 624, the right paddle at 610): no
 // ball narrower than a pixel needs more than 15.

@@ -4,6 +4,7 @@
 #include "computer.h"
 
 #include "arcade.h"
+#include "return_aim.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +28,8 @@ static const int PRIOR_HALF_FLIGHTS = 6;
 // trails by).
 static const int LEAD_SKILL = 50;
 static const int FIELD_MIDDLE_X = 320;
+// While it places a return it weighs it again this often.
+static const int LOOK_AGAIN_TICKS = 10;
 
 // Each level is an even match for one kind of player, measured against
 // modelled people by bench/computer_sim: easy for someone who has never
@@ -49,28 +52,38 @@ LevelTraits level_traits(Level level) {
     }
 }
 
+// The scale's anchors, evenly spread: the floor, the four fixed levels in
+// order of strength, the ceiling.
+static const int ANCHORS = 6;
+static const int ANCHOR_STEP = SKILL_MAX / (ANCHORS - 1);
+
 // The ends of auto's scale, beyond the fixed levels: below easy a computer
 // that misses most flights sent to it, for a child or someone's very first
 // match; above master one with an expert's reaction and aim that still
 // misreads a flight in a hundred or so, so a person can win points from it.
 static const LevelTraits SKILL_FLOOR{45, 40, 800, 0};
 static const LevelTraits SKILL_CEILING{12, 6, 12, MAX_FLIGHT_TICKS};
-// By the arcade rules master is steadier (an expert beat the classic master
-// three matches in four there).
-static const LevelTraits ARCADE_MASTER{12, 8, 34, MAX_FLIGHT_TICKS};
-// And auto's ceiling there: quicker and steadier than the expert's.
-static const LevelTraits ARCADE_CEILING{10, 4, 8, MAX_FLIGHT_TICKS};
+// By the arcade rules the levels also place their returns: easy seldom,
+// master nearly always and nearer the ends of its paddle than its aim
+// surely hits. Their misses come more from play there (a reaction, a
+// reach, an aim at an end that goes past it) and less from misreads.
+// Auto's scale there runs from a floor that never places a return to a
+// ceiling past master with an expert's reaction that places nearly every
+// one.
+static const LevelTraits ARCADE_LEVELS[ANCHORS] = {
+    {45, 40, 700, 0, 0, 0},                          // the floor
+    {45, 40, 330, 0, 100, 0},                        // easy
+    {28, 25, 120, 10, 400, 0},                       // normal
+    {18, 12, 40, MAX_FLIGHT_TICKS, 750, 2},          // hard
+    {12, 6, 12, MAX_FLIGHT_TICKS, 950, 5},           // master
+    {10, 4, 4, MAX_FLIGHT_TICKS, 1000, 6},           // the ceiling
+};
 // The anchors' misses by the arcade rules, per mille (see misses_at_anchor).
-static const int ARCADE_ANCHOR_MISSES[] = {801, 444, 184, 101, 69, 37};
-
-// The scale's anchors, evenly spread: the floor, the four fixed levels in
-// order of strength, the ceiling.
-static const int ANCHORS = 6;
-static const int ANCHOR_STEP = SKILL_MAX / (ANCHORS - 1);
+static const int ARCADE_ANCHOR_MISSES[ANCHORS] = {801, 444, 184, 101, 69, 37};
 
 static LevelTraits anchor(int i, Rules rules = Rules::classic) {
-    if (rules == Rules::arcade && i >= 4) {
-        return i == 4 ? ARCADE_MASTER : ARCADE_CEILING;
+    if (rules == Rules::arcade) {
+        return ARCADE_LEVELS[std::max(0, std::min(ANCHORS - 1, i))];
     }
     switch (i) {
     case 0:
@@ -102,8 +115,8 @@ int skill_of_level(Level level) {
 }
 
 LevelTraits level_traits(Level level, Rules rules) {
-    if (rules == Rules::arcade && level == Level::master) {
-        return ARCADE_MASTER;
+    if (rules == Rules::arcade) {
+        return anchor(skill_of_level(level) / ANCHOR_STEP, rules);
     }
     return level_traits(level);
 }
@@ -130,7 +143,9 @@ LevelTraits traits_at_skill(int skill, Rules rules) {
     return LevelTraits{between(a.reaction_ticks, b.reaction_ticks, part, ANCHOR_STEP),
                        between(a.aim_error_px, b.aim_error_px, part, ANCHOR_STEP),
                        between(a.misread_per_mille, b.misread_per_mille, part, ANCHOR_STEP),
-                       between(a.chase_past_ticks, b.chase_past_ticks, part, ANCHOR_STEP)};
+                       between(a.chase_past_ticks, b.chase_past_ticks, part, ANCHOR_STEP),
+                       between(a.places_per_mille, b.places_per_mille, part, ANCHOR_STEP),
+                       between(a.dares_px, b.dares_px, part, ANCHOR_STEP)};
 }
 
 AutoMemory checked_memory(int misses, int flights) {
@@ -221,12 +236,57 @@ Arrival predict_arrival(const Ball& ball, int side, const MatchState& state,
     return Arrival{b.y, ticks};
 }
 
-// The paddle top that puts its centre on the ball's, off by the aim error.
-static int aim_for(const ComputerPlayer& cpu, int ball_y, const GameAssets& assets,
-                   const BITMAP* paddle) {
+// How far off its aim is this flight: the error drawn for it, and a
+// demo's tiring.
+static int aim_offset(const ComputerPlayer& cpu) {
     const int sign = cpu.flight_error < 0 ? -1 : 1;
     const int tired = cpu.tires ? sign * TIRING_PX * (cpu.returns - 1) : 0;
-    return ball_y + assets.ball->h / 2 - paddle->h / 2 + cpu.flight_error + tired;
+    return cpu.flight_error + tired;
+}
+
+// The paddle top that meets the ball `met` pixels below it (the paddle's
+// centre where it places nothing), off by its aim.
+static int aim_for(const ComputerPlayer& cpu, int ball_y, const GameAssets& assets, int met) {
+    return paddle_top_meeting(ball_y, assets.ball->h, met) + aim_offset(cpu);
+}
+
+// The other paddle's top as it was `ago` ticks back, as far as it has seen.
+static int other_paddle_ago(const ComputerPlayer& cpu, int ago) {
+    const int at = std::max(0, cpu.ticks_seen - 1 - ago);
+    return cpu.other_seen[at % OTHER_SEEN_TICKS];
+}
+
+// Over how many ticks it sees the other paddle move.
+static const int MOVE_SEEN_TICKS = 4;
+
+// By the arcade rules, where on its paddle to meet the coming ball: the
+// return the other paddle, as it saw it a reaction ago, is least likely to
+// reach. Its aim stays within what it surely hits, less what it dares.
+static void plan_return(ComputerPlayer& cpu, const MatchState& state, const GameAssets& assets,
+                        const Paddle& me) {
+    const int ago = std::min(cpu.traits.reaction_ticks, OTHER_SEEN_TICKS - 1 - MOVE_SEEN_TICKS);
+    const int seen = other_paddle_ago(cpu, ago);
+    const Paddle& other = cpu.side == 1 ? state.p2 : state.p1;
+    ReturnSituation s{};
+    s.side = cpu.side;
+    s.ball_x = cpu.arrival_x;
+    s.ball_y = cpu.arrival_y;
+    s.ticks_to_hit = std::max(0, cpu.ticks_to_arrive);
+    s.returns_before = state.rally;
+    s.my_y = me.y;
+    s.my_step = me.step;
+    s.offset_px = aim_offset(cpu);
+    s.margin_px = std::max(0, cpu.traits.aim_error_px + DEAD_ZONE_PX + me.step -
+                                  cpu.traits.dares_px);
+    s.other = OtherPaddleSeen{seen, ago, seen - other_paddle_ago(cpu, ago + MOVE_SEEN_TICKS),
+                              MOVE_SEEN_TICKS};
+    s.other_x = other.x;
+    s.other_step = other.step;
+    const int met = choose_return(s, assets);
+    if (met >= 0) {
+        cpu.aim_met = met;
+        cpu.target_y = aim_for(cpu, cpu.arrival_y, assets, met);
+    }
 }
 
 // The skill whose misses come as often as the person's. Every misread is a
@@ -318,6 +378,8 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
     }
     const Paddle& me = cpu.side == 1 ? state.p1 : state.p2;
     const BITMAP* paddle = cpu.side == 1 ? assets.paddle1 : assets.paddle2;
+    cpu.other_seen[cpu.ticks_seen % OTHER_SEEN_TICKS] = cpu.side == 1 ? state.p2.y : state.p1.y;
+    ++cpu.ticks_seen;
     const bool holding = cpu.side == 1 ? state.p1_serving : state.p2_serving;
     if (state.p1_serving || state.p2_serving) {
         cpu.new_rally = true;
@@ -349,16 +411,24 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
         // where the ball is, and some misreads would cost nothing. So every
         // misread is a miss, and the level misses as often as it misreads.
         const Arrival a = predict_arrival(state.ball, cpu.side, state, assets);
-        if (random_between(cpu, 0, 999) < cpu.traits.misread_per_mille) {
+        const bool misread = random_between(cpu, 0, 999) < cpu.traits.misread_per_mille;
+        if (misread) {
             const int off = random_between(cpu, MISREAD_MIN_PX, MISREAD_MAX_PX);
             cpu.flight_error = a.y < FIELD_CENTRE_Y ? off : -off;
         } else {
             cpu.flight_error =
                 random_between(cpu, -cpu.traits.aim_error_px, cpu.traits.aim_error_px);
         }
-        cpu.target_y = aim_for(cpu, a.y, assets, paddle);
+        // A flight misread is not placed: it stays the miss it is.
+        cpu.places = state.rules == Rules::arcade && !misread &&
+                     random_between(cpu, 0, 999) < cpu.traits.places_per_mille;
+        cpu.arrival_x = state.ball.x + a.ticks * state.ball.dx;
+        cpu.arrival_y = a.y;
+        cpu.aim_met = paddle->h / 2;
+        cpu.target_y = aim_for(cpu, a.y, assets, cpu.aim_met);
         cpu.ticks_to_arrive = a.ticks;
         cpu.wait_ticks = cpu.traits.reaction_ticks;
+        cpu.look_again_ticks = 0;
     }
     cpu.ball_was_coming = coming;
 
@@ -371,6 +441,12 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
     if (cpu.wait_ticks > 0) {
         --cpu.wait_ticks;
         return in;
+    }
+    // Placing the return: weighed as it starts to move, and again now and
+    // then as the other paddle moves.
+    if (cpu.places && --cpu.look_again_ticks <= 0) {
+        plan_return(cpu, state, assets, me);
+        cpu.look_again_ticks = LOOK_AGAIN_TICKS;
     }
     // A ball it can no longer reach in time: it gives up, sooner or later.
     const int ticks_needed = std::abs(cpu.target_y - me.y) / me.step;

@@ -17,10 +17,17 @@ enum class Level { easy, normal, hard, automatic, master };
 // limits a person: a reaction time, a reach (the paddle's one speed), a
 // flight read wrong now and then, an aim a little off.
 struct LevelTraits {
-    int reaction_ticks;    // after the ball turns toward it, before it moves
+    int reaction_ticks;    // after the ball turns toward it, before it moves; and
+                           // how late it sees the other paddle
     int aim_error_px;      // the largest aim error of a flight, drawn per flight
     int misread_per_mille; // flights read badly wrong, out of a thousand
     int chase_past_ticks;  // how long it chases a ball it can no longer reach
+    // The arcade rules only: how many returns of a thousand it places where
+    // the other side is not, and how many pixels past what its aim surely
+    // hits (its aim error, the dead zone and a step) it dares to go toward
+    // an end of its paddle for it.
+    int places_per_mille = 0;
+    int dares_px = 0;
 };
 LevelTraits level_traits(Level level);
 
@@ -56,6 +63,10 @@ inline constexpr int AUTO_MEMORY_MAX_FLIGHTS = 400;
 // A memory as it may be read from anywhere: counts out of range make none.
 AutoMemory checked_memory(int misses, int flights);
 
+// More than any level's reaction, and the ticks over which it sees the
+// other paddle move.
+inline constexpr int OTHER_SEEN_TICKS = 64;
+
 struct ComputerPlayer {
     int side = 2; // 1 plays the left paddle, 2 the right
     Level level = Level::normal;
@@ -77,6 +88,14 @@ struct ComputerPlayer {
     int target_y = 0;     // paddle top it moves to for the coming ball
     int flight_error = 0; // px, drawn as each flight comes toward it
     int returns = 0;      // of this rally
+    // The arcade rules: the other paddle's top, tick by tick, as it saw it
+    // (it reads it a reaction late), and the return it plans this flight.
+    int other_seen[OTHER_SEEN_TICKS] = {};
+    int ticks_seen = 0;
+    bool places = false; // it places this flight's return
+    int arrival_x = 0, arrival_y = 0;
+    int aim_met = 0;        // where on its paddle it meets the ball, px below the top
+    int look_again_ticks = 0; // before it weighs its return again
 };
 
 // `learnt` is what an automatic computer knows of the person already (none

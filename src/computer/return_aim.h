@@ -1,0 +1,62 @@
+#pragma once
+
+// Where the computer meets the ball by the arcade rules. The segment of its
+// paddle the ball's centre meets sets the return's vertical speed, so the
+// place it meets the ball is where it sends it: it weighs each segment by
+// how far the other paddle, as it last saw it, would have to go to reach
+// the return in time, through the walls' turns and at the rally's next
+// speed, and meets the ball where that is farthest beyond reach. It plans
+// only what it can hit: a segment its paddle cannot get to in time, or one
+// nearer an end of the paddle than its aim can surely hit, less what its level dares, is not among them.
+#include "game.h"
+
+// The other paddle as the computer read it, a reaction ago: its top, how
+// long ago that was, and its movement over the ticks before.
+struct OtherPaddleSeen {
+    int y;
+    int age_ticks;
+    int moved_px;    // over `moved_ticks`
+    int moved_ticks; // at least 1
+};
+
+// What a return is planned from: the ball where it will meet the paddle,
+// the computer's own paddle and how soon it must be there.
+struct ReturnSituation {
+    int side;            // the computer's: 1 left, 2 right
+    int ball_x, ball_y;  // the ball on the tick it meets the paddle
+    int ticks_to_hit;    // from now
+    int returns_before;  // of this rally, the serve's own touch not counted
+    int my_y, my_step;   // the computer's paddle top now, and its step
+    int offset_px;       // its aim's error this flight, added to every plan
+    int margin_px;       // how far inside what touches the paddle its aim stays
+    OtherPaddleSeen other;
+    int other_x, other_step;
+};
+
+// The segment a ball meeting the paddle `met` pixels below its top (the
+// ball's centre, as the rules measure it) is returned from.
+int segment_met(int met, int paddle_h);
+
+// Where in segment `segment` the computer aims to meet the ball (pixels
+// below the paddle's top, as `segment_met` takes them): as near the
+// segment's middle as a margin of `margin_px` inside what touches the
+// paddle at all allows, or -1 where it leaves no room in that segment. The
+// end segments reach past the paddle by what the ball's corners still
+// touch.
+int segment_aim_point(int segment, int paddle_h, int ball_h, int margin_px);
+
+// A ball at `y` moving `dy` a tick, `ticks` later, turned by the arcade
+// walls: step by step as the rules fly it, but one wall at a time.
+int flown_y(int y, int dy, int ticks);
+
+// How many ticks beyond the other paddle's reach a return from `segment`
+// lands: positive where it cannot get there in time after a person's
+// reaction, negative where it has ticks to spare.
+int beyond_reach_ticks(const ReturnSituation& s, const GameAssets& assets, int segment);
+
+// Where to meet the ball (pixels below the paddle's top), the segment
+// chosen by the rules above; -1 where no segment can be planned.
+int choose_return(const ReturnSituation& s, const GameAssets& assets);
+
+// The paddle top that meets a ball at `ball_y` `met` pixels below it.
+int paddle_top_meeting(int ball_y, int ball_h, int met);
