@@ -420,10 +420,14 @@ int main(int argc, char** argv) {
         equals.push_back(Pairing{person(model), person(model)});
     }
     const int anchors = 6;
-    const int even_for[anchors] = {0, 1, 3, 5, 6, 6}; // rungs of the ladder
+    // Rungs of the ladder; the ceiling by the arcade rules the steady expert
+    // beside it, whom auto must be able to meet there.
+    const int even_for[anchors] = {0, 1, 3, 5, 6, 6};
     for (int i = 0; i < anchors; ++i) {
         const LevelTraits t = traits_at_skill(i * SKILL_MAX / (anchors - 1), rules_played);
-        equals.push_back(Pairing{person(LADDER[even_for[i]]), computer_with(t)});
+        const bool steadier = i == anchors - 1 && rules_played == Rules::arcade;
+        const PersonModel& model = steadier ? steady : LADDER[even_for[i]];
+        equals.push_back(Pairing{person(model), computer_with(t)});
     }
     play_all(f, matches, ladder);
     play_all(f, matches, others);

@@ -21,7 +21,6 @@ static const int OUT_LEFT_X = 0;    // ball.x at or below this: out on the left
 static const int P1_SERVE_X = 30;
 static const int P2_SERVE_X = 595;
 static const int HELD_BALL_OFFSET = 10; // held ball y: paddle centre minus this
-static const int WINNING_SCORE = 10;
 
 void init_match(MatchState& state, Rules rules) {
     state.p1 = Paddle{P1_X, PADDLE_START_Y, PADDLE_STEP, 0};

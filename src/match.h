@@ -8,7 +8,8 @@
 inline constexpr int PADDLE_START_Y = 200; // also where both paddles return after a point
 inline constexpr int BOUNCE_BOTTOM_Y = 465;
 inline constexpr int BOUNCE_TOP_Y = 0;
-inline constexpr int SERVE_SPEED = 5; // each axis, pixels a tick, as a serve leaves
+inline constexpr int SERVE_SPEED = 5;    // each axis, pixels a tick, as a serve leaves
+inline constexpr int WINNING_SCORE = 10; // points
 
 // Fills the state with the set-up of a new match: both paddles at y 200,
 // player 1 holding the ball, to be played by these rules.

@@ -208,7 +208,8 @@ TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
         LevelTraits ends_as;
     };
     const Row rows[] = {
-        {"against a wall", true, traits_at_skill(CLASSIC_AUTO_TOP_SKILL)},
+        // A person who never misses: the ceiling that still ends a match.
+        {"against a wall", true, traits_at_skill(auto_top_skill(0, Rules::classic))},
         {"against a player who never moves", false, traits_at_skill(0)},
     };
     for (const Row& row : rows) {

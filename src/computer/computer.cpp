@@ -7,6 +7,7 @@
 #include "return_aim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
@@ -19,14 +20,24 @@ static const int FIELD_CENTRE_Y = 240;
 static const int MISREAD_MIN_PX = 70;
 static const int MISREAD_MAX_PX = 160;
 static const int TIRING_PX = 6; // a demo: added to the aim error with each return
-// Automatic: what it assumes of a person it has not yet seen play: normal's
-// rate of misses, worth as much as three flights seen (counted in
-// halves).
-static const int PRIOR_HALF_MISSES = 1;
-static const int PRIOR_HALF_FLIGHTS = 6;
+// Automatic: what it assumes of a person it has not yet seen play: a
+// steady player's rate of misses (one in twenty flights), worth as much as
+// two flights seen (counted in tenths). Someone weaker shows it within a
+// few flights, since they miss; someone steady would take many flights to
+// show it, and a fresh computer that started weaker gave them the first
+// points of every match.
+static const int PRIOR_TENTH_MISSES = 1;
+static const int PRIOR_TENTH_FLIGHTS = 20;
 // And for each point the person leads by, a step better (worse for each it
 // trails by).
 static const int LEAD_SKILL = 50;
+// By the classic rules the ceiling is judged from the person's misses with
+// a prior of one miss in ten flights, worth ten flights: until it has seen
+// enough of a steady person it does not hold the computer down, and a
+// practised player's first flights without a miss do not cap it for the
+// match (they won two matches in three against a fresh auto when it did).
+static const int CEILING_PRIOR_MISSES = 1;
+static const int CEILING_PRIOR_FLIGHTS = 10;
 static const int FIELD_MIDDLE_X = 320;
 // While it places a return it weighs it again this often.
 static const int LOOK_AGAIN_TICKS = 10;
@@ -65,21 +76,26 @@ static const LevelTraits SKILL_FLOOR{45, 40, 800, 0};
 static const LevelTraits SKILL_CEILING{12, 6, 12, MAX_FLIGHT_TICKS};
 // By the arcade rules the levels also place their returns: easy seldom,
 // master nearly always and nearer the ends of its paddle than its aim
-// surely hits. Their misses come more from play there (a reaction, a
-// reach, an aim at an end that goes past it) and less from misreads.
-// Auto's scale there runs from a floor that never places a return to a
-// ceiling past master with an expert's reaction that places nearly every
-// one.
+// surely hits. A placed return at the rally's top speeds is a point, so
+// their misses must come from play there: a reaction, a reach, and an aim
+// wide enough (master's 22 pixels either way) that a ball met near an end
+// goes past it now and then; master misreads one flight in eighty. Auto's
+// scale there runs from a floor that never places a return to a ceiling
+// past master, with an expert's reaction and a surer aim, that places
+// every one.
 static const LevelTraits ARCADE_LEVELS[ANCHORS] = {
-    {45, 40, 700, 0, 0, 0},                          // the floor
-    {45, 40, 330, 0, 100, 0},                        // easy
-    {28, 25, 120, 10, 400, 0},                       // normal
-    {18, 12, 40, MAX_FLIGHT_TICKS, 750, 2},          // hard
-    {12, 6, 12, MAX_FLIGHT_TICKS, 950, 5},           // master
-    {10, 4, 4, MAX_FLIGHT_TICKS, 1000, 6},           // the ceiling
+    {50, 40, 850, 0, 0, 0},                  // the floor
+    {45, 40, 330, 0, 100, 0},                // easy
+    {28, 30, 120, 10, 400, 5},               // normal
+    {18, 26, 50, MAX_FLIGHT_TICKS, 750, 12}, // hard
+    {12, 22, 12, MAX_FLIGHT_TICKS, 950, 20}, // master
+    {10, 12, 2, MAX_FLIGHT_TICKS, 1000, 14}, // the ceiling
 };
-// The anchors' misses by the arcade rules, per mille (see misses_at_anchor).
-static const int ARCADE_ANCHOR_MISSES[ANCHORS] = {801, 444, 184, 101, 69, 37};
+// The anchors' misses by the arcade rules, per mille (see misses_at_anchor):
+// near what each misses against the model it is meant to be even for
+// (bench/computer_sim prints those), and set so that auto after a match is
+// even for every rung of the ladder and for the steady experts beside it.
+static const int ARCADE_ANCHOR_MISSES[ANCHORS] = {800, 380, 155, 92, 75, 48};
 
 static LevelTraits anchor(int i, Rules rules = Rules::classic) {
     if (rules == Rules::arcade) {
@@ -276,8 +292,8 @@ static void plan_return(ComputerPlayer& cpu, const MatchState& state, const Game
     s.my_y = me.y;
     s.my_step = me.step;
     s.offset_px = aim_offset(cpu);
-    s.margin_px = std::max(0, cpu.traits.aim_error_px + DEAD_ZONE_PX + me.step -
-                                  cpu.traits.dares_px);
+    s.margin_px =
+        std::max(0, cpu.traits.aim_error_px + DEAD_ZONE_PX + me.step - cpu.traits.dares_px);
     s.other = OtherPaddleSeen{seen, ago, seen - other_paddle_ago(cpu, ago + MOVE_SEEN_TICKS),
                               MOVE_SEEN_TICKS};
     s.other_x = other.x;
@@ -312,10 +328,80 @@ static int skill_missing_as_often(int misses_per_mille, Rules rules) {
 // this match, and a prior for a person not yet seen; then a step better for
 // each point the person leads by.
 static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead, Rules rules) {
-    const int rate = 1000 * (2 * (learnt.misses + misses) + PRIOR_HALF_MISSES) /
-                     (2 * (learnt.flights + flights) + PRIOR_HALF_FLIGHTS);
-    const int top = rules == Rules::classic ? CLASSIC_AUTO_TOP_SKILL : SKILL_MAX;
+    const int rate = 1000 * (10 * (learnt.misses + misses) + PRIOR_TENTH_MISSES) /
+                     (10 * (learnt.flights + flights) + PRIOR_TENTH_FLIGHTS);
+    const int ceiling_rate = 1000 * (learnt.misses + misses + CEILING_PRIOR_MISSES) /
+                             (learnt.flights + flights + CEILING_PRIOR_FLIGHTS);
+    const int top = auto_top_skill(ceiling_rate, rules);
     return std::max(0, std::min(top, skill_missing_as_often(rate, rules) + LEAD_SKILL * lead));
+}
+
+// A match by the classic rules, as arithmetic: every flight toward a side
+// is missed at that side's rate, a point takes about 2 / (a + b) flights of
+// FLIGHT_TICKS each, plus a serve, and the first to 10 points wins. The
+// flights of N points together are close to a gamma distribution of shape
+// N, whose tail for a whole shape is a Poisson sum.
+static const double FLIGHT_SECONDS = 1.13;    // the ball across the field at 5 a tick
+static const double SERVE_SECONDS = 1.5;      // a serve's pause, and the pause after a point
+static const double LONG_MATCH_SECONDS = 600; // ten minutes of play
+
+static double gamma_tail(int shape, double x) {
+    if (x <= 0) {
+        return 1;
+    }
+    double term = std::exp(-x), sum = term;
+    for (int k = 1; k < shape; ++k) {
+        term *= x / k;
+        sum += term;
+    }
+    return std::min(1.0, sum);
+}
+
+double share_of_long_matches(double a, double b) {
+    if (a + b <= 0) {
+        return 1;
+    }
+    const double flights_a_point = 2 / (a + b);
+    const double person_wins_point = b / (a + b);
+    double share = 0;
+    // Points in the match: 10 to the winner, `lost` to the loser.
+    double ways = 1; // (9 + lost) choose lost
+    for (int lost = 0; lost < WINNING_SCORE; ++lost) {
+        if (lost > 0) {
+            ways = ways * (WINNING_SCORE - 1 + lost) / lost;
+        }
+        const double p =
+            ways *
+            (std::pow(person_wins_point, WINNING_SCORE) * std::pow(1 - person_wins_point, lost) +
+             std::pow(1 - person_wins_point, WINNING_SCORE) * std::pow(person_wins_point, lost));
+        const int points = WINNING_SCORE + lost;
+        const double flights_left =
+            (LONG_MATCH_SECONDS - points * SERVE_SECONDS) / (FLIGHT_SECONDS * flights_a_point);
+        share += p * gamma_tail(points, flights_left);
+    }
+    return share;
+}
+
+int auto_top_skill(int person_misses_per_mille, Rules rules) {
+    if (rules != Rules::classic) {
+        return SKILL_MAX;
+    }
+    // The steadiest computer, in whole misses per mille, that still ends
+    // the person's matches; its skill misses as often, since by these
+    // rules a skill misses as often as it misreads.
+    // The more the computer misses the shorter the match, so the fewest
+    // misses that keep the share within the bound are found by halving.
+    const double a = person_misses_per_mille / 1000.0;
+    int lo = 0, hi = 1000;
+    while (lo < hi) {
+        const int misses = (lo + hi) / 2;
+        if (100 * share_of_long_matches(a, misses / 1000.0) > AUTO_LONG_MATCHES_PERCENT) {
+            lo = misses + 1;
+        } else {
+            hi = misses;
+        }
+    }
+    return skill_missing_as_often(lo, rules);
 }
 
 // Automatic: it counts the flights it sends toward the person and the ones

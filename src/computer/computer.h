@@ -41,14 +41,21 @@ LevelTraits level_traits(Level level, Rules rules);
 // now and then; the fixed levels lie in between, and the traits between two
 // of them between theirs.
 inline constexpr int SKILL_MAX = 1000;
-// By the classic rules auto plays no better than this (between hard and
-// master, missing about one flight in twenty), so that a match against a
-// steady person still ends: by those rules a paddle cannot make anyone
-// miss, and two sides that both miss once in a hundred flights need half
-// an hour for a match. The steadiest people then win most of their matches.
-// By the arcade rules it goes all the way.
-inline constexpr int CLASSIC_AUTO_TOP_SKILL = 650;
 LevelTraits traits_at_skill(int skill, Rules rules = Rules::classic);
+// By the classic rules a paddle cannot make anyone miss, so two sides that
+// both miss once in a hundred flights need half an hour for a match. Auto
+// there plays no better than the steadiest skill at which at most
+// AUTO_LONG_MATCHES_PERCENT of the person's matches would run past ten
+// minutes of play, from what it has learnt of their misses (per mille of
+// the flights sent to them): the steadier the person, the more the
+// computer must miss for the match to end, and the steadiest people win
+// most of their matches. By the arcade rules it goes all the way.
+inline constexpr int AUTO_LONG_MATCHES_PERCENT = 5;
+int auto_top_skill(int person_misses_per_mille, Rules rules);
+// The estimate behind it: the share of matches past ten minutes of play
+// between a person and a computer that miss these shares of the flights
+// toward them.
+double share_of_long_matches(double person_misses, double computer_misses);
 int skill_of_level(Level level); // where a fixed level lies on that scale
 
 // What auto has learnt of one person over the matches before this one: the
@@ -94,7 +101,7 @@ struct ComputerPlayer {
     int ticks_seen = 0;
     bool places = false; // it places this flight's return
     int arrival_x = 0, arrival_y = 0;
-    int aim_met = 0;        // where on its paddle it meets the ball, px below the top
+    int aim_met = 0;          // where on its paddle it meets the ball, px below the top
     int look_again_ticks = 0; // before it weighs its return again
 };
 

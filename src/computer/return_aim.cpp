@@ -29,7 +29,8 @@ int segment_met(int met, int paddle_h) {
 // corners still touch the paddle: its centre half a ball above the top, or
 // half a ball below the bottom.
 static int segment_first(int segment, int h, int ball_h) {
-    return segment == 0 ? ball_h / 2 - ball_h : (segment * h + ARCADE_SEGMENTS - 1) / ARCADE_SEGMENTS;
+    return segment == 0 ? ball_h / 2 - ball_h
+                        : (segment * h + ARCADE_SEGMENTS - 1) / ARCADE_SEGMENTS;
 }
 
 static int segment_last(int segment, int h, int ball_h) {

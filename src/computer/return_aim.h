@@ -7,7 +7,8 @@
 // the return in time, through the walls' turns and at the rally's next
 // speed, and meets the ball where that is farthest beyond reach. It plans
 // only what it can hit: a segment its paddle cannot get to in time, or one
-// nearer an end of the paddle than its aim can surely hit, less what its level dares, is not among them.
+// nearer an end of the paddle than its aim can surely hit, less what its level dares, is not among
+// them.
 #include "game.h"
 
 // The other paddle as the computer read it, a reaction ago: its top, how
@@ -22,13 +23,13 @@ struct OtherPaddleSeen {
 // What a return is planned from: the ball where it will meet the paddle,
 // the computer's own paddle and how soon it must be there.
 struct ReturnSituation {
-    int side;            // the computer's: 1 left, 2 right
-    int ball_x, ball_y;  // the ball on the tick it meets the paddle
-    int ticks_to_hit;    // from now
-    int returns_before;  // of this rally, the serve's own touch not counted
-    int my_y, my_step;   // the computer's paddle top now, and its step
-    int offset_px;       // its aim's error this flight, added to every plan
-    int margin_px;       // how far inside what touches the paddle its aim stays
+    int side;           // the computer's: 1 left, 2 right
+    int ball_x, ball_y; // the ball on the tick it meets the paddle
+    int ticks_to_hit;   // from now
+    int returns_before; // of this rally, the serve's own touch not counted
+    int my_y, my_step;  // the computer's paddle top now, and its step
+    int offset_px;      // its aim's error this flight, added to every plan
+    int margin_px;      // how far inside what touches the paddle its aim stays
     OtherPaddleSeen other;
     int other_x, other_step;
 };
