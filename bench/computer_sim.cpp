@@ -126,8 +126,11 @@ struct Result {
     int scores[2];
     int flights[2];           // toward each side: one it returned or missed
     std::vector<int> rallies; // the returns of each point's rally, the serve's bounce not counted
-    // Points a modelled person lost by placement, by the ball's speed across.
+    // Points a modelled person lost by placement, by the ball's speed
+    // across; and by either side, a person or a computer.
     int placed_at_speed[ARCADE_CEILING_SPEED + 1] = {};
+    int placed_points = 0;
+    std::vector<int> point_speeds = {}; // the ball's speed across as each point was lost
 };
 
 // A flight toward a modelled person, watched for a point won by placement:
@@ -141,6 +144,20 @@ struct FlightWatched {
     bool misjudged = false;
 };
 
+// A side's reaction, and whether it has misjudged the flight coming: a
+// person's misjudgement, or a computer's misread (its aim that far off).
+static int reaction_of(const Agent& agent) {
+    return agent.kind == Agent::person ? agent.modelled.model.reaction_ticks
+                                       : agent.cpu.traits.reaction_ticks;
+}
+
+static const int MISREAD_PX = 70;
+
+static bool misjudges(const Agent& agent) {
+    return agent.kind == Agent::person ? agent.modelled.misjudged_by != 0
+                                       : std::abs(agent.cpu.flight_error) >= MISREAD_PX;
+}
+
 static void watch_flight(FlightWatched& w, const Agent& agent, int side, const MatchState& s,
                          const GameAssets& a, int t) {
     const bool coming = ball_coming_toward(s.ball, side);
@@ -151,10 +168,10 @@ static void watch_flight(FlightWatched& w, const Agent& agent, int side, const M
         w.misjudged = false;
     }
     w.coming = coming;
-    if (coming && t == w.turned_at + agent.modelled.model.reaction_ticks) {
+    if (coming && t == w.turned_at + reaction_of(agent)) {
         w.paddle_y = side == 1 ? s.p1.y : s.p2.y;
     }
-    w.misjudged = w.misjudged || agent.modelled.misjudged_by != 0;
+    w.misjudged = w.misjudged || misjudges(agent);
 }
 
 static bool won_by_placement(const FlightWatched& w, const Agent& agent, int side,
@@ -167,7 +184,7 @@ static bool won_by_placement(const FlightWatched& w, const Agent& agent, int sid
     const int y = w.paddle_y;
     const int distance = y < highest ? highest - y : y > lowest ? y - lowest : 0;
     const int step = 4;
-    return (distance + step - 1) / step > w.arrival.ticks - agent.modelled.model.reaction_ticks;
+    return (distance + step - 1) / step > w.arrival.ticks - reaction_of(agent);
 }
 
 // Silent: no cues and no pause after a point, so matches may run side by side.
@@ -195,16 +212,20 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
             points = events.points;
             rallies.push_back(std::max(0, touches - 1));
             touches = 0;
+            out.point_speeds.push_back(std::abs(last_dx));
         }
         for (int side = 1; side <= 2; ++side) {
             const Agent& agent = *agents[side - 1];
-            if (agent.kind != Agent::person) {
+            if (agent.kind == Agent::beginner) {
                 continue;
             }
             const int other_score = side == 1 ? s.p2.score : s.p1.score;
             if (other_score != scores_before[2 - side] &&
                 won_by_placement(watched[side - 1], agent, side, f.assets)) {
-                ++out.placed_at_speed[std::min(ARCADE_CEILING_SPEED, std::abs(last_dx))];
+                ++out.placed_points;
+                if (agent.kind == Agent::person) {
+                    ++out.placed_at_speed[std::min(ARCADE_CEILING_SPEED, std::abs(last_dx))];
+                }
             }
             watch_flight(watched[side - 1], agent, side, s, f.assets, t);
         }
@@ -243,6 +264,8 @@ struct Pairing {
     int over_ten_minutes = 0;                          // of play, or never ended
     double a_misses_percent = 0, b_misses_percent = 0; // of the flights toward each
     std::vector<int> rallies = {};                     // every point's returns
+    std::vector<int> point_speeds = {};
+    long placed_points = 0;
     long a_points_lost = 0;
     long placed_at_speed[ARCADE_CEILING_SPEED + 1] = {}; // of a's lost points
 };
@@ -272,6 +295,7 @@ static void play_pairing(const Fixture& f, int matches, Pairing& p) {
         p.unended += r.winner == 0;
         p.over_ten_minutes += r.ticks > 10 * TICKS_PER_MINUTE;
         p.rallies.insert(p.rallies.end(), r.rallies.begin(), r.rallies.end());
+        p.point_speeds.insert(p.point_speeds.end(), r.point_speeds.begin(), r.point_speeds.end());
         loser_total += std::min(r.scores[0], r.scores[1]);
         ticks_total += r.ticks;
         longest = std::max(longest, r.ticks);
@@ -281,6 +305,7 @@ static void play_pairing(const Fixture& f, int matches, Pairing& p) {
         misses[0] += r.scores[1 - a]; // a point is a flight the other side missed
         misses[1] += r.scores[a];
         p.a_points_lost += r.scores[1 - a];
+        p.placed_points += r.placed_points;
         for (int v = 0; v <= ARCADE_CEILING_SPEED; ++v) {
             p.placed_at_speed[v] += r.placed_at_speed[v];
         }
@@ -342,6 +367,11 @@ static void print_head(const char* first) {
         std::printf("---|");
     }
     std::printf("\n");
+}
+
+// Of the points the pairing played, those lost by placement, by either side.
+static double placed_percent(const Pairing& p) {
+    return 100.0 * double(p.placed_points) / double(std::max<size_t>(1, p.point_speeds.size()));
 }
 
 // Whether a figure lies within its goal, for the lines that say so.
@@ -569,9 +599,10 @@ int main(int argc, char** argv) {
     for (int l = 0; l < 4; ++l) {
         const Pairing& demo = others[5 + l];
         std::printf("demo at %s: longest %.1f min, mean %.1f min of game time, %d never ended, "
-                    "returns in a rally median %d (goal at most 10 min)\n",
+                    "returns in a rally median %d, the ball's speed as a point ends median %d, "
+                    "points ended by placement %.0f %% (goal at most 10 min)\n",
                     demo_names[l], demo.longest_minutes, demo.mean_minutes, demo.unended,
-                    median(demo.rallies));
+                    median(demo.rallies), median(demo.point_speeds), placed_percent(demo));
     }
 
     // The goals of the set of rules played, each met or not.

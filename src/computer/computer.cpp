@@ -20,6 +20,7 @@ static const int FIELD_CENTRE_Y = 240;
 static const int MISREAD_MIN_PX = 70;
 static const int MISREAD_MAX_PX = 160;
 static const int TIRING_PX = 6; // a demo: added to the aim error with each return
+static const int ARCADE_FRESH_RETURNS = 6;
 // Automatic: what it assumes of a person it has not yet seen play: a
 // steady player's rate of misses (one in twenty flights), worth as much as
 // two flights seen (counted in tenths). Someone weaker shows it within a
@@ -252,12 +253,22 @@ Arrival predict_arrival(const Ball& ball, int side, const MatchState& state,
     return Arrival{b.y, ticks};
 }
 
+// How much worse a demo's aim has grown in this rally. By the arcade
+// rules it tires only after its first few returns, so that a demo's
+// rallies reach the speeds where a placed return wins the point.
+static int tired_px(const ComputerPlayer& cpu) {
+    if (!cpu.tires) {
+        return 0;
+    }
+    const int fresh = cpu.rules == Rules::arcade ? ARCADE_FRESH_RETURNS : 0;
+    return TIRING_PX * std::max(0, cpu.returns - 1 - fresh);
+}
+
 // How far off its aim is this flight: the error drawn for it, and a
 // demo's tiring.
 static int aim_offset(const ComputerPlayer& cpu) {
     const int sign = cpu.flight_error < 0 ? -1 : 1;
-    const int tired = cpu.tires ? sign * TIRING_PX * (cpu.returns - 1) : 0;
-    return cpu.flight_error + tired;
+    return cpu.flight_error + sign * tired_px(cpu);
 }
 
 // The paddle top that meets the ball `met` pixels below it (the paddle's
@@ -292,8 +303,10 @@ static void plan_return(ComputerPlayer& cpu, const MatchState& state, const Game
     s.my_y = me.y;
     s.my_step = me.step;
     s.offset_px = aim_offset(cpu);
-    s.margin_px =
-        std::max(0, cpu.traits.aim_error_px + DEAD_ZONE_PX + me.step - cpu.traits.dares_px);
+    // A demo's tiring widens its aim, and it places its returns as surely
+    // as its aim lets it.
+    s.margin_px = std::max(0, cpu.traits.aim_error_px + tired_px(cpu) + DEAD_ZONE_PX + me.step -
+                                  cpu.traits.dares_px);
     s.other = OtherPaddleSeen{seen, ago, seen - other_paddle_ago(cpu, ago + MOVE_SEEN_TICKS),
                               MOVE_SEEN_TICKS};
     s.other_x = other.x;
