@@ -313,6 +313,7 @@ static void plan_return(ComputerPlayer& cpu, const MatchState& state, const Game
     s.other_step = other.step;
     const int met = choose_return(s, assets);
     if (met >= 0) {
+        cpu.planned = true;
         cpu.aim_met = met;
         cpu.target_y = aim_for(cpu, cpu.arrival_y, assets, met);
     }
@@ -524,6 +525,7 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
         cpu.arrival_x = state.ball.x + a.ticks * state.ball.dx;
         cpu.arrival_y = a.y;
         cpu.aim_met = paddle->h / 2;
+        cpu.planned = false;
         cpu.target_y = aim_for(cpu, a.y, assets, cpu.aim_met);
         cpu.ticks_to_arrive = a.ticks;
         cpu.wait_ticks = cpu.traits.reaction_ticks;

@@ -99,7 +99,8 @@ struct ComputerPlayer {
     // (it reads it a reaction late), and the return it plans this flight.
     int other_seen[OTHER_SEEN_TICKS] = {};
     int ticks_seen = 0;
-    bool places = false; // it places this flight's return
+    bool places = false;  // it places this flight's return
+    bool planned = false; // and has found a return it can reach and hit
     int arrival_x = 0, arrival_y = 0;
     int aim_met = 0;          // where on its paddle it meets the ball, px below the top
     int look_again_ticks = 0; // before it weighs its return again
