@@ -117,4 +117,47 @@ static void BM_computer_decide_arcade(benchmark::State& st) {
 }
 BENCHMARK(BM_computer_decide_arcade);
 
+// The same flight with the return weighed in the same decision: a master
+// with no reaction, so it predicts the flight and weighs each of the eight
+// segments' returns at once, the other paddle read from its history.
+static void BM_computer_decide_arcade_placing(benchmark::State& st) {
+    Fixture f;
+    MatchState s{};
+    init_match(s, Rules::arcade);
+    s.p1_serving = false;
+    s.ball = Ball{40, 240, 5, 6};
+    s.rally = 2;
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::master, 1);
+    computer_plays_by(cpu, Rules::arcade);
+    cpu.traits.reaction_ticks = 0;
+    cpu.traits.misread_per_mille = 0;
+    cpu.traits.places_per_mille = 1000;
+    for (auto _ : st) {
+        cpu.ball_was_coming = false;
+        benchmark::DoNotOptimize(computer_decide(cpu, s, f.assets));
+    }
+    if (!cpu.planned) {
+        st.SkipWithError("the return was not weighed");
+    }
+}
+BENCHMARK(BM_computer_decide_arcade_placing);
+
+// Auto's decision on the tick after a point by the classic rules: its
+// skill found again, its ceiling among it (the arithmetic of how long the
+// person's matches would run).
+static void BM_auto_after_a_point(benchmark::State& st) {
+    Fixture f;
+    MatchState s{};
+    init_match(s);
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::automatic, 1, AutoMemory{20, 300});
+    int score = 0;
+    for (auto _ : st) {
+        s.p1.score = ++score % 9; // a new score each time
+        benchmark::DoNotOptimize(computer_decide(cpu, s, f.assets));
+    }
+}
+BENCHMARK(BM_auto_after_a_point);
+
 BENCHMARK_MAIN();

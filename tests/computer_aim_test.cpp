@@ -103,9 +103,9 @@ TEST(ComputerAim, MeetsTheBallWhereItPlannedWithinItsAimsTolerance) {
             // paddle starting anywhere: each calls for another return.
             for (int other_y = 0; other_y <= 400; other_y += 50) {
                 for (int my_y = 40; my_y <= 360; my_y += 80) {
-                    SCOPED_TRACE(testing::Message() << r.name << ", aim error " << aim_error
-                                                    << ", the other paddle at " << other_y
-                                                    << ", its own at " << my_y);
+                    SCOPED_TRACE(testing::Message()
+                                 << r.name << ", aim error " << aim_error
+                                 << ", the other paddle at " << other_y << ", its own at " << my_y);
                     ComputerPlayer cpu = placing_master(aim_error, 7 + other_y + my_y);
                     MatchState s = ball_coming_right(150, r.y, r.speed, r.dy, 13);
                     s.p1.y = other_y;
@@ -146,9 +146,9 @@ TEST(ComputerAim, APlacedReturnPassesAPaddleThatStandsStill) {
     for (const int other_y : {0, 100, 200, 300, 400}) {
         for (const int ball_y : {150, 250, 320}) {
             for (const bool places : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "the other paddle at " << other_y
-                                                << ", the ball at " << ball_y
-                                                << (places ? ", placed" : ", not placed"));
+                SCOPED_TRACE(testing::Message()
+                             << "the other paddle at " << other_y << ", the ball at " << ball_y
+                             << (places ? ", placed" : ", not placed"));
                 ComputerPlayer cpu = placing_master(0, 3);
                 cpu.traits.places_per_mille = places ? 1000 : 0;
                 MatchState s = ball_coming_right(200, ball_y, 10, 1, 12);
@@ -266,8 +266,8 @@ TEST(ComputerAim, TheLevelsStandInOrderByTheArcadeRules) {
             ASSERT_NE(winner, 0) << "the match ends";
             stronger_won += winner == (stronger_left ? 1 : 2);
         }
-        EXPECT_GE(stronger_won * 4, matches * 3) << static_cast<int>(order[i + 1]) << " over "
-                                                 << static_cast<int>(order[i]);
+        EXPECT_GE(stronger_won * 4, matches * 3)
+            << static_cast<int>(order[i + 1]) << " over " << static_cast<int>(order[i]);
     }
 }
 
