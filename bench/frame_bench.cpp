@@ -102,11 +102,7 @@ BENCHMARK(BM_computer_decide);
 // and crosses the field with the most wall bounces.
 static void BM_computer_decide_arcade(benchmark::State& st) {
     Fixture f;
-    MatchState s{};
-    init_match(s, Rules::arcade);
-    s.p1_serving = false;
-    s.ball = Ball{40, 240, 5, 6};
-    s.rally = 2;
+    const MatchState s = arcade_in_play(40, 240, 5, 6, 2);
     ComputerPlayer cpu;
     init_computer(cpu, 2, Level::master, 1);
     computer_plays_by(cpu, Rules::arcade);
@@ -122,11 +118,7 @@ BENCHMARK(BM_computer_decide_arcade);
 // segments' returns at once, the other paddle read from its history.
 static void BM_computer_decide_arcade_placing(benchmark::State& st) {
     Fixture f;
-    MatchState s{};
-    init_match(s, Rules::arcade);
-    s.p1_serving = false;
-    s.ball = Ball{40, 240, 5, 6};
-    s.rally = 2;
+    const MatchState s = arcade_in_play(40, 240, 5, 6, 2);
     ComputerPlayer cpu;
     init_computer(cpu, 2, Level::master, 1);
     computer_plays_by(cpu, Rules::arcade);

@@ -150,15 +150,6 @@ struct Follower {
     }
 };
 
-MatchState arcade_in_play(int x, int y, int dx, int dy, int rally) {
-    MatchState s{};
-    init_match(s, Rules::arcade);
-    s.p1_serving = false;
-    s.ball = Ball{x, y, dx, dy};
-    s.rally = static_cast<uint8_t>(rally);
-    return s;
-}
-
 } // namespace
 
 // Many matches with paddles and balls of sizes the arcade rules accept, the

@@ -16,15 +16,6 @@ namespace {
 
 const PlayerInput NO_KEYS{false, false, false};
 
-MatchState ball_coming_right(int x, int y, int dx, int dy, int rally) {
-    MatchState s{};
-    init_match(s, Rules::arcade);
-    s.p1_serving = false;
-    s.ball = Ball{x, y, dx, dy};
-    s.rally = static_cast<uint8_t>(rally);
-    return s;
-}
-
 // A master on the right that places every return, its aim off by at most
 // `aim_error_px`, and never misreads.
 ComputerPlayer placing_master(int aim_error_px, uint64_t seed) {
@@ -107,7 +98,7 @@ TEST(ComputerAim, MeetsTheBallWhereItPlannedWithinItsAimsTolerance) {
                                  << r.name << ", aim error " << aim_error
                                  << ", the other paddle at " << other_y << ", its own at " << my_y);
                     ComputerPlayer cpu = placing_master(aim_error, 7 + other_y + my_y);
-                    MatchState s = ball_coming_right(150, r.y, r.speed, r.dy, 13);
+                    MatchState s = arcade_in_play(150, r.y, r.speed, r.dy, 13);
                     s.p1.y = other_y;
                     s.p2.y = my_y;
                     const Meeting m = play_to_the_hit(cpu, s, f);
@@ -151,7 +142,7 @@ TEST(ComputerAim, APlacedReturnPassesAPaddleThatStandsStill) {
                              << (places ? ", placed" : ", not placed"));
                 ComputerPlayer cpu = placing_master(0, 3);
                 cpu.traits.places_per_mille = places ? 1000 : 0;
-                MatchState s = ball_coming_right(200, ball_y, 10, 1, 12);
+                MatchState s = arcade_in_play(200, ball_y, 10, 1, 12);
                 s.p1.y = other_y;
                 const Meeting m = play_to_the_hit(cpu, s, f);
                 ASSERT_TRUE(m.hit);
@@ -193,7 +184,7 @@ TEST(ComputerAim, ReadsTheOtherPaddleNoEarlierThanItsReactionAllows) {
     auto run = [&](int moves_at) {
         Run out;
         ComputerPlayer cpu = placing_master(0, 5);
-        MatchState s = ball_coming_right(100, 240, 9, 1, 10);
+        MatchState s = arcade_in_play(100, 240, 9, 1, 10);
         s.p1.y = 0;
         for (int t = 0; t < 50; ++t) {
             s.p1.y = t < moves_at ? 0 : 400;

@@ -79,6 +79,15 @@ void resize_image(BITMAP*& image, int w, int h) {
     clear_to_color(image, colour);
 }
 
+MatchState arcade_in_play(int x, int y, int dx, int dy, int rally) {
+    MatchState s{};
+    init_match(s, Rules::arcade);
+    s.p1_serving = false;
+    s.ball = Ball{x, y, dx, dy};
+    s.rally = static_cast<uint8_t>(rally);
+    return s;
+}
+
 void release_all_keys() {
     for (int i = 0; i < KEY_MAX; ++i) {
         key[i] = 0;

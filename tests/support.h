@@ -38,6 +38,10 @@ void resize_image(BITMAP*& image, int w, int h);
 
 void release_all_keys();
 
+// An arcade match in play: the ball at (x, y) flying (dx, dy), after
+// `rally` touches since the serve.
+MatchState arcade_in_play(int x, int y, int dx, int dy, int rally);
+
 // Each call the match makes of the cue module, with the state as it stood
 // at the moment of the call: that tells in which step the call came.
 enum class Cue { music, point, hit, pause };
