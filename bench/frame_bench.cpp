@@ -137,7 +137,7 @@ BENCHMARK(BM_computer_decide_arcade_placing);
 
 // Auto's decision on the tick after a point by the classic rules: its
 // skill found again, its ceiling among it (the arithmetic of how long the
-// person's matches would run).
+// person's matches would run, worked out the first time a rate is met).
 static void BM_auto_after_a_point(benchmark::State& st) {
     Fixture f;
     MatchState s{};

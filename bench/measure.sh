@@ -71,6 +71,8 @@ frame2_ns=$(gb BM_draw_frame_scaled/2)
 frame3_ns=$(gb BM_draw_frame_scaled/3)
 decide_ns=$(gb BM_computer_decide)
 decide_arcade_ns=$(gb BM_computer_decide_arcade)
+decide_placing_ns=$(gb BM_computer_decide_arcade_placing)
+auto_point_ns=$(gb BM_auto_after_a_point)
 
 echo "measuring: recordings of whole matches" >&2
 (cd "$media" && "$bench/replay_bench" $([ "$mode" = smoke ] && echo 3 || echo 100) \
@@ -382,7 +384,13 @@ else
     sound=$("$repo/bench/sound.sh" "$game" "$fixture" "$bench" "${BASELINE_GAME:-}")
 fi
 
-if [ "$mode" = smoke ]; then levels=$("$bench/computer_sim" 2); else levels=$("$bench/computer_sim" 300); fi
+if [ "$mode" = smoke ]; then
+    levels=$("$bench/computer_sim" 2 classic)
+    arcade_levels=$("$bench/computer_sim" 2 arcade)
+else
+    levels=$("$bench/computer_sim" 300 classic)
+    arcade_levels=$("$bench/computer_sim" 300 arcade)
+fi
 
 table=$(cat <<TABLE
 | figure | ours | limit or baseline | ratio | goal |
@@ -409,6 +417,8 @@ table=$(cat <<TABLE
 | draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |
 | the computer's decision, with a fresh prediction (ns) | $decide_ns | 1000 | $(ratio "$decide_ns" 1000) | at most 1 µs |
 | the same by the arcade rules, the longest flight (ns) | $decide_arcade_ns | 1000 | $(ratio "$decide_arcade_ns" 1000) | at most 1 µs |
+| the same, its return placed in the same decision: eight returns weighed (ns) | $decide_placing_ns | 1000 | $(ratio "$decide_placing_ns" 1000) | under 1 µs |
+| auto's decision on the tick after a point by the classic rules, its ceiling for a rate met before (ns; the first time for a rate some µs) | $auto_point_ns | | | (reported) |
 | catch-up of 10,000 ticks (µs) | $ticks_us | 1000 | $(ratio "$ticks_us" 1000) | under 1 ms |
 | peak resident memory (kB) | $game_rss | $min_rss (minimal program) | $(ratio "$game_rss" "$min_rss") | at most 1.2 x |
 | a whole match recorded (bytes; demos at easy, normal, hard: mean / largest) | $replay_sizes | 4096 | $(ratio "$replay_largest" 4096) | at most 4 kB |
@@ -481,10 +491,16 @@ if [ "$mode" != smoke ]; then
         echo
         echo "## The computer's levels against modelled players"
         echo
-        echo "\`computer_sim 300\` (in-process, through the real rules and the real computer; the"
-        echo "models are in \`bench/modelled_person.cpp\`):"
+        echo "\`computer_sim 300 classic\` (in-process, through the real rules and the real computer;"
+        echo "the models are in \`bench/modelled_person.cpp\`):"
         echo
         echo "$levels"
+        echo
+        echo "## The arcade rules against modelled players"
+        echo
+        echo "\`computer_sim 300 arcade\`:"
+        echo
+        echo "$arcade_levels"
         echo
         cat <<'TEXT'
 The longest matches: the rules fix the ball's speed and its angle (a hit only turns

@@ -7,6 +7,7 @@
 #include "return_aim.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -396,16 +397,11 @@ double share_of_long_matches(double a, double b) {
     return share;
 }
 
-int auto_top_skill(int person_misses_per_mille, Rules rules) {
-    if (rules != Rules::classic) {
-        return SKILL_MAX;
-    }
-    // The steadiest computer, in whole misses per mille, that still ends
-    // the person's matches; its skill misses as often, since by these
-    // rules a skill misses as often as it misreads.
-    // The more the computer misses the shorter the match, so the fewest
-    // misses that keep the share within the bound are found by halving.
-    const double a = person_misses_per_mille / 1000.0;
+// The steadiest computer, in whole misses per mille, that still ends the
+// matches of a person who misses `person` per mille: the more it misses
+// the shorter the match, so it is found by halving.
+static int fewest_misses_ending_matches(int person) {
+    const double a = person / 1000.0;
     int lo = 0, hi = 1000;
     while (lo < hi) {
         const int misses = (lo + hi) / 2;
@@ -415,7 +411,29 @@ int auto_top_skill(int person_misses_per_mille, Rules rules) {
             hi = misses;
         }
     }
-    return skill_missing_as_often(lo, rules);
+    return lo;
+}
+
+int auto_top_skill(int person_misses_per_mille, Rules rules) {
+    if (rules != Rules::classic) {
+        return SKILL_MAX;
+    }
+    // Worked out once for each rate met (some microseconds), not at every
+    // point; kept for each thread, since the bench plays matches side by
+    // side.
+    thread_local std::array<int16_t, 1001> fewest = [] {
+        std::array<int16_t, 1001> unknown{};
+        unknown.fill(-1);
+        return unknown;
+    }();
+    const size_t person = static_cast<size_t>(std::max(0, std::min(1000, person_misses_per_mille)));
+    if (fewest[person] < 0) {
+        fewest[person] =
+            static_cast<int16_t>(fewest_misses_ending_matches(static_cast<int>(person)));
+    }
+    // Its skill misses as often, since by these rules a skill misses as
+    // often as it misreads.
+    return skill_missing_as_often(fewest[person], rules);
 }
 
 // Automatic: it counts the flights it sends toward the person and the ones
