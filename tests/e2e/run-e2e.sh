@@ -48,6 +48,12 @@ for n in $(seq "$first" $((first + 59))); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
 done
 [ -n "$display" ] || { echo "No free X display number for the virtual X server." >&2; exit 1; }
+# The servers' socket folder made beforehand: two X servers started side by
+# side on a fresh machine both try to make it, and the one that loses the
+# race gives up ("Cannot create /tmp/.X11-unix", seen on a new machine).
+if [ ! -d /tmp/.X11-unix ]; then
+    mkdir -p /tmp/.X11-unix 2>/dev/null && chmod 1777 /tmp/.X11-unix 2>/dev/null
+fi
 Xvfb :$display -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
