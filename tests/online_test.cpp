@@ -5,9 +5,11 @@
 #include "home_game_record.h"
 #include "home_network.h"
 #include "match_code.h"
+#include "online_game.h"
 #include "online_message.h"
 #include "relay_message.h"
 #include "stun_message.h"
+#include "stun_query.h"
 #include "watch_message.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +375,38 @@ TEST(Stun, TheMappedAddressIsReadFromAnAnswerToOurRequest) {
     const std::vector<uint8_t> none = stun_answer(id, {software});
     EXPECT_FALSE(read_stun_answer(none.data(), none.size(), id, got_ip, got_port));
     EXPECT_FALSE(looks_like_stun(reinterpret_cast<const uint8_t*>("PBPR"), 4));
+}
+
+// The STUN servers as a player writes them: one or more HOST[:PORT],
+// comma-separated, in their order; anything else is refused whole.
+TEST(Stun, AListOfServersIsReadInItsOrderOrNotAtAll) {
+    struct Row {
+        const char* name;
+        const char* text;
+        std::vector<std::string> places; // HOST:PORT each; none when refused
+    };
+    const Row rows[] = {
+        {"one, its port", "stun.l.google.com:19302", {"stun.l.google.com:19302"}},
+        {"one, the usual port", "172.31.0.1", {"172.31.0.1:3478"}},
+        {"the defaults", DEFAULT_STUN, {"stun.l.google.com:19302", "stun.cloudflare.com:3478"}},
+        {"four", "a,b:1,c:2,d", {"a:3478", "b:1", "c:2", "d:3478"}},
+        {"five: too many", "a,b,c,d,e", {}},
+        {"an empty one among them", "a,,b", {}},
+        {"a comma at the end", "a,", {}},
+        {"nothing", "", {}},
+        {"a space", "a, b", {}},
+        {"a bad port", "a:99999,b", {}},
+    };
+    for (const Row& r : rows) {
+        std::vector<StunServer> servers;
+        const bool read = read_stun_servers(r.text, STUN_PORT, servers);
+        EXPECT_EQ(read, !r.places.empty()) << r.name;
+        std::vector<std::string> places;
+        for (const StunServer& s : servers) {
+            places.push_back(s.host + ":" + std::to_string(s.port));
+        }
+        EXPECT_EQ(places, r.places) << r.name;
+    }
 }
 
 TEST(HomeGameRecord, TheTxtRecordSaysTheProtocolAndTheStateAndNothingElse) {

@@ -81,6 +81,11 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          [](const Settings& s) {
              return s.broker == "mqtt.example:1883" && s.stun == "stun.example";
          }},
+        {"a list of STUN servers", "[network]\nstun = a.example,b.example:3479\n",
+         [](const Settings& s) { return s.stun == "a.example,b.example:3479"; }},
+        {"the one STUN server of before the list: the default list",
+         "[network]\nstun = stun.l.google.com:19302\n",
+         [](const Settings& s) { return s.stun == DEFAULT_STUN; }},
         {"a server with a space keeps the default", "[network]\nbroker = a b\nstun =\n",
          [](const Settings& s) { return s.broker == DEFAULT_BROKER && s.stun == DEFAULT_STUN; }},
         {"a match by a code through the broker: never", "[network]\nrelay = never\n",

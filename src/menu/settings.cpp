@@ -279,6 +279,10 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
         if (printable(value)) {
             (name == "broker" ? s.broker : s.stun) = std::string(value);
         }
+        // Written by a game of before the list, as its default was then.
+        if (name == "stun" && value == FORMER_DEFAULT_STUN) {
+            s.stun = DEFAULT_STUN;
+        }
     } else if (section == "network" && name.substr(0, 7) == "address" &&
                ini_count(name.substr(7), 1, REMEMBERED_ADDRESSES, n) && !value.empty() &&
                value.size() <= ADDRESS_MAX_BYTES) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <netinet/in.h>
 #include <sodium.h>
@@ -108,8 +109,9 @@ static OnlineMessage message(OnlineKind kind, uint64_t me) {
 // and the STUN server's places, the link and its public address.
 struct Start {
     CodeKeys keys;
-    std::string broker_host, stun_host;
-    int broker_port = 0, stun_port = 0;
+    std::string broker_host;
+    int broker_port = 0;
+    std::vector<StunServer> stun;
     LinkAddress seen; // the public address STUN saw; none when it did not answer
     std::shared_ptr<MatchPath> path;
 };
@@ -147,8 +149,12 @@ static bool prepare(const OnlineConfig& config, const std::string& code, bool ho
     if (!read_broker(config, s.broker_host, s.broker_port, why)) {
         return false;
     }
-    if (!read_host_port(config.stun, STUN_PORT, s.stun_host, s.stun_port)) {
-        why = tr("--stun to HOST[:PORT], nie ") + config.stun;
+    if (!read_stun_servers(config.stun, STUN_PORT, s.stun)) {
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      tr("--stun to HOST[:PORT] albo kilka po przecinku, nie %s"),
+                      config.stun.c_str());
+        why = line;
         return false;
     }
     if (!derive_keys(code, s.keys, why)) {
@@ -164,7 +170,7 @@ static bool prepare(const OnlineConfig& config, const std::string& code, bool ho
                                [](const auto& e) { return e.second.expired(); }),
                 paths.end());
     paths.emplace_back(link, s.path);
-    if (!ask_stun(link, s.stun_host, s.stun_port, STUN_TIMEOUT_MS, s.seen, why)) {
+    if (!ask_stun(link, s.stun, STUN_TIMEOUT_MS, s.seen, why)) {
         if (config.relay == RelayChoice::never) {
             close_link(link, EndReason::left, 0);
             link = nullptr;

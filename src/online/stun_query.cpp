@@ -2,40 +2,94 @@
 // the server sees is the one the other game must send to.
 #include "stun_query.h"
 
+#include "broker_link.h"
 #include "stun_message.h"
 #include "translation.h"
 
 #include <chrono>
+#include <cstdio>
 #include <sodium.h>
 #include <vector>
 
 static const int ASK_AGAIN_MS = 250;
 static const int LOOK_MS = 10;
 
+bool read_stun_servers(const std::string& text, int default_port, std::vector<StunServer>& out) {
+    out.clear();
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        const std::string one =
+            text.substr(from, comma == std::string::npos ? comma : comma - from);
+        StunServer server;
+        if (out.size() == STUN_SERVERS_MAX ||
+            !read_host_port(one, default_port, server.host, server.port)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(server);
+        if (comma == std::string::npos) {
+            return true;
+        }
+        from = comma + 1;
+    }
+}
+
 bool is_stun_datagram(const uint8_t* data, size_t size) {
     return looks_like_stun(data, size);
 }
 
-bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms, LinkAddress& seen,
-              std::string& why) {
-    const std::string where = server + ":" + std::to_string(port);
-    LinkAddress to;
-    if (!resolve_ipv4(server, port, to)) {
-        why = tr("nie znam serwera STUN ") + where + tr(" (--stun HOST[:PORT] wybiera inny)");
-        return false;
+static std::string place_of(const StunServer& server) {
+    return server.host + ":" + std::to_string(server.port);
+}
+
+// The servers named, one after another, for the line that says why.
+static std::string places_of(const std::vector<StunServer>& servers) {
+    std::string out;
+    for (const StunServer& server : servers) {
+        out += (out.empty() ? "" : ", ") + place_of(server);
     }
+    return out;
+}
+
+bool ask_stun(NetLink* link, const std::vector<StunServer>& servers, int timeout_ms,
+              LinkAddress& seen, std::string& why) {
+    // One question for them all: its id is what makes an answer this
+    // link's, whoever gives it.
     uint8_t id[12];
     randombytes_buf(id, sizeof id);
     const std::vector<uint8_t> request = stun_binding_request(id);
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    Clock::time_point next_send = Clock::now();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point until = start + std::chrono::milliseconds(timeout_ms);
+    std::vector<LinkAddress> asked;
+    std::vector<Clock::time_point> next_send;
+    size_t next_server = 0;
     std::vector<uint8_t> answer;
     while (Clock::now() < until) {
-        if (Clock::now() >= next_send) {
-            // Lost on the way, asked again.
-            send_datagram(link, to, request);
-            next_send = Clock::now() + std::chrono::milliseconds(ASK_AGAIN_MS);
+        // The next server is looked up and asked as well while those asked
+        // so far stay silent (its name is looked up only then: a server
+        // that answers spares the next one's lookup).
+        const Clock::time_point due =
+            start + std::chrono::milliseconds(STUN_NEXT_SERVER_MS * static_cast<int>(asked.size()));
+        while (next_server < servers.size() && (asked.empty() || Clock::now() >= due)) {
+            const StunServer& server = servers[next_server++];
+            LinkAddress to;
+            if (resolve_ipv4(server.host, server.port, to)) {
+                asked.push_back(to);
+                next_send.push_back(Clock::now());
+                break;
+            }
+        }
+        if (asked.empty()) {
+            break;
+        }
+        for (size_t i = 0; i < asked.size(); ++i) {
+            if (Clock::now() >= next_send[i]) {
+                // Lost on the way, asked again.
+                send_datagram(link, asked[i], request);
+                next_send[i] = Clock::now() + std::chrono::milliseconds(ASK_AGAIN_MS);
+            }
         }
         uint32_t ip = 0;
         uint16_t p = 0;
@@ -46,6 +100,20 @@ bool ask_stun(NetLink* link, const std::string& server, int port, int timeout_ms
             return true;
         }
     }
-    why = tr("serwer STUN ") + where + tr(" nie odpowiedział (--stun HOST[:PORT] wybiera inny)");
+    if (asked.empty()) {
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      tr("nie znam żadnego z serwerów STUN: %s (--stun HOST[:PORT],... wybiera "
+                         "inne)"),
+                      places_of(servers).c_str());
+        why = line;
+        return false;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  tr("żaden z serwerów STUN nie odpowiedział: %s (--stun HOST[:PORT],... wybiera "
+                     "inne)"),
+                  places_of(servers).c_str());
+    why = line;
     return false;
 }

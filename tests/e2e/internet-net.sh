@@ -16,8 +16,9 @@
 #
 # The homes also see the internet as the game's defaults name it: their own
 # /etc/hosts (ip netns exec puts /etc/netns/NAME/ over /etc/) maps
-# broker.emqx.io and stun.l.google.com to the test servers, and their own
-# /etc/ssl/certs trusts the test's own authority, whose certificate the
+# broker.emqx.io, stun.l.google.com and stun.cloudflare.com to the test
+# servers, and their own /etc/ssl/certs trusts the test's own authority,
+# whose certificate the
 # broker shows on 8883 (TLS) as broker.emqx.io. Three more TLS listeners
 # show what must be refused: a certificate for another name
 # (wrong-name.test, 172.31.0.3), an expired one (expired.test, .4), and one
@@ -126,7 +127,7 @@ up() {
         cp -r "$dir/tls/trusted" "/etc/netns/$home/ssl/certs"
         {
             echo "127.0.0.1 localhost"
-            echo "172.31.0.1 broker.emqx.io stun.l.google.com"
+            echo "172.31.0.1 broker.emqx.io stun.l.google.com stun.cloudflare.com"
             echo "172.31.0.3 wrong-name.test"
             echo "172.31.0.4 expired.test"
             echo "172.31.0.5 untrusted.test"

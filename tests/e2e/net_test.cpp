@@ -857,6 +857,50 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
     EXPECT_EQ(retained_on_broker(net), "");
 }
 
+// The STUN servers are asked in turn: with the first one silent the next
+// is asked too 0.3 s later, so the host shows its code less than a second
+// later than with the first answering (measured from the start, in the
+// same run), and the next one's answer opens the direct path between
+// routers that punch: the match does not go through the broker.
+TEST(OnlineMatch, ASilentFirstStunServerCostsTheMeetingLessThanASecond) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    const std::string silent_first = "172.31.0.1:3999,172.31.0.1";
+    auto host_options = [](const std::string& stun) {
+        return std::vector<std::string>{"--host",  "--online", "--broker",   "172.31.0.1:1883",
+                                        "--stun",  stun,       "--computer", "left",
+                                        "--level", "easy",     "--seed",     "5"};
+    };
+    // Seconds from the host's start to its code on the screen.
+    auto time_to_code = [&](Machine& host, const std::string& stun, std::string& code) {
+        const Clock::time_point started = Clock::now();
+        host.start(host_options(stun), net.on('a'));
+        code = code_shown(host, 15000);
+        return std::chrono::duration<double>(Clock::now() - started).count();
+    };
+    double answering_s = 0;
+    {
+        Machine first;
+        std::string code;
+        answering_s = time_to_code(first, "172.31.0.1", code);
+        ASSERT_EQ(code.size(), 12u) << first.stderr_text();
+    }
+    Machine host, joiner;
+    std::string code;
+    const double silent_s = time_to_code(host, silent_first, code);
+    ASSERT_EQ(code.size(), 12u) << host.stderr_text();
+    EXPECT_LT(silent_s, answering_s + 1.0) << "the first server answering: " << answering_s << " s";
+    joiner.start({"--join-code", code, "--broker", "172.31.0.1:1883", "--stun", silent_first,
+                  "--computer", "right", "--level", "easy", "--seed", "9"},
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    sleep_ms(5000); // past the 3 s in which a direct path must open
+    EXPECT_EQ(joiner.stderr_text().find("mecz idzie przez pośrednika MQTT"), std::string::npos)
+        << "the next server's answer opens the direct path: " << joiner.stderr_text();
+}
+
 // An online match watched by twenty through the broker, each coming at a
 // moment of its own in the first 20 s (on either home's machine): the host
 // shows a code for watchers beside the match's, every watcher ends in the
