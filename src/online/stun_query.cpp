@@ -100,20 +100,18 @@ bool ask_stun(NetLink* link, const std::vector<StunServer>& servers, int timeout
             return true;
         }
     }
-    if (asked.empty()) {
-        char line[512];
-        std::snprintf(line, sizeof line,
-                      tr("nie znam żadnego z serwerów STUN: %s (--stun HOST[:PORT],... wybiera "
-                         "inne)"),
-                      places_of(servers).c_str());
-        why = line;
-        return false;
-    }
+    // One server named as one, several as a list.
+    const bool one = servers.size() == 1;
+    const char* format =
+        asked.empty()
+            ? (one ? tr("nie znam serwera STUN %s (--stun HOST[:PORT],... wybiera inne)")
+                   : tr("nie znam żadnego z serwerów STUN: %s (--stun HOST[:PORT],... wybiera "
+                        "inne)"))
+            : (one ? tr("serwer STUN %s nie odpowiedział (--stun HOST[:PORT],... wybiera inne)")
+                   : tr("żaden z serwerów STUN nie odpowiedział: %s (--stun HOST[:PORT],... "
+                        "wybiera inne)"));
     char line[512];
-    std::snprintf(line, sizeof line,
-                  tr("żaden z serwerów STUN nie odpowiedział: %s (--stun HOST[:PORT],... wybiera "
-                     "inne)"),
-                  places_of(servers).c_str());
+    std::snprintf(line, sizeof line, format, places_of(servers).c_str());
     why = line;
     return false;
 }
