@@ -891,6 +891,9 @@ TEST(OnlineMatch, ASilentFirstStunServerCostsTheMeetingLessThanASecond) {
     std::string code;
     const double silent_s = time_to_code(host, silent_first, code);
     ASSERT_EQ(code.size(), 12u) << host.stderr_text();
+    std::printf("the host's start to its code: %.2f s with the first STUN server answering, "
+                "%.2f s with it silent\n",
+                answering_s, silent_s);
     EXPECT_LT(silent_s, answering_s + 1.0) << "the first server answering: " << answering_s << " s";
     joiner.start({"--join-code", code, "--broker", "172.31.0.1:1883", "--stun", silent_first,
                   "--computer", "right", "--level", "easy", "--seed", "9"},
