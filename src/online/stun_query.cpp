@@ -2,7 +2,6 @@
 // the server sees is the one the other game must send to.
 #include "stun_query.h"
 
-#include "broker_link.h"
 #include "stun_message.h"
 #include "translation.h"
 
@@ -13,27 +12,6 @@
 
 static const int ASK_AGAIN_MS = 250;
 static const int LOOK_MS = 10;
-
-bool read_stun_servers(const std::string& text, int default_port, std::vector<StunServer>& out) {
-    out.clear();
-    size_t from = 0;
-    while (true) {
-        const size_t comma = text.find(',', from);
-        const std::string one =
-            text.substr(from, comma == std::string::npos ? comma : comma - from);
-        StunServer server;
-        if (out.size() == STUN_SERVERS_MAX ||
-            !read_host_port(one, default_port, server.host, server.port)) {
-            out.clear();
-            return false;
-        }
-        out.push_back(server);
-        if (comma == std::string::npos) {
-            return true;
-        }
-        from = comma + 1;
-    }
-}
 
 bool is_stun_datagram(const uint8_t* data, size_t size) {
     return looks_like_stun(data, size);

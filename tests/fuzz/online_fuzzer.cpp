@@ -1,8 +1,9 @@
 // Fuzzes what a game reads from strangers when it plays beyond its own
 // network: the broker's messages (the bytes as they come, and bytes sealed
 // with the right key, so that the reader behind the seal is reached too),
-// the STUN server's answers, the TXT records of the games at home, and
-// what watchers by a code and their host say (raw, and sealed), and the
+// the STUN server's answers (and a list of servers as a player writes
+// it), the TXT records of the games at home, and what watchers by a code
+// and their host say (raw, and sealed), and the
 // relay's batches of a match's datagrams (raw, and sealed with the relay's
 // key), through the window that takes each once. The first byte chooses
 // which.
@@ -11,6 +12,7 @@
 #include "online_message.h"
 #include "relay_message.h"
 #include "stun_message.h"
+#include "stun_servers.h"
 #include "watch_message.h"
 
 #include <cstdlib>
@@ -152,6 +154,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint16_t port = 0;
         looks_like_stun(data, size);
         read_stun_answer(data, size, id, ip, port);
+        // The same bytes as a list of STUN servers a player wrote: at most
+        // the bound, each a host the name rules allow and a port.
+        std::vector<StunServer> servers;
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        if (read_stun_servers(text, 3478, servers)) {
+            if (servers.empty() || servers.size() > STUN_SERVERS_MAX) {
+                std::abort();
+            }
+            for (const StunServer& s : servers) {
+                if (s.host.empty() || s.host.size() > 253 || s.port < 1 || s.port > 65535) {
+                    std::abort();
+                }
+            }
+        } else if (!servers.empty()) {
+            std::abort();
+        }
     } else if (mode == 4) {
         check_watch_opened(keys, data, size);
     } else if (mode == 5) {

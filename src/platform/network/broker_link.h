@@ -6,6 +6,8 @@
 // filter drops what is not its own before it is queued, and the queue
 // drops what comes beyond its bounds. A connection the broker drops is
 // made again, and every subscription with it (a clean session keeps none).
+#include "host_port.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +46,3 @@ bool broker_connected(BrokerLink* link);
 // With `clear_topic`, its retained message is cleared first (waited for
 // briefly); then the link is gone.
 void close_broker(BrokerLink* link, const std::string& clear_topic);
-
-// "HOST[:PORT]" into its parts; false when it is not one.
-bool read_host_port(const std::string& text, int default_port, std::string& host, int& port);
