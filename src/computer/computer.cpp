@@ -20,8 +20,8 @@ static const int FIELD_CENTRE_Y = 240;
 // 80 pixels and the ball's 15 to meet.
 static const int MISREAD_MIN_PX = 70;
 static const int MISREAD_MAX_PX = 160;
-static const int TIRING_PX = 6; // a demo: added to the aim error with each return
-static const int ARCADE_FRESH_RETURNS = 6;
+static const int TIRING_PX = 6;            // a demo: added to the aim error with each return
+static const int ARCADE_FRESH_RETURNS = 6; // arcade: its first 7 returns of a rally untired
 // Automatic: what it assumes of a person it has not yet seen play: a
 // steady player's rate of misses (one in twenty flights), worth as much as
 // two flights seen (counted in tenths). Someone weaker shows it within a
