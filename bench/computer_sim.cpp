@@ -151,11 +151,9 @@ static int reaction_of(const Agent& agent) {
                                        : agent.cpu.traits.reaction_ticks;
 }
 
-static const int MISREAD_PX = 70;
-
 static bool misjudges(const Agent& agent) {
     return agent.kind == Agent::person ? agent.modelled.misjudged_by != 0
-                                       : std::abs(agent.cpu.flight_error) >= MISREAD_PX;
+                                       : std::abs(agent.cpu.flight_error) >= MISREAD_MIN_PX;
 }
 
 static void watch_flight(FlightWatched& w, const Agent& agent, int side, const MatchState& s,

@@ -35,10 +35,8 @@ void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int bal
     }
     const int returns = state.rally - 1;
     const int speed = arcade_return_speed(returns);
-    const int h = std::max(1, paddle_h);
-    const int met = std::max(0, std::min(h - 1, b.y + ball_h / 2 - paddle.y));
     b.dx = away * speed;
-    b.dy = ARCADE_SEGMENT_DY[met * ARCADE_SEGMENTS / h];
+    b.dy = ARCADE_SEGMENT_DY[arcade_segment(b.y + ball_h / 2 - paddle.y, paddle_h)];
 }
 
 const char* rules_name(Rules rules) {

@@ -22,6 +22,13 @@ inline int arcade_return_speed(int returns) {
     const int speed = SERVE_SPEED + returns / ARCADE_RETURNS_PER_STEP;
     return speed < ARCADE_CEILING_SPEED ? speed : ARCADE_CEILING_SPEED;
 }
+// The segment a ball meets, from where its centre meets the paddle, `met`
+// pixels below the paddle's top: kept within the paddle, 8 of equal height.
+inline int arcade_segment(int met, int paddle_h) {
+    const int h = paddle_h > 1 ? paddle_h : 1;
+    const int within = met < 0 ? 0 : met > h - 1 ? h - 1 : met;
+    return within * ARCADE_SEGMENTS / h;
+}
 // A ball at the ceiling must land inside a paddle's columns on some tick
 // before it is out on the right (x beyond 624, the right paddle at 610): no
 // ball narrower than a pixel needs more than 15.

@@ -15,7 +15,6 @@ static const int PADDLE_STEP = 4;
 static const int BALL_START_X = 30;
 static const int BALL_START_Y = 100;
 
-static const int FIELD_H = 480;
 static const int OUT_RIGHT_X = 624; // ball.x beyond this: out on the right
 static const int OUT_LEFT_X = 0;    // ball.x at or below this: out on the left
 static const int P1_SERVE_X = 30;

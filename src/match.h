@@ -10,6 +10,7 @@ inline constexpr int BOUNCE_BOTTOM_Y = 465;
 inline constexpr int BOUNCE_TOP_Y = 0;
 inline constexpr int SERVE_SPEED = 5;    // each axis, pixels a tick, as a serve leaves
 inline constexpr int WINNING_SCORE = 10; // points
+inline constexpr int FIELD_H = 480;      // pixels: the paddles stay within it
 
 // Fills the state with the set-up of a new match: both paddles at y 200,
 // player 1 holding the ball, to be played by these rules.

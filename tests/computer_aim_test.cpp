@@ -113,7 +113,7 @@ TEST(ComputerAim, MeetsTheBallWhereItPlannedWithinItsAimsTolerance) {
                     ++hits;
                     EXPECT_LE(std::abs(m.met - m.planned_met), aim_error + 3 + 4);
                     if (aim_error == 0) {
-                        const int segment = segment_met(m.planned_met, f.assets.paddle2->h);
+                        const int segment = arcade_segment(m.planned_met, f.assets.paddle2->h);
                         EXPECT_EQ(m.return_dy, ARCADE_SEGMENT_DY[segment]);
                         segments_met.insert(segment);
                     }

@@ -16,9 +16,6 @@
 static const int MAX_FLIGHT_TICKS = 1000; // a ball crosses the field in about 120
 static const int DEAD_ZONE_PX = 3;        // close enough: the paddle moves 4 at a time
 static const int FIELD_CENTRE_Y = 240;
-// A flight read badly wrong: aimed this far off, too far for the paddle's
-// 80 pixels and the ball's 15 to meet.
-static const int MISREAD_MIN_PX = 70;
 static const int MISREAD_MAX_PX = 160;
 static const int TIRING_PX = 6;            // a demo: added to the aim error with each return
 static const int ARCADE_FRESH_RETURNS = 6; // arcade: its first 7 returns of a rally untired

@@ -143,6 +143,11 @@ struct Arrival {
 Arrival predict_arrival(const Ball& ball, int side, const MatchState& state,
                         const GameAssets& assets);
 
+// A flight read badly wrong is aimed at least this far off (and at most
+// MISREAD_MAX_PX): too far for the paddle's 80 pixels and the ball's 15 to
+// meet, and farther than any level's aim error.
+inline constexpr int MISREAD_MIN_PX = 70;
+
 // A serve pause drawn per serve, as a person takes: 0.5 to 1.5 s.
 inline constexpr int SERVE_PAUSE_MIN_TICKS = 50;
 inline constexpr int SERVE_PAUSE_MAX_TICKS = 150;

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-static const int FIELD_H = 480;
-static const int FIELD_MIDDLE_Y = 240;
 // What it expects of the person across the field: an expert's reaction to
 // a return before they move toward where it goes.
 static const int OTHER_REACTION_TICKS = 15;
@@ -17,11 +15,6 @@ static const int OTHER_REACTION_TICKS = 15;
 // the person may be quicker than expected, the computer's aim is surer
 // nearer its paddle's middle.
 static const int SURE_TICKS = 6;
-
-int segment_met(int met, int paddle_h) {
-    const int h = std::max(1, paddle_h);
-    return std::max(0, std::min(h - 1, met)) * ARCADE_SEGMENTS / h;
-}
 
 // The first and the last pixel below the paddle's top that a segment's met
 // covers: the ball's centre at `met` lies in segment s while
@@ -82,7 +75,7 @@ int paddle_top_meeting(int ball_y, int ball_h, int met) {
 // going on as it went when last seen, but a paddle on its way back to the
 // middle stops there, and none goes past a wall.
 static int other_paddle_then(const OtherPaddleSeen& seen, int ticks, int other_h) {
-    const int middle = FIELD_MIDDLE_Y - other_h / 2;
+    const int middle = FIELD_H / 2 - other_h / 2;
     const int moved_ticks = std::max(1, seen.moved_ticks);
     int y = seen.y + seen.moved_px * ticks / moved_ticks;
     if ((seen.y < middle && y > middle) || (seen.y > middle && y < middle)) {

@@ -34,12 +34,8 @@ struct ReturnSituation {
     int other_x, other_step;
 };
 
-// The segment a ball meeting the paddle `met` pixels below its top (the
-// ball's centre, as the rules measure it) is returned from.
-int segment_met(int met, int paddle_h);
-
 // Where in segment `segment` the computer aims to meet the ball (pixels
-// below the paddle's top, as `segment_met` takes them): as near the
+// below the paddle's top, as `arcade_segment` takes them): as near the
 // segment's middle as a margin of `margin_px` inside what touches the
 // paddle at all allows, or -1 where it leaves no room in that segment. The
 // end segments reach past the paddle by what the ball's corners still
