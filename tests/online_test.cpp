@@ -35,31 +35,59 @@ TEST(MatchCode, NewCodesAreGroupedFromTheAlphabetAndDiffer) {
             EXPECT_EQ(std::string("01IO").find(c), std::string::npos) << code;
         }
         std::string again;
-        EXPECT_TRUE(read_match_code(code, again));
+        size_t broker = 9;
+        EXPECT_TRUE(read_match_code(code, again, broker));
         EXPECT_EQ(again, code);
+        EXPECT_EQ(broker, 0u) << "a code of the first broker is the ten characters alone";
         seen.insert(code);
     }
     EXPECT_EQ(seen.size(), 200u);
 }
 
+// As players type it; and the eleventh sign, where there is one, the
+// place of its broker in the list.
 TEST(MatchCode, ACodeIsReadAsPlayersTypeIt) {
+    const size_t UNKNOWN = CODE_UNKNOWN_BROKER;
     struct Row {
         const char* typed;
         const char* read; // null: not a code
+        size_t broker;
     };
     const Row rows[] = {
-        {"K7QM-2XRP-H4", "K7QM-2XRP-H4"},    {"k7qm2xrph4", "K7QM-2XRP-H4"},
-        {" k7qm 2xrp h4\n", "K7QM-2XRP-H4"}, {"K7QM-2XRP-H", nullptr},
-        {"K7QM-2XRP-H44", nullptr},          {"K7QM-2XRP-H0", nullptr},
-        {"K7QM-2XRP-HI", nullptr},           {"", nullptr},
-        {"K7QM_2XRP_H4", nullptr},
+        {"K7QM-2XRP-H4", "K7QM-2XRP-H4", 0},
+        {"k7qm2xrph4", "K7QM-2XRP-H4", 0},
+        {" k7qm 2xrp h4\n", "K7QM-2XRP-H4", 0},
+        {"K7QM-2XRP-H", nullptr, 0},
+        {"K7QM-2XRP-H0", nullptr, 0},
+        {"K7QM-2XRP-HI", nullptr, 0},
+        {"", nullptr, 0},
+        {"K7QM_2XRP_H4", nullptr, 0},
+        {"K7QM-2XRP-H4-2", "K7QM-2XRP-H4", 1},
+        {"k7qm2xrph42", "K7QM-2XRP-H4", 1},
+        {"K7QM-2XRP-H4-9", "K7QM-2XRP-H4", 8},
+        {"K7QM-2XRP-H4-Z", "K7QM-2XRP-H4", UNKNOWN},
+        {"K7QM-2XRP-H44", "K7QM-2XRP-H4", 3},
+        {"K7QM-2XRP-H4-1", nullptr, 0},
+        {"K7QM-2XRP-H4-22", nullptr, 0},
     };
     for (const Row& r : rows) {
         std::string code;
-        EXPECT_EQ(read_match_code(r.typed, code), r.read != nullptr) << r.typed;
+        size_t broker = 77;
+        EXPECT_EQ(read_match_code(r.typed, code, broker), r.read != nullptr) << r.typed;
         if (r.read) {
             EXPECT_EQ(code, r.read) << r.typed;
+            EXPECT_EQ(broker, r.broker) << r.typed;
         }
+    }
+    // Written as read: the first broker's code is the ten alone.
+    for (size_t place = 0; place < 4; ++place) {
+        const std::string written = code_on_broker("K7QM-2XRP-H4", place);
+        EXPECT_EQ(written.size(), place == 0 ? 12u : 14u) << written;
+        std::string code;
+        size_t broker = 77;
+        ASSERT_TRUE(read_match_code(written, code, broker)) << written;
+        EXPECT_EQ(code, "K7QM-2XRP-H4");
+        EXPECT_EQ(broker, place);
     }
 }
 
@@ -398,11 +426,11 @@ TEST(Stun, AListOfServersIsReadInItsOrderOrNotAtAll) {
         {"a bad port", "a:99999,b", {}},
     };
     for (const Row& r : rows) {
-        std::vector<StunServer> servers;
-        const bool read = read_stun_servers(r.text, STUN_PORT, servers);
+        std::vector<ServerPlace> servers;
+        const bool read = read_server_list(r.text, STUN_PORT, servers);
         EXPECT_EQ(read, !r.places.empty()) << r.name;
         std::vector<std::string> places;
-        for (const StunServer& s : servers) {
+        for (const ServerPlace& s : servers) {
             places.push_back(s.host + ":" + std::to_string(s.port));
         }
         EXPECT_EQ(places, r.places) << r.name;

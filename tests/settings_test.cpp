@@ -87,7 +87,21 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          "[network]\nstun = stun.l.google.com:19302\n",
          [](const Settings& s) { return s.stun == DEFAULT_STUN; }},
         {"a server with a space keeps the default", "[network]\nbroker = a b\nstun =\n",
-         [](const Settings& s) { return s.broker == DEFAULT_BROKER && s.stun == DEFAULT_STUN; }},
+         [](const Settings& s) {
+             return s.broker == DEFAULT_BROKERS && s.broker_list_damaged && s.stun == DEFAULT_STUN;
+         }},
+        {"a list of brokers", "[network]\nbroker = a.example:8883,b.example\n",
+         [](const Settings& s) {
+             return s.broker == "a.example:8883,b.example" && !s.broker_list_damaged;
+         }},
+        {"the one broker of before the list: the default list",
+         "[network]\nbroker = broker.emqx.io:8883\n",
+         [](const Settings& s) { return s.broker == DEFAULT_BROKERS && !s.broker_list_damaged; }},
+        {"a damaged or empty broker list: the defaults, said",
+         "[network]\nbroker = a.example,,b.example\n[network]\nbroker =\n",
+         [](const Settings& s) { return s.broker == DEFAULT_BROKERS && s.broker_list_damaged; }},
+        {"five brokers: more than a list holds", "[network]\nbroker = a,b,c,d,e\n",
+         [](const Settings& s) { return s.broker == DEFAULT_BROKERS && s.broker_list_damaged; }},
         {"a match by a code through the broker: never", "[network]\nrelay = never\n",
          [](const Settings& s) { return s.relay == RelayChoice::never; }},
         {"... always", "[network]\nrelay = always\n",

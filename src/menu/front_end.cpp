@@ -118,6 +118,10 @@ WayToPlay front_end(const Options& options) {
     WayToPlay way;
     way.before_window = [options, start](StartRequest& request) {
         start->settings = load_settings(start->file, start->said);
+        if (start->settings.broker_list_damaged) {
+            say_line(tr("Lista pośredników MQTT w ") + start->file.path +
+                     tr(" jest nieczytelna; gram z domyślną: ") + DEFAULT_BROKERS);
+        }
         apply_language(start->settings);
         const WindowWanted w = window_wanted(options, start->settings);
         request.scale = w.scale;

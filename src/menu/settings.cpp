@@ -4,6 +4,7 @@
 #include "arcade.h"
 
 #include "ini_text.h"
+#include "server_list.h"
 
 #include <cstring>
 
@@ -274,13 +275,27 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
                 s.relay = c;
             }
         }
-    } else if (section == "network" && (name == "broker" || name == "stun") && !value.empty() &&
-               value.size() <= ADDRESS_MAX_BYTES) {
-        if (printable(value)) {
-            (name == "broker" ? s.broker : s.stun) = std::string(value);
+    } else if (section == "network" && name == "broker") {
+        // The brokers, read as the game reads them: a list that would not
+        // be leaves the defaults (a match by a code can always start).
+        std::vector<ServerPlace> brokers;
+        if (value.size() <= ADDRESS_MAX_BYTES && printable(value) &&
+            read_server_list(std::string(value), MQTT_PORT, brokers)) {
+            s.broker = std::string(value);
+        } else {
+            s.broker = DEFAULT_BROKERS;
+            s.broker_list_damaged = true;
         }
         // Written by a game of before the list, as its default was then.
-        if (name == "stun" && value == FORMER_DEFAULT_STUN) {
+        if (value == FORMER_DEFAULT_BROKER) {
+            s.broker = DEFAULT_BROKERS;
+        }
+    } else if (section == "network" && name == "stun" && !value.empty() &&
+               value.size() <= ADDRESS_MAX_BYTES) {
+        if (printable(value)) {
+            s.stun = std::string(value);
+        }
+        if (value == FORMER_DEFAULT_STUN) {
             s.stun = DEFAULT_STUN;
         }
     } else if (section == "network" && name.substr(0, 7) == "address" &&
@@ -382,8 +397,8 @@ std::string settings_text(const Settings& s) {
          "\nlevel = " + LEVEL_NAMES[static_cast<int>(s.level)] +
          "\n# classic or arcade\nrules = " + rules_option_name(s.rules) +
          "\nreplay_speed = " + std::to_string(s.replay_speed) +
-         "\n\n[network]\n# matches by a code: the MQTT broker and the STUN server, "
-         "HOST[:PORT]\nbroker = " +
+         "\n\n[network]\n# matches by a code: the MQTT brokers and the STUN servers, "
+         "HOST[:PORT], comma-separated, tried in order\nbroker = " +
          s.broker + "\nstun = " + s.stun +
          "\n# through the broker: auto (where no direct path opens), never or always\nrelay = " +
          relay_choice_name(s.relay) + "\n";

@@ -34,9 +34,12 @@ struct Settings {
     Rules rules = Rules::classic; // of every match the menu starts (a joiner plays the host's)
     int replay_speed = 1;         // 1, 2, 4 or 8
     std::string addresses[REMEMBERED_ADDRESSES]; // joined, the newest first
-    // Matches by a code: the MQTT broker and the STUN server, HOST[:PORT].
-    std::string broker = DEFAULT_BROKER;
+    // Matches by a code: the MQTT brokers and the STUN servers, each
+    // HOST[:PORT], comma-separated. A broker list that cannot be read
+    // leaves the defaults, and `broker_list_damaged` says so.
+    std::string broker = DEFAULT_BROKERS;
     std::string stun = DEFAULT_STUN;
+    bool broker_list_damaged = false;
     RelayChoice relay = RelayChoice::automatic; // when the broker carries the match itself
 };
 

@@ -2,6 +2,7 @@
 #include "net_way.h"
 
 #include "broadcast.h"
+#include "broker_list.h"
 #include "clipboard.h"
 #include "home_games.h"
 #include "match_setup.h"
@@ -34,12 +35,15 @@ static OnlineConfig online_config_of(const Options& options) {
 // A host's watchers by a code, with --online or --broadcast: their code
 // printed beside the match's; null when the host takes none, or (after
 // saying why) when the broker cannot be had.
-static Broadcast* open_broadcast(const Options& options, std::string& watch_code) {
+static Broadcast* open_broadcast(const Options& options, const OnlineHost* online,
+                                 std::string& watch_code) {
     if (!options.online && !options.broadcast) {
         return nullptr;
     }
     std::string why;
-    Broadcast* b = start_broadcast(online_config_of(options), watch_code, why);
+    OnlineConfig config = online_config_of(options);
+    config.broker_from = online_host_broker_place(online);
+    Broadcast* b = start_broadcast(config, watch_code, why);
     if (!b) {
         say_line(tr("nikt nie obejrzy meczu przez pośrednika: ") + why);
         return nullptr;
@@ -61,6 +65,7 @@ static NetLink* open_network(const Options& options, NetStart& net) {
             say_line(why);
             return nullptr;
         }
+        std::printf(tr("Pośrednik MQTT: %s\n"), online_host_broker(net.online).c_str());
         std::printf(tr("Kod meczu: %s\n"), net.code.c_str());
         std::fflush(stdout);
         return link;
@@ -109,12 +114,18 @@ WayToPlay network_match(const Options& options) {
     // A network game finds its port, or its host, before any window opens.
     way.before_window = [options, start](StartRequest&) {
         start->port = options.port ? options.port : NET_DEFAULT_PORT;
+        std::string why;
+        if (!options.join_code.empty() &&
+            code_broker_unknown(online_config_of(options), options.join_code, why)) {
+            say_line(why);
+            return EXIT_BAD_CODE;
+        }
         start->link = open_network(options, *start);
         if (!start->link) {
             return EXIT_NETWORK;
         }
         if (options.host) {
-            start->broadcast = open_broadcast(options, start->watch_code);
+            start->broadcast = open_broadcast(options, start->online, start->watch_code);
         }
         return -1;
     };

@@ -64,6 +64,9 @@ struct NetSetup {
 
 inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks
 inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or not the same rules
+// A code for a broker this game does not know: the command line's
+// mistake, ended as its other refusals are.
+inline constexpr int EXIT_BAD_CODE = 2;
 
 // Before the window. A host: its port taken. A joining game: connected,
 // greeted, and the host's rules the same as these, within JOIN_TIMEOUT_MS

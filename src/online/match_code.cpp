@@ -28,7 +28,14 @@ std::string new_match_code() {
     return grouped(plain);
 }
 
-bool read_match_code(const std::string& typed, std::string& code) {
+std::string code_on_broker(const std::string& code, size_t place) {
+    if (place == 0 || place > 8) {
+        return code;
+    }
+    return code + "-" + static_cast<char>('1' + place);
+}
+
+bool read_match_code(const std::string& typed, std::string& code, size_t& broker) {
     std::string plain;
     for (char c : typed) {
         if (c == '-' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -41,15 +48,20 @@ bool read_match_code(const std::string& typed, std::string& code) {
         for (const char* a = ALPHABET; *a; ++a) {
             known = known || *a == c;
         }
-        if (!known || plain.size() >= CODE_CHARS) {
+        if (!known || plain.size() > CODE_CHARS) {
             return false;
         }
         plain += c;
     }
-    if (plain.size() != CODE_CHARS) {
+    if (plain.size() < CODE_CHARS) {
         return false;
     }
-    code = grouped(plain);
+    broker = 0;
+    if (plain.size() > CODE_CHARS) {
+        const char mark = plain[CODE_CHARS];
+        broker = mark >= '2' && mark <= '9' ? static_cast<size_t>(mark - '1') : CODE_UNKNOWN_BROKER;
+    }
+    code = grouped(plain.substr(0, CODE_CHARS));
     return true;
 }
 

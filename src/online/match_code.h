@@ -14,9 +14,18 @@ inline constexpr size_t CODE_KEY_BYTES = 32;
 // A new code, from the system's randomness.
 std::string new_match_code();
 
+// The broker a code is on: a code on the list's first broker is the ten
+// characters alone, as codes were before the list; one on another broker
+// carries its place in the list (2 to 9) as an eleventh, after a dash:
+// K7QM-2XRP-H4-2. The keys come from the ten alone.
+inline constexpr size_t CODE_UNKNOWN_BROKER = static_cast<size_t>(-1);
+std::string code_on_broker(const std::string& code, size_t place);
+
 // A code as a player may type or paste it (any case, dashes and spaces
-// anywhere) in its grouped form; false when it is not one.
-bool read_match_code(const std::string& typed, std::string& code);
+// anywhere): its ten characters grouped, and the place of its broker in
+// the list (0 for the first; CODE_UNKNOWN_BROKER for an eleventh sign
+// that is no place); false when it is not a code.
+bool read_match_code(const std::string& typed, std::string& code, size_t& broker);
 
 // What the code gives both sides: the broker topic (hex), the key that
 // seals every message, and the token the joining side's connection

@@ -5,7 +5,7 @@
 // other at once until ENet connects. Everything on the broker is sealed.
 #include "online_game.h"
 
-#include "broker_link.h"
+#include "broker_list.h"
 #include "match_code.h"
 #include "match_path.h"
 #include "net_game.h"
@@ -105,13 +105,13 @@ static OnlineMessage message(OnlineKind kind, uint64_t me) {
     return m;
 }
 
-// What both sides need before the broker: the code's keys, the broker's
-// and the STUN server's places, the link and its public address.
+// What both sides need before the broker: the servers' lists, the code's
+// keys, the broker of the meeting, the link and its public address.
 struct Start {
     CodeKeys keys;
-    std::string broker_host;
-    int broker_port = 0;
-    std::vector<StunServer> stun;
+    std::vector<ServerPlace> brokers;
+    size_t broker = 0; // its place in the list
+    std::vector<ServerPlace> stun;
     LinkAddress seen; // the public address STUN saw; none when it did not answer
     std::shared_ptr<MatchPath> path;
 };
@@ -128,14 +128,6 @@ OnlineConfig online_config(const std::string& broker, const std::string& stun, R
     return config;
 }
 
-bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::string& why) {
-    if (!read_host_port(config.broker, MQTT_PORT, host, port)) {
-        why = tr("--broker to HOST[:PORT], nie ") + config.broker;
-        return false;
-    }
-    return true;
-}
-
 bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why) {
     if (!derive_code_keys(code, keys)) {
         why = tr("nie mogę wyprowadzić kluczy z kodu (libsodium, 64 MB pamięci)");
@@ -144,12 +136,11 @@ bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why) {
     return true;
 }
 
-static bool prepare(const OnlineConfig& config, const std::string& code, bool hosting,
-                    NetLink*& link, Start& s, std::string& why) {
-    if (!read_broker(config, s.broker_host, s.broker_port, why)) {
+static bool read_servers(const OnlineConfig& config, Start& s, std::string& why) {
+    if (!read_brokers(config, s.brokers, why)) {
         return false;
     }
-    if (!read_stun_servers(config.stun, STUN_PORT, s.stun)) {
+    if (!read_server_list(config.stun, STUN_PORT, s.stun)) {
         char line[512];
         std::snprintf(line, sizeof line,
                       tr("--stun to HOST[:PORT] albo kilka po przecinku, nie %s"),
@@ -157,10 +148,15 @@ static bool prepare(const OnlineConfig& config, const std::string& code, bool ho
         why = line;
         return false;
     }
-    if (!derive_keys(code, s.keys, why)) {
-        return false;
-    }
-    s.path = new_match_path(s.keys, hosting, config.relay, s.broker_host, s.broker_port);
+    return true;
+}
+
+// The link of the meeting, with its path through s.broker should it need
+// the relay, and its public address.
+static bool open_meeting_link(const OnlineConfig& config, bool hosting, NetLink*& link, Start& s,
+                              std::string& why) {
+    const ServerPlace& broker = s.brokers[s.broker];
+    s.path = new_match_path(s.keys, hosting, config.relay, broker.host, broker.port);
     link = open_unjoined(hosting, 0, path_sorter(s.path), why);
     if (!link) {
         return false;
@@ -198,6 +194,8 @@ static std::vector<LinkAddress> joiner_places(const std::vector<Candidate>& thei
 
 struct OnlineHost {
     CodeKeys keys;
+    std::string broker_name;
+    size_t broker_place = 0;
     std::shared_ptr<MatchPath> path;
     bool stun_answered = true;
     Topics topics;
@@ -222,29 +220,47 @@ static void publish_offer(OnlineHost* h) {
 OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::string& code,
                               std::string& why) {
     code = new_match_code();
-    Start s;
-    if (code.empty() || !prepare(config, code, true, link, s, why)) {
-        if (code.empty()) {
-            why = tr("nie mogę uruchomić biblioteki libsodium");
-        }
+    if (code.empty()) {
+        why = tr("nie mogę uruchomić biblioteki libsodium");
         return nullptr;
     }
+    Start s;
+    if (!read_servers(config, s, why) || !derive_keys(code, s.keys, why)) {
+        return nullptr;
+    }
+    // The broker first: the code names the one that answered, and the
+    // relay goes through it too.
+    const Topics topics = topics_of(s.keys);
+    BrokerLink* broker = open_first_broker(s.brokers, config.broker_from, topics.host,
+                                           BROKER_MAX_PAYLOAD, s.broker, why);
+    if (!broker || !broker_subscribe(broker, topics.join) ||
+        !open_meeting_link(config, true, link, s, why)) {
+        if (broker && why.empty()) {
+            why = tr("nie mogę czytać z pośrednika MQTT");
+        }
+        close_broker(broker, "");
+        return nullptr;
+    }
+    code = code_on_broker(code, s.broker);
     OnlineHost* h = new OnlineHost;
     h->keys = s.keys;
+    h->broker_name = server_name(s.brokers[s.broker]);
+    h->broker_place = s.broker;
     h->path = s.path;
     h->stun_answered = s.seen.ip != 0;
-    h->topics = topics_of(s.keys);
+    h->topics = topics;
     h->mine = own_candidates(link, s.seen);
-    h->broker = open_broker(s.broker_host, s.broker_port, h->topics.host, BROKER_TIMEOUT_MS, why);
-    if (!h->broker || !broker_subscribe(h->broker, h->topics.join)) {
-        close_broker(h->broker, "");
-        delete h;
-        close_link(link, EndReason::left, 0);
-        link = nullptr;
-        return nullptr;
-    }
+    h->broker = broker;
     publish_offer(h);
     return h;
+}
+
+std::string online_host_broker(const OnlineHost* h) {
+    return h ? h->broker_name : std::string();
+}
+
+size_t online_host_broker_place(const OnlineHost* h) {
+    return h ? h->broker_place : 0;
 }
 
 bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
@@ -317,7 +333,7 @@ static ScreenPicture online_wait_screen(const OnlineHost* h, const std::string& 
     s.lines = {tr("Drugi gracz wpisuje: paddleball --join-code ") + code,
                copied ? tr("(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)")
                       : tr("(albo w menu: Przez sieć, Dołącz kodem)"),
-               "",
+               tr("Pośrednik MQTT: ") + h->broker_name,
                h->accepted ? tr("Drugi gracz się zgłosił: otwieram drogę do niego...")
                            : tr("Czekam, aż drugi gracz wpisze kod...")};
     s.keys = tr(KEYS_WAITING);
@@ -351,17 +367,24 @@ void stop_online_host(OnlineHost* h) {
 
 NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::string& why) {
     std::string code;
-    if (!read_match_code(typed, code)) {
+    Start s;
+    if (!read_match_code(typed, code, s.broker)) {
         why = tr("to nie jest kod meczu: ") + typed + tr(" (10 znaków, np. K7QM-2XRP-H4)");
         return nullptr;
     }
-    NetLink* link = nullptr;
-    Start s;
-    if (!prepare(config, code, false, link, s, why)) {
+    if (!read_servers(config, s, why)) {
         return nullptr;
     }
+    if (!code_broker_known(s.brokers, s.broker, why)) {
+        return nullptr;
+    }
+    NetLink* link = nullptr;
+    if (!derive_keys(code, s.keys, why) || !open_meeting_link(config, false, link, s, why)) {
+        return nullptr;
+    }
+    code = code_on_broker(code, s.broker);
     const Topics topics = topics_of(s.keys);
-    BrokerLink* broker = open_broker(s.broker_host, s.broker_port, "", BROKER_TIMEOUT_MS, why);
+    BrokerLink* broker = open_code_broker(s.brokers[s.broker], BROKER_MAX_PAYLOAD, why);
     auto fail = [&](const std::string& line) -> NetLink* {
         why = line;
         close_broker(broker, "");

@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
-inline constexpr int MQTT_PORT = 1883;
-inline constexpr int STUN_PORT = 3478;
 inline constexpr int PATH_TIMEOUT_MS = 15000;  // for a path to open, directly or through the broker
 inline constexpr int BROKER_TIMEOUT_MS = 5000; // for the broker to answer at all
 
 struct CodeKeys;
 struct OnlineConfig;
 
-// What every way by a code needs first, each false with the line that
-// says why: the broker's place from the settings, and a code's keys.
-bool read_broker(const OnlineConfig& config, std::string& host, int& port, std::string& why);
+// What every way by a code needs first, false with the line that says
+// why: a code's keys.
 bool derive_keys(const std::string& code, CodeKeys& keys, std::string& why);
 
 struct OnlineConfig {
-    std::string broker = DEFAULT_BROKER; // HOST[:PORT]
-    std::string stun = DEFAULT_STUN;     // HOST[:PORT]
+    std::string broker = DEFAULT_BROKERS; // HOST[:PORT], comma-separated, tried in order
+    std::string stun = DEFAULT_STUN;      // the same, asked in order
+    // The place in the list to try first: a host's watchers by a code go
+    // where its match met.
+    size_t broker_from = 0;
     RelayChoice relay = RelayChoice::automatic;
     // Called at every look while the joining side seeks its match, so that
     // its window shows the wait is alive; none from the command line.
@@ -53,6 +53,10 @@ struct NetSetup;
 void wait_online(NetSetup& net, OnlineHost* host, const std::string& code, NetLink* link,
                  bool copied);
 
+// The broker the host met on, HOST:PORT, and its place in the list.
+std::string online_host_broker(const OnlineHost* host);
+size_t online_host_broker_place(const OnlineHost* host);
+
 // The match has started: the code says it is taken.
 void online_host_playing(OnlineHost* host);
 // Clears what the host published and leaves the broker.
@@ -60,7 +64,8 @@ void stop_online_host(OnlineHost* host);
 
 // The joining side: a link connected to the host the code names, not yet
 // greeted; null with one line in `why` (nobody waits with the code, the
-// code in a match, no path, no broker or STUN server).
+// code in a match, no path, no broker or STUN server, a broker the list
+// has not).
 NetLink* join_online(const OnlineConfig& config, const std::string& code, std::string& why);
 
 // What the match on a link by a code shows and keeps of its path (the

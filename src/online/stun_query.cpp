@@ -17,20 +17,7 @@ bool is_stun_datagram(const uint8_t* data, size_t size) {
     return looks_like_stun(data, size);
 }
 
-static std::string place_of(const StunServer& server) {
-    return server.host + ":" + std::to_string(server.port);
-}
-
-// The servers named, one after another, for the line that says why.
-static std::string places_of(const std::vector<StunServer>& servers) {
-    std::string out;
-    for (const StunServer& server : servers) {
-        out += (out.empty() ? "" : ", ") + place_of(server);
-    }
-    return out;
-}
-
-bool ask_stun(NetLink* link, const std::vector<StunServer>& servers, int timeout_ms,
+bool ask_stun(NetLink* link, const std::vector<ServerPlace>& servers, int timeout_ms,
               LinkAddress& seen, std::string& why) {
     // One question for them all: its id is what makes an answer this
     // link's, whoever gives it.
@@ -51,7 +38,7 @@ bool ask_stun(NetLink* link, const std::vector<StunServer>& servers, int timeout
         const Clock::time_point due =
             start + std::chrono::milliseconds(STUN_NEXT_SERVER_MS * static_cast<int>(asked.size()));
         while (next_server < servers.size() && (asked.empty() || Clock::now() >= due)) {
-            const StunServer& server = servers[next_server++];
+            const ServerPlace& server = servers[next_server++];
             LinkAddress to;
             if (resolve_ipv4(server.host, server.port, to)) {
                 asked.push_back(to);
@@ -89,7 +76,7 @@ bool ask_stun(NetLink* link, const std::vector<StunServer>& servers, int timeout
                    : tr("żaden z serwerów STUN nie odpowiedział: %s (--stun HOST[:PORT],... "
                         "wybiera inne)"));
     char line[512];
-    std::snprintf(line, sizeof line, format, places_of(servers).c_str());
+    std::snprintf(line, sizeof line, format, server_names(servers).c_str());
     why = line;
     return false;
 }

@@ -3,7 +3,7 @@
 // The one question asked of a STUN server, from the socket of a link not
 // yet joined (net_link.h): from where does it see that socket?
 #include "net_link.h"
-#include "stun_servers.h"
+#include "server_list.h"
 
 #include <string>
 #include <vector>
@@ -18,5 +18,5 @@ bool is_stun_datagram(const uint8_t* data, size_t size);
 // server costs the meeting no more than that. The first answer counts;
 // false with the reason in `why`.
 inline constexpr int STUN_NEXT_SERVER_MS = 300;
-bool ask_stun(NetLink* link, const std::vector<StunServer>& servers, int timeout_ms,
+bool ask_stun(NetLink* link, const std::vector<ServerPlace>& servers, int timeout_ms,
               LinkAddress& seen, std::string& why);

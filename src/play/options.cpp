@@ -68,9 +68,12 @@ static const char* const USAGE =
             "                       z kodem dla widzów, który pokazuje okno\n"
             "      --join-code=KOD  gra przez sieć: dołącza do gospodarza, który pokazuje\n"
             "                       KOD, i gra graczem 2, prawą paletką\n"
-            "      --broker=HOST[:PORT]  z --online, --join-code, --broadcast albo\n"
-            "                       --watch-code: pośrednik MQTT, przez którego gry się\n"
-            "                       spotykają (domyślnie broker.emqx.io:8883)\n"
+            "      --broker=HOST[:PORT],...  z --online, --join-code, --broadcast albo\n"
+            "                       --watch-code: pośrednicy MQTT, przez których gry się\n"
+            "                       spotykają; gospodarz bierze pierwszego, który odpowie,\n"
+            "                       a jego kod mówi którego (domyślnie broker.emqx.io:8883,\n"
+            "                       broker.hivemq.com:8883; obie strony podają tę samą\n"
+            "                       listę)\n"
             "      --stun=HOST[:PORT],...  z --online albo --join-code: serwery STUN,\n"
             "                       które mówią temu komputerowi jego adres publiczny,\n"
             "                       pytane po kolei, następny także, gdy poprzednie\n"
@@ -379,7 +382,7 @@ int parse_options(int argc, char** argv, Options& options) {
         case BROKER:
         case STUN:
             if (!*optarg) {
-                return bad(tr("--broker i --stun przyjmują HOST[:PORT], nie pusty"), nullptr);
+                return bad(tr("--broker i --stun przyjmują HOST[:PORT],..., nie pusty"), nullptr);
             }
             (c == BROKER ? options.broker : options.stun) = optarg;
             break;

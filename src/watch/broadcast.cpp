@@ -4,7 +4,7 @@
 // message alone gives a late watcher the match from its first tick.
 #include "broadcast.h"
 
-#include "broker_link.h"
+#include "broker_list.h"
 #include "match_code.h"
 #include "translation.h"
 #include "watch_message.h"
@@ -37,9 +37,8 @@ struct Broadcast {
 };
 
 Broadcast* start_broadcast(const OnlineConfig& config, std::string& code, std::string& why) {
-    std::string host;
-    int port = 0;
-    if (!read_broker(config, host, port, why)) {
+    std::vector<ServerPlace> brokers;
+    if (!read_brokers(config, brokers, why)) {
         return nullptr;
     }
     code = new_match_code();
@@ -50,12 +49,15 @@ Broadcast* start_broadcast(const OnlineConfig& config, std::string& code, std::s
     }
     b->topics = watch_topics(b->keys);
     randombytes_buf(&b->me, sizeof b->me);
-    b->broker = open_broker(host, port, b->topics.stream, BROKER_TIMEOUT_MS, why);
+    size_t place = 0;
+    b->broker = open_first_broker(brokers, config.broker_from, b->topics.stream, BROKER_MAX_PAYLOAD,
+                                  place, why);
     if (!b->broker || !broker_subscribe(b->broker, b->topics.watchers)) {
         close_broker(b->broker, "");
         delete b;
         return nullptr;
     }
+    code = code_on_broker(code, place);
     return b;
 }
 

@@ -3,7 +3,7 @@
 // before, are read, and only the host's streams are taken.
 #include "code_watch.h"
 
-#include "broker_link.h"
+#include "broker_list.h"
 #include "match_code.h"
 #include "translation.h"
 #include "watch_message.h"
@@ -34,13 +34,14 @@ static void say_watching(CodeWatch* w) {
 }
 
 CodeWatch* open_code_watch(const OnlineConfig& config, const std::string& typed, std::string& why) {
-    std::string code, host;
-    int port = 0;
-    if (!read_match_code(typed, code)) {
+    std::string code;
+    size_t place = 0;
+    std::vector<ServerPlace> brokers;
+    if (!read_match_code(typed, code, place)) {
         why = tr("to nie jest kod dla widzów: ") + typed + tr(" (10 znaków, np. K7QM-2XRP-H4)");
         return nullptr;
     }
-    if (!read_broker(config, host, port, why)) {
+    if (!read_brokers(config, brokers, why) || !code_broker_known(brokers, place, why)) {
         return nullptr;
     }
     CodeWatch* w = new CodeWatch;
@@ -50,7 +51,7 @@ CodeWatch* open_code_watch(const OnlineConfig& config, const std::string& typed,
     }
     w->topics = watch_topics(w->keys);
     randombytes_buf(&w->me, sizeof w->me);
-    w->broker = open_broker(host, port, "", BROKER_TIMEOUT_MS, why, MAX_SEALED_WATCH_BYTES);
+    w->broker = open_code_broker(brokers[place], MAX_SEALED_WATCH_BYTES, why);
     if (!w->broker || !broker_subscribe(w->broker, w->topics.stream)) {
         if (why.empty()) {
             why = tr("nie mogę czytać z pośrednika MQTT");

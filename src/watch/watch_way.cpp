@@ -1,6 +1,7 @@
 // Watching from the command line: see watch_way.h.
 #include "watch_way.h"
 
+#include "broker_list.h"
 #include "code_watch.h"
 #include "data_folder.h"
 #include "net_game.h"
@@ -41,8 +42,12 @@ WayToPlay watching(const Options& options) {
             return start->link ? -1 : EXIT_NETWORK;
         }
         std::string why;
-        start->by_code =
-            open_code_watch(online_config(options.broker, options.stun), options.watch_code, why);
+        const OnlineConfig config = online_config(options.broker, options.stun);
+        if (code_broker_unknown(config, options.watch_code, why)) {
+            say_line(why);
+            return EXIT_BAD_CODE;
+        }
+        start->by_code = open_code_watch(config, options.watch_code, why);
         if (!start->by_code) {
             say_line(why);
             return EXIT_NETWORK;

@@ -11,15 +11,20 @@
 #   internet-net.sh udp DIR a|b on|off         a router lets no UDP out at all (on), or again
 #   internet-net.sh broker DIR a|b on|off|reset  a home's way to the broker cut (on), or
 #                                              its connections reset (until off), or back
+#   internet-net.sh first-broker DIR dead|alive  the homes see broker.emqx.io at an
+#                                              address that drops everything, or again
+#                                              at the broker
 #   internet-net.sh down DIR                   every server ended, every namespace deleted
 # DIR/X/netns names machine X's namespace (i, a, b).
 #
 # The homes also see the internet as the game's defaults name it: their own
 # /etc/hosts (ip netns exec puts /etc/netns/NAME/ over /etc/) maps
-# broker.emqx.io, stun.l.google.com and stun.cloudflare.com to the test
-# servers, and their own /etc/ssl/certs trusts the test's own authority,
-# whose certificate the
-# broker shows on 8883 (TLS) as broker.emqx.io. Three more TLS listeners
+# broker.emqx.io, broker.hivemq.com, stun.l.google.com and
+# stun.cloudflare.com to the test servers, and their own /etc/ssl/certs
+# trusts the test's own authority, whose certificate the broker shows on
+# 8883 (TLS) for both brokers' names. 172.31.0.6 drops everything sent to
+# it, as a broker's address does when its machine is gone. Three more TLS
+# listeners
 # show what must be refused: a certificate for another name
 # (wrong-name.test, 172.31.0.3), an expired one (expired.test, .4), and one
 # from an authority nobody trusts (untrusted.test, .5).
@@ -120,19 +125,21 @@ up() {
         n=$((n + 1))
     done
     certificates "$dir/tls" || fail "cannot make the test's certificates"
-    for a in 172.31.0.3 172.31.0.4 172.31.0.5; do ip -n "$inet" addr add "$a/32" dev lo; done
+    for a in 172.31.0.3 172.31.0.4 172.31.0.5 172.31.0.6; do ip -n "$inet" addr add "$a/32" dev lo; done
+    in_ns "$inet" nft -f - <<EOF || fail "cannot set the dead address's rules"
+table inet dead {
+    chain input {
+        type filter hook input priority -10;
+        ip daddr 172.31.0.6 drop
+    }
+}
+EOF
     for m in a b; do
         local home=${p}h$m
         mkdir -p "/etc/netns/$home/ssl"
         cp -r "$dir/tls/trusted" "/etc/netns/$home/ssl/certs"
-        {
-            echo "127.0.0.1 localhost"
-            echo "172.31.0.1 broker.emqx.io stun.l.google.com stun.cloudflare.com"
-            echo "172.31.0.3 wrong-name.test"
-            echo "172.31.0.4 expired.test"
-            echo "172.31.0.5 untrusted.test"
-        } >"/etc/netns/$home/hosts"
     done
+    hosts_of_homes 172.31.0.1
     local t=$dir/tls
     cat >"$dir/i/mosquitto.conf" <<EOF
 per_listener_settings true
@@ -185,6 +192,21 @@ EOF
     [ -n "$ok" ] || { cat "$dir/i/"*.log >&2; fail "the broker or the STUN server did not start"; }
 }
 
+# The homes' /etc/hosts, with broker.emqx.io at the address given.
+hosts_of_homes() { # address of broker.emqx.io
+    local m
+    for m in a b; do
+        {
+            echo "127.0.0.1 localhost"
+            echo "$1 broker.emqx.io"
+            echo "172.31.0.1 broker.hivemq.com stun.l.google.com stun.cloudflare.com"
+            echo "172.31.0.3 wrong-name.test"
+            echo "172.31.0.4 expired.test"
+            echo "172.31.0.5 untrusted.test"
+        } >"/etc/netns/$(cat "$dir/$m/netns")/hosts"
+    done
+}
+
 # The test's own authority and the certificates its TLS listeners show,
 # made afresh each time; "trusted" is the homes' /etc/ssl/certs.
 certificates() { # DIR
@@ -210,13 +232,14 @@ EOF
         openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=paddleball test $ca" \
             -keyout "$t/$ca.key" -out "$t/$ca.pem" 2>/dev/null || return 1
     done
-    cert() { # name, common name, CA, dates...
-        openssl req -newkey rsa:2048 -nodes -subj "/CN=$2" -addext "subjectAltName=DNS:$2" \
+    cert() { # name, common name, CA, dates... ($also: one more DNS name)
+        openssl req -newkey rsa:2048 -nodes -subj "/CN=$2" \
+            -addext "subjectAltName=DNS:$2${also:+,DNS:$also}" \
             -keyout "$t/$1.key" -out "$t/$1.csr" 2>/dev/null || return 1
         openssl ca -config "$t/ca.cnf" -batch -notext -cert "$t/$3.pem" -keyfile "$t/$3.key" \
             -in "$t/$1.csr" -out "$t/$1.pem" "${@:4}" 2>/dev/null || return 1
     }
-    cert broker broker.emqx.io ca -days 2 || return 1
+    also=broker.hivemq.com cert broker broker.emqx.io ca -days 2 || return 1
     cert other-name another.name.test ca -days 2 || return 1
     cert expired expired.test ca -startdate 20200101000000Z -enddate 20200102000000Z || return 1
     cert untrusted untrusted.test stranger-ca -days 2 || return 1
@@ -295,7 +318,11 @@ broker)
         ip saddr 172.31.0.0/24 tcp sport { 1883, 8883 } drop"
     fi
     ;;
+first-broker)
+    if [ "$3" = dead ]; then hosts_of_homes 172.31.0.6; else hosts_of_homes 172.31.0.1; fi
+    ;;
 down) down ;;
 *) echo "internet-net.sh up DIR TAG [NAT_A NAT_B] | cut DIR on|off | nat DIR a|b plain|random |" \
-    "udp DIR a|b on|off | broker DIR a|b on|off|reset | down DIR" >&2; exit 2 ;;
+    "udp DIR a|b on|off | broker DIR a|b on|off|reset | first-broker DIR dead|alive |" \
+    "down DIR" >&2; exit 2 ;;
 esac

@@ -344,7 +344,8 @@ TEST(Menu, AGameJoinedFromTheMenuPlaysByTheHostsRules) {
 }
 
 // Whatever the settings file holds, the menu opens with the defaults for
-// what cannot be read and says in one line when the file was set aside.
+// what cannot be read and says in one line when the file was set aside,
+// or (on the terminal) when its list of brokers was damaged.
 TEST(Menu, ADamagedSettingsFileGivesTheDefaultsAndOneLine) {
     struct Row {
         const char* name;
@@ -352,6 +353,7 @@ TEST(Menu, ADamagedSettingsFileGivesTheDefaultsAndOneLine) {
         bool folder;
         bool set_aside;
         const char* shows; // in the settings screen
+        bool brokers_said = false;
     };
     std::string garbage;
     for (int i = 0; i < 4000; ++i) {
@@ -368,6 +370,8 @@ TEST(Menu, ADamagedSettingsFileGivesTheDefaultsAndOneLine) {
         {"a key bound twice", "[keys]\nplayer1_up = DOWN\n", false, false, "Gracz 1, w górę: W"},
         {"a line of 50,000 characters", "[sound]\nmusic = 6\n" + std::string(50000, 'x') + "\n",
          false, false, "Muzyka: 6"},
+        {"a damaged list of brokers", "[sound]\nmusic = 7\n[network]\nbroker = a.example,,b\n",
+         false, false, "Muzyka: 7", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -387,6 +391,15 @@ TEST(Menu, ADamagedSettingsFileGivesTheDefaultsAndOneLine) {
         EXPECT_TRUE(g.shows(r.shows)) << g.text();
         g.tap("Escape");
         EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
+        const std::string said = g.game->stderr_text();
+        const std::string line = "Lista pośredników MQTT w " + g.settings_path() +
+                                 " jest nieczytelna; gram z domyślną: broker.emqx.io:8883,"
+                                 "broker.hivemq.com:8883";
+        const size_t at = said.find(line);
+        EXPECT_EQ(at != std::string::npos, r.brokers_said) << said;
+        if (at != std::string::npos) {
+            EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "once";
+        }
     }
 }
 

@@ -701,7 +701,10 @@ static std::string code_shown(const Machine& host, int timeout_ms,
         const std::string text = host.screen();
         const size_t at = text.find(mark);
         if (at != std::string::npos) {
-            return text.substr(at + mark.size(), 12);
+            // To the line's end: a code on a broker past the list's first
+            // carries its mark.
+            const size_t from = at + mark.size();
+            return text.substr(from, text.find_first_of(" \n", from) - from);
         }
         sleep_ms(50);
     } while (Clock::now() < until);
@@ -977,6 +980,53 @@ TEST(Watch, TwentyWatchAnOnlineMatchThroughTheBroker) {
     EXPECT_EQ(stranger.all_heard().find(watch_code), std::string::npos);
 }
 
+// The first default broker's address dropping everything, as when its
+// machine is gone: the host meets on the second after its short try, its
+// code and its watchers' code say so, and the joining game and a watcher
+// go straight there. A whole match, the same on all three.
+TEST(OnlineMatch, TheFirstBrokerGoneTheSecondCarriesTheMatchAndItsWatcher) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    net.control("first-broker", "dead");
+    Machine host, joiner, watcher;
+    const Clock::time_point started = Clock::now();
+    host.start({"--host", "--online", "--computer", "left", "--level", "easy", "--seed", "2",
+                "--record", "match.replay"},
+               net.on('a'));
+    const std::string code = code_shown(host, 15000);
+    const double to_code_s = std::chrono::duration<double>(Clock::now() - started).count();
+    ASSERT_EQ(code.size(), 14u) << host.screen() << host.stderr_text();
+    EXPECT_EQ(code.substr(12), "-2") << code;
+    // The short try on the first, then the second at once (and the
+    // window's start, the keys, STUN).
+    EXPECT_LT(to_code_s, 8.0);
+    EXPECT_NE(host.screen().find("line Pośrednik MQTT: broker.hivemq.com:8883"), std::string::npos)
+        << host.screen();
+    const std::string watch_code = code_shown(host, 10000, "line Kod dla widzów: ");
+    ASSERT_EQ(watch_code.size(), 14u) << host.screen();
+    EXPECT_EQ(watch_code.substr(12), "-2");
+    const Clock::time_point entered = Clock::now();
+    joiner.start({"--join-code", code, "--computer", "right", "--level", "easy", "--seed", "3"},
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    const double to_window_s = std::chrono::duration<double>(Clock::now() - entered).count();
+    EXPECT_LT(to_window_s, 8.0) << "the joining game goes straight to the code's broker";
+    watcher.start({"--watch-code", watch_code, "--record", "seen.replay"}, net.on('b'));
+    const std::string host_box = host.box(240000);
+    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
+        << host_box << "\n"
+        << host.stderr_text();
+    EXPECT_EQ(joiner.box(10000), host_box) << joiner.stderr_text();
+    EXPECT_EQ(watcher.box(30000), host_box) << watcher.stderr_text();
+    EXPECT_TRUE(after_header(bytes_of(host.media.path + "/match.replay")) ==
+                after_header(bytes_of(watcher.media.path + "/seen.replay")));
+    std::printf("first broker gone: host's start to its code %.2f s, code entered to the "
+                "joining window %.2f s\n",
+                to_code_s, to_window_s);
+}
+
 struct StrictRow {
     const char* name;
     const char* routers; // home a's (the host's), home b's
@@ -1032,6 +1082,7 @@ TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
         std::vector<std::string> options;
         const char* says;
         double within_s;
+        int status = 4;
     };
     const std::vector<Case> cases = {
         {with_servers({"--join-code", "2222-2222-22"}),
@@ -1066,12 +1117,39 @@ TEST(OnlineMatch, WhatCannotStartSaysWhyInOneLine) {
         {{"--watch-code", "K7QM-2XRP-H4", "--broker", "172.31.0.1:1884"},
          "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884",
          6.5},
+        // Brokers in a list: each one tried named with why it failed, a
+        // certificate's failure as such.
+        {{"--host", "--online", "--broker", "172.31.0.1:1884,wrong-name.test:8883"},
+         "nie mogę połączyć się z żadnym pośrednikiem MQTT: 172.31.0.1:1884 (odmówił "
+         "połączenia), wrong-name.test:8883 (certyfikat nie przeszedł sprawdzenia)",
+         6.5},
+        {{"--host", "--online", "--broker", "172.31.0.6:1883,172.31.0.1:1884", "--stun",
+          "172.31.0.1"},
+         "nie mogę połączyć się z żadnym pośrednikiem MQTT: 172.31.0.6:1883 (nie odpowiedział w "
+         "2.5 s), 172.31.0.1:1884 (odmówił połączenia)",
+         4.5},
+        // A code names its broker: the joining game asks that one alone,
+        // and says which it is.
+        {{"--join-code", "K7QM-2XRP-H4-2", "--broker", "172.31.0.1:1883,172.31.0.1:1884", "--stun",
+          "172.31.0.1"},
+         "nie mogę połączyć się z pośrednikiem MQTT 172.31.0.1:1884, na którym jest ten kod "
+         "(odmówił połączenia)",
+         2.0},
+        // A broker the list has not: a mistake of the command line.
+        {{"--join-code", "K7QM-2XRP-H4-3"},
+         "ten kod jest na pośredniku MQTT, którego ta gra nie zna",
+         1.0,
+         2},
+        {{"--watch-code", "K7QM-2XRP-H4-2", "--broker", "172.31.0.1:1883"},
+         "ten kod jest na pośredniku MQTT, którego ta gra nie zna",
+         1.0,
+         2},
     };
     for (const Case& c : cases) {
         Machine m;
         const Clock::time_point at = Clock::now();
         m.start(c.options, net.on('b'));
-        EXPECT_EQ(m.game->wait_exit(20000), 4) << c.says;
+        EXPECT_EQ(m.game->wait_exit(20000), c.status) << c.says;
         const double seconds = std::chrono::duration<double>(Clock::now() - at).count();
         EXPECT_NE(m.stderr_text().find(c.says), std::string::npos) << m.stderr_text();
         EXPECT_LT(seconds, c.within_s) << c.says;

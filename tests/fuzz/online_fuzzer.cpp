@@ -9,10 +9,11 @@
 // which.
 #include "home_game_record.h"
 #include "home_network.h"
+#include "match_code.h"
 #include "online_message.h"
 #include "relay_message.h"
+#include "server_list.h"
 #include "stun_message.h"
-#include "stun_servers.h"
 #include "watch_message.h"
 
 #include <cstdlib>
@@ -156,19 +157,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read_stun_answer(data, size, id, ip, port);
         // The same bytes as a list of STUN servers a player wrote: at most
         // the bound, each a host the name rules allow and a port.
-        std::vector<StunServer> servers;
+        std::vector<ServerPlace> servers;
         const std::string text(reinterpret_cast<const char*>(data), size);
-        if (read_stun_servers(text, 3478, servers)) {
-            if (servers.empty() || servers.size() > STUN_SERVERS_MAX) {
+        if (read_server_list(text, 3478, servers)) {
+            if (servers.empty() || servers.size() > SERVER_LIST_MAX) {
                 std::abort();
             }
-            for (const StunServer& s : servers) {
+            for (const ServerPlace& s : servers) {
                 if (s.host.empty() || s.host.size() > 253 || s.port < 1 || s.port > 65535) {
                     std::abort();
                 }
             }
         } else if (!servers.empty()) {
             std::abort();
+        }
+        // And as a code a player typed: ten signs grouped, its broker's
+        // place one of the marks or none known, and written as read.
+        std::string code;
+        size_t broker = 0;
+        if (read_match_code(text, code, broker)) {
+            std::string again;
+            size_t broker_again = 0;
+            if (code.size() != 12 || (broker > 8 && broker != CODE_UNKNOWN_BROKER) ||
+                (broker != CODE_UNKNOWN_BROKER &&
+                 (!read_match_code(code_on_broker(code, broker), again, broker_again) ||
+                  again != code || broker_again != broker))) {
+                std::abort();
+            }
         }
     } else if (mode == 4) {
         check_watch_opened(keys, data, size);

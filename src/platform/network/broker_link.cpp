@@ -25,6 +25,7 @@ struct BrokerLink {
     int published_mid = -1;
     bool published = false;
     bool certificate_refused = false; // TLS: the broker's certificate did not pass
+    bool lost_unmet = false;          // the connection ended before the broker ever answered
     struct Message {
         std::string topic;
         std::vector<uint8_t> payload;
@@ -71,6 +72,9 @@ static void on_log(mosquitto*, void* data, int level, const char* text) {
 static void on_disconnect(mosquitto*, void* data, int) {
     BrokerLink* b = static_cast<BrokerLink*>(data);
     std::lock_guard<std::mutex> g(b->lock);
+    // Before any answer: the broker's machine refused the connection (or
+    // reset it), which libmosquitto tells only so.
+    b->lost_unmet = b->lost_unmet || !b->connected;
     b->connected = false;
     b->changed.notify_all();
 }
@@ -104,11 +108,26 @@ static void on_message(mosquitto*, void* data, const mosquitto_message* message)
     }
 }
 
+// Its thread stopped and the link gone.
+static void destroy(BrokerLink* b) {
+    mosquitto_disconnect(b->m);
+    mosquitto_loop_stop(b->m, true);
+    mosquitto_destroy(b->m);
+    delete b;
+}
+
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
-                        int timeout_ms, std::string& why, size_t max_payload, size_t max_queued) {
+                        int timeout_ms, std::string& why, size_t max_payload, size_t max_queued,
+                        BrokerFailure* failed) {
+    BrokerFailure failure = BrokerFailure::none;
+    if (!failed) {
+        failed = &failure;
+    }
+    *failed = BrokerFailure::none;
     const std::string where = host + ":" + std::to_string(port);
     if (!library_ready()) {
         why = tr("nie mogę uruchomić biblioteki mosquitto");
+        *failed = BrokerFailure::library;
         return nullptr;
     }
     BrokerLink* b = new BrokerLink;
@@ -118,6 +137,7 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     if (!b->m) {
         delete b;
         why = tr("nie mogę uruchomić biblioteki mosquitto");
+        *failed = BrokerFailure::library;
         return nullptr;
     }
     mosquitto_connect_callback_set(b->m, on_connect);
@@ -134,25 +154,32 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
     if (port == 8883) {
         mosquitto_tls_set(b->m, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
     }
-    bool ok = mosquitto_connect_async(b->m, host.c_str(), port, KEEP_ALIVE_S) == MOSQ_ERR_SUCCESS &&
-              mosquitto_loop_start(b->m) == MOSQ_ERR_SUCCESS;
-    if (ok) {
+    // The name is looked up within the call; a machine of our own (or one
+    // that answers at once) may refuse within it too.
+    const int started = mosquitto_connect_async(b->m, host.c_str(), port, KEEP_ALIVE_S);
+    bool ok = started == MOSQ_ERR_SUCCESS && mosquitto_loop_start(b->m) == MOSQ_ERR_SUCCESS;
+    if (ok && timeout_ms > 0) {
         std::unique_lock<std::mutex> g(b->lock);
         ok = b->changed.wait_for(g, std::chrono::milliseconds(timeout_ms), [b] {
-            return b->connected || b->refused >= 0 || b->certificate_refused;
+            return b->connected || b->refused >= 0 || b->certificate_refused || b->lost_unmet;
         }) && b->connected;
     }
     if (!ok) {
-        why = b->certificate_refused
+        {
+            std::lock_guard<std::mutex> g(b->lock);
+            *failed = b->certificate_refused    ? BrokerFailure::certificate
+                      : started == MOSQ_ERR_EAI ? BrokerFailure::name
+                      : started != MOSQ_ERR_SUCCESS || b->lost_unmet || b->refused >= 0
+                          ? BrokerFailure::refused
+                          : BrokerFailure::silent;
+        }
+        why = *failed == BrokerFailure::certificate
                   ? tr("certyfikat pośrednika MQTT ") + where +
                         tr(" nie przeszedł sprawdzenia (wystawiony na inną nazwę, wygasły albo od "
                            "wystawcy, któremu ten komputer nie ufa): nie łączę się")
                   : tr("nie mogę połączyć się z pośrednikiem MQTT ") + where +
                         tr(" (--broker HOST[:PORT] wybiera innego)");
-        mosquitto_disconnect(b->m);
-        mosquitto_loop_stop(b->m, true);
-        mosquitto_destroy(b->m);
-        delete b;
+        destroy(b);
         return nullptr;
     }
     return b;

@@ -15,7 +15,15 @@
 
 struct BrokerLink;
 
-// Connects within timeout_ms; null with the reason in `why`. With a
+// Why a broker could not be had: the library, a name nobody knows, the
+// connection refused (or reset before the broker answered), no answer in
+// time, a certificate that did not pass.
+enum class BrokerFailure { none, library, name, refused, silent, certificate };
+
+// Connects within timeout_ms; null with the reason in `why` (and in
+// `failed`, when given). A timeout_ms of 0 waits for nothing: the link
+// connects on its own thread, as broker_connected tells (null only when
+// it could not even start). With a
 // `will_topic`, the broker clears that topic's retained message should
 // this game vanish without a word. Port 8883 speaks TLS, checked against
 // the system's certificates.
@@ -25,7 +33,7 @@ inline constexpr size_t BROKER_MAX_PAYLOAD = 1024;
 inline constexpr size_t BROKER_MAX_QUEUED = 256;
 BrokerLink* open_broker(const std::string& host, int port, const std::string& will_topic,
                         int timeout_ms, std::string& why, size_t max_payload = BROKER_MAX_PAYLOAD,
-                        size_t max_queued = BROKER_MAX_QUEUED);
+                        size_t max_queued = BROKER_MAX_QUEUED, BrokerFailure* failed = nullptr);
 // Which messages are the caller's, as they arrive: called on the client's
 // own thread for every message before it is queued (so it may keep state
 // of its own, which nothing else touches). Set before subscribing.
