@@ -343,7 +343,9 @@ static bool host_online(FrontEnd& fe, int port, std::string& said) {
     // Watchers by a code of their own, should the broker take them.
     Watched watched;
     std::string no_watchers;
-    watched.broadcast = start_broadcast(online_config(fe), watched.code, no_watchers);
+    OnlineConfig for_watchers = online_config(fe);
+    for_watchers.broker_from = online_host_broker_place(online);
+    watched.broadcast = start_broadcast(for_watchers, watched.code, no_watchers);
     watched.match_code_copied = put_on_clipboard(code);
     play_network(fe, link, true, port, menu_rules(fe), online, code, watched);
     return true;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <mutex>
 #include <netinet/in.h>
 #include <sodium.h>
 
@@ -30,6 +31,15 @@ static const int PROBE_AGAIN_MS = 2000;  // while relayed: the direct way tried 
 // the broker, well within the 10 s a quiet match is held.
 static const int DIRECT_SILENCE_MS = 2000;
 static const int OTHER_RELAYS_MS = 1000;
+// Nothing from the broker this long while relayed (the other's batches
+// come 50 a second): a fresh connection of the relay's own, tried again
+// every FRESH_AGAIN_MS while the silence lasts, rather than waiting on
+// TCP's doubling resends of the old one (after a 5 s cut they came
+// through 6.9 s after it began) or libmosquitto's own reconnecting. Each
+// try sends its first SYN at once, so that the way back is found within a
+// quarter of a second of its opening, well inside the 10 s hold.
+static const int BROKER_SILENCE_MS = 2000;
+static const int FRESH_AGAIN_MS = 250;
 static const int RELAYED_LATELY_MS = 200;
 static const size_t MOST_PLACES = 16;
 static const size_t MOST_RELAYED = MAX_RELAYED_BYTES - 256; // room for the envelope
@@ -41,6 +51,14 @@ static const uint8_t PROBE[4] = {'P', 'B', 'P', 'R'};
 static const uint8_t ANSWER[4] = {'P', 'B', 'P', 'A'};
 static const size_t TOKEN_BYTES = 8;
 static const size_t PROBE_BYTES = sizeof PROBE + TOKEN_BYTES;
+
+// The relay's filter's window, shared by each connection it opens: a batch
+// that comes on two of them while one takes over from the other is queued
+// once. Each connection's filter runs on its own thread, hence the lock.
+struct FilterWindow {
+    std::mutex lock;
+    RelayWindow window;
+};
 
 struct MatchPath {
     CodeKeys keys;
@@ -61,6 +79,11 @@ struct MatchPath {
     uint64_t seq = 0;
     RelayWindow window;
     Clock::time_point last_publish{}, relayed_heard{};
+    std::shared_ptr<FilterWindow> filter_window = std::make_shared<FilterWindow>();
+    // A fresh connection on its way while the broker is silent.
+    BrokerLink* fresh = nullptr;
+    Clock::time_point broker_heard{}, fresh_tried{};
+    uint64_t fresh_connections = 0;
     uint64_t published_bytes = 0, published_messages = 0;
     uint64_t queued_refused = 0; // taken from the queue and not the other's: the filter let it by
 
@@ -74,6 +97,7 @@ struct MatchPath {
     std::vector<std::string> moves;
 
     ~MatchPath() {
+        close_broker_later(fresh);
         close_broker(broker, "");
         close_local_shim(shim);
     }
@@ -203,6 +227,35 @@ LinkAddress path_relay_address(const MatchPath& p) {
     return shim_address(p.shim);
 }
 
+// A connection of the relay's own, subscribed to the other's topic (a
+// link still on its way subscribes as it connects); wait_ms 0 waits for
+// nothing.
+static BrokerLink* open_relay_broker(const MatchPath& p, int wait_ms, std::string& why) {
+    BrokerLink* b =
+        open_broker(p.broker_host, p.broker_port, "", wait_ms, why, MAX_RELAYED_BYTES, RELAY_QUEUE);
+    if (!b) {
+        return nullptr;
+    }
+    const std::string in = p.hosting ? p.relay.to_host : p.relay.to_joiner;
+    // Only the other's new batches are queued: garbage, and copies a
+    // stranger republishes however fast, never push them out.
+    broker_set_filter(b, [relay = p.relay, them = p.them, in, shared = p.filter_window](
+                             const std::string& topic, const uint8_t* data, size_t size) {
+        if (topic != in) {
+            return false;
+        }
+        RelayBatch batch;
+        std::lock_guard<std::mutex> g(shared->lock);
+        return open_relay(relay, data, size, them, wall_ms(), shared->window, batch) ==
+               RelayOpen::ok;
+    });
+    if (!broker_subscribe(b, in, 0) && wait_ms > 0) {
+        close_broker(b, "");
+        return nullptr;
+    }
+    return b;
+}
+
 bool path_open_relay(MatchPath& p, std::string& why) {
     if (p.shim) {
         return true;
@@ -211,25 +264,8 @@ bool path_open_relay(MatchPath& p, std::string& why) {
     if (!p.shim) {
         return false;
     }
-    p.broker = open_broker(p.broker_host, p.broker_port, "", BROKER_WAIT_MS, why, MAX_RELAYED_BYTES,
-                           RELAY_QUEUE);
-    const std::string in = p.hosting ? p.relay.to_host : p.relay.to_joiner;
-    if (p.broker) {
-        // Only the other's new batches are queued: garbage, and copies a
-        // stranger republishes however fast, never push them out. This
-        // window is the filter's own, on the broker client's thread.
-        auto window = std::make_shared<RelayWindow>();
-        broker_set_filter(p.broker,
-                          [relay = p.relay, them = p.them, in,
-                           window](const std::string& topic, const uint8_t* data, size_t size) {
-                              RelayBatch batch;
-                              return topic == in && open_relay(relay, data, size, them, wall_ms(),
-                                                               *window, batch) == RelayOpen::ok;
-                          });
-    }
-    if (!p.broker || !broker_subscribe(p.broker, in, 0)) {
-        close_broker(p.broker, "");
-        p.broker = nullptr;
+    p.broker = open_relay_broker(p, BROKER_WAIT_MS, why);
+    if (!p.broker) {
         close_local_shim(p.shim);
         p.shim = nullptr;
         if (why.empty()) {
@@ -237,6 +273,7 @@ bool path_open_relay(MatchPath& p, std::string& why) {
         }
         return false;
     }
+    p.broker_heard = Clock::now();
     return true;
 }
 
@@ -279,9 +316,37 @@ static void carry(MatchPath& p) {
             ++p.queued_refused;
             continue;
         }
+        p.broker_heard = Clock::now();
         for (const std::vector<uint8_t>& x : batch.datagrams) {
             shim_deliver(p.shim, enet_at, x.data(), x.size());
         }
+    }
+}
+
+// While relayed and the broker silent: a fresh connection tried, and
+// once it connects, the relay moves onto it (the old one let go, however
+// stuck) and carries on from its sequence window.
+static void keep_broker_fresh(MatchPath& p, bool relayed) {
+    if (!relayed || !passed(p.broker_heard, BROKER_SILENCE_MS)) {
+        close_broker_later(p.fresh);
+        p.fresh = nullptr;
+        return;
+    }
+    if (p.fresh && broker_connected(p.fresh)) {
+        close_broker_later(p.broker);
+        p.broker = p.fresh;
+        p.fresh = nullptr;
+        p.broker_heard = Clock::now();
+        ++p.fresh_connections;
+        say_line(tr("pośrednik MQTT milczał: mecz idzie dalej nowym połączeniem z ") +
+                 path_broker_name(p));
+        return;
+    }
+    if (passed(p.fresh_tried, FRESH_AGAIN_MS)) {
+        close_broker_later(p.fresh);
+        std::string why;
+        p.fresh = open_relay_broker(p, 0, why);
+        p.fresh_tried = Clock::now();
     }
 }
 
@@ -297,6 +362,7 @@ static void move_direct(MatchPath& p, const LinkAddress& to) {
 static void move_relay(MatchPath& p, bool silent) {
     set_peer_address(p.link, shim_address(p.shim));
     p.direct_to = LinkAddress{};
+    p.broker_heard = Clock::now(); // unused while direct: its silence counts from here
     p.last_probe = Clock::now();
     p.moves.push_back("relay");
     say_line(silent ? tr("droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika MQTT ") +
@@ -313,6 +379,9 @@ static void step(MatchPath& p) {
         return;
     }
     const bool relayed = relayed_now(p);
+    if (p.shim && p.broker) {
+        keep_broker_fresh(p, relayed);
+    }
     if (!p.started) {
         p.started = true;
         p.moves.push_back(relayed ? "relay" : "direct");
@@ -389,4 +458,8 @@ uint64_t path_relay_queue_dropped(const MatchPath& p) {
 
 uint64_t path_relay_queue_refused(const MatchPath& p) {
     return p.queued_refused;
+}
+
+uint64_t path_relay_fresh_connections(const MatchPath& p) {
+    return p.fresh_connections;
 }

@@ -78,3 +78,5 @@ uint64_t path_relayed_bytes(const MatchPath& path);
 uint64_t path_relayed_messages(const MatchPath& path);
 uint64_t path_relay_queue_dropped(const MatchPath& path);
 uint64_t path_relay_queue_refused(const MatchPath& path);
+// The fresh connections the relay moved onto, the broker silent.
+uint64_t path_relay_fresh_connections(const MatchPath& path);

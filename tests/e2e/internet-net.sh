@@ -14,6 +14,8 @@
 #   internet-net.sh first-broker DIR dead|alive  the homes see broker.emqx.io at an
 #                                              address that drops everything, or again
 #                                              at the broker
+#   internet-net.sh restart-broker DIR SECONDS  the broker stopped, and started again
+#                                              after SECONDS
 #   internet-net.sh down DIR                   every server ended, every namespace deleted
 # DIR/X/netns names machine X's namespace (i, a, b).
 #
@@ -167,10 +169,7 @@ cafile $t/stranger-ca.pem
 certfile $t/untrusted.pem
 keyfile $t/untrusted.key
 EOF
-    # Started by ip itself, not through a function (whose subshell $! would
-    # name): the pids are the servers'.
-    ip netns exec "$inet" mosquitto -c "$dir/i/mosquitto.conf" >"$dir/i/mosquitto.log" 2>&1 &
-    echo $! >>"$dir/pids"
+    start_broker
     ip netns exec "$inet" turnserver -n --stun-only --listening-ip=172.31.0.1 --no-cli --no-tls --no-dtls \
         --log-file=stdout >"$dir/i/stun.log" 2>&1 &
     echo $! >>"$dir/pids"
@@ -190,6 +189,32 @@ EOF
         sleep 0.1
     done
     [ -n "$ok" ] || { cat "$dir/i/"*.log >&2; fail "the broker or the STUN server did not start"; }
+}
+
+# The broker, started by ip itself, not through a function's subshell
+# (whose pid $! would name): the pid is the server's.
+start_broker() {
+    ip netns exec "$(cat "$dir/i/netns")" mosquitto -c "$dir/i/mosquitto.conf" \
+        >>"$dir/i/mosquitto.log" 2>&1 &
+    echo $! >>"$dir/pids"
+    echo $! >"$dir/i/mosquitto.pid"
+}
+
+# The broker stopped, as a restart stops it (every connection closed),
+# and started again after SECONDS, listening before this returns.
+restart_broker() { # SECONDS
+    local inet pid
+    inet=$(cat "$dir/i/netns")
+    pid=$(cat "$dir/i/mosquitto.pid")
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    sleep "$1"
+    start_broker
+    for _ in $(seq 100); do
+        in_ns "$inet" ss -ltn | grep -q '172.31.0.1:1883' && return 0
+        sleep 0.05
+    done
+    fail "the broker did not start again"
 }
 
 # The homes' /etc/hosts, with broker.emqx.io at the address given.
@@ -318,11 +343,13 @@ broker)
         ip saddr 172.31.0.0/24 tcp sport { 1883, 8883 } drop"
     fi
     ;;
+restart-broker) restart_broker "$3" ;;
 first-broker)
     if [ "$3" = dead ]; then hosts_of_homes 172.31.0.6; else hosts_of_homes 172.31.0.1; fi
     ;;
 down) down ;;
 *) echo "internet-net.sh up DIR TAG [NAT_A NAT_B] | cut DIR on|off | nat DIR a|b plain|random |" \
     "udp DIR a|b on|off | broker DIR a|b on|off|reset | first-broker DIR dead|alive |" \
+    "restart-broker DIR SECONDS |" \
     "down DIR" >&2; exit 2 ;;
 esac

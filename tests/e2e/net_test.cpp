@@ -1318,7 +1318,8 @@ struct RelayRow {
     const char* routers;       // home a's (the host's), home b's
     const char* friendly = ""; // made plain 15 s into the match: a router's home, or none
     bool cut_direct = false;   // once direct, the homes' path cut for 6 s: back to the broker
-    bool cut_broker = false;   // the joiner's way to the broker cut for 5 s while relayed
+    bool cut_broker = false;   // the joiner's way to the broker cut for 9 s while relayed, and
+                               // the broker restarted
     bool udp_blocked = false;  // the joiner's router lets no UDP out at all
 };
 
@@ -1330,8 +1331,9 @@ class OnlineRelay : public ::testing::TestWithParam<RelayRow> {};
 // recordings equal after their headers), through a stranger who publishes
 // every message again and garbage on the same topics. A router made
 // friendly moves the match onto the direct path, a direct path cut sends
-// it back to the broker, and a cut of a side's way to the broker holds it
-// and costs nothing. Nothing relayed stays on the broker.
+// it back to the broker, and a cut of a side's way to the broker of up to
+// 9 s, or the broker restarted, holds it and costs nothing. Nothing
+// relayed stays on the broker.
 TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
     const RelayRow& row = GetParam();
     HomeNet net("internet-net.sh", row.routers);
@@ -1381,13 +1383,16 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
             }
         };
         net.control("broker", "b on");
-        sleep_ms(5000);
+        sleep_ms(9000);
         net.control("broker", "b off");
-        // TCP under the relay resends what the cut lost at doubling
-        // intervals (measured: its fifth try 6.9 s after a 5 s cut began),
-        // so the match goes on a little after the cut ends, inside the
-        // 10 s it is held.
-        EXPECT_GE(back_within(4.5), 0.0) << "the relay carries the match again after the cut";
+        // A fresh connection tried every quarter second while the broker
+        // is silent finds the way as it opens, inside the 10 s hold,
+        // rather than when TCP's doubling resends come through.
+        const double after_cut_s = back_within(3.0);
+        EXPECT_GE(after_cut_s, 0.0) << "the relay carries the match again after the cut";
+        std::printf("a 9 s cut of the joiner's way to the broker: both hear each other %.2f s "
+                    "after it ends\n",
+                    after_cut_s);
         sleep_ms(1000);
         // Thrown out by the broker: the joiner connects again and
         // subscribes again (a clean session keeps nothing), within the
@@ -1396,6 +1401,15 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
         sleep_ms(1500);
         net.control("broker", "b off");
         EXPECT_GE(back_within(8.0), 0.0) << "the relay carries the match again once connected";
+        sleep_ms(1000);
+        // The broker restarted, down 3 s: both sides' connections gone at
+        // once, and both connect again as it comes back.
+        net.control("restart-broker", "3");
+        const double after_restart_s = back_within(4.0);
+        EXPECT_GE(after_restart_s, 0.0) << "the relay carries the match again after a restart";
+        std::printf("the broker restarted, down 3 s: both hear each other %.2f s after it is "
+                    "back\n",
+                    after_restart_s);
     }
     if (*row.friendly) {
         sleep_ms(12000);
@@ -1440,6 +1454,9 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
             << "no garbage and no copy took a place in the queue";
         if (*row.friendly) {
             EXPECT_GT(figure(*m, "path_direct"), 0) << "and then direct";
+        }
+        if (row.cut_broker) {
+            EXPECT_GE(figure(*m, "relay_fresh_connections"), 1) << "the broker silent: a fresh one";
         }
     }
     EXPECT_EQ(retained_on_broker(net), "");

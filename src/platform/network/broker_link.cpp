@@ -10,6 +10,7 @@
 #include <deque>
 #include <mosquitto.h>
 #include <mutex>
+#include <thread>
 
 static const int KEEP_ALIVE_S = 10; // the broker notices a vanished game within 15 s
 // A connection the broker dropped is made again after 1 s, then 2 s at
@@ -265,4 +266,10 @@ void close_broker(BrokerLink* b, const std::string& clear_topic) {
     mosquitto_loop_stop(b->m, false);
     mosquitto_destroy(b->m);
     delete b;
+}
+
+void close_broker_later(BrokerLink* b) {
+    if (b) {
+        std::thread([b] { close_broker(b, ""); }).detach();
+    }
 }

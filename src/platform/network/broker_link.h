@@ -54,3 +54,6 @@ bool broker_connected(BrokerLink* link);
 // With `clear_topic`, its retained message is cleared first (waited for
 // briefly); then the link is gone.
 void close_broker(BrokerLink* link, const std::string& clear_topic);
+// The link gone without waiting for it (on a thread of its own): one that
+// may be stuck on a way that is cut, which the caller must not wait on.
+void close_broker_later(BrokerLink* link);
