@@ -9,7 +9,8 @@
 # sides, 20 times; own key and the other's key to the screen, relayed,
 # against the local game beside a second one (the same run); what each
 # side publishes a second and sends on the wire; a router made friendly in
-# the match (to the direct path); a 5 s cut of a side's way to the broker.
+# the match (to the direct path); a 9 s cut of a side's way to the broker,
+# and the broker restarted (down 3 s), in one match.
 # Prints a Markdown table.
 #   bench/relay.sh GAME BENCH_DIR [RUNS]     (as root, run by run-e2e.sh: DISPLAY set)
 set -u
@@ -56,8 +57,9 @@ up() { # NAT_A NAT_B: the internet, the delay to the broker, the homes' names fo
     ip netns exec "$inet" "$bench/tcp_delay" 172.31.0.2:8883 172.31.0.1:8883 25 &
     delay=$!
     for h in "$home_a" "$home_b"; do
-        sed -i 's/^172.31.0.1 broker.emqx.io stun.l.google.com$/172.31.0.2 broker.emqx.io\n172.31.0.1 stun.l.google.com/' \
-            "/etc/netns/$h/hosts"
+        sed -i 's/^172.31.0.1 broker.emqx.io$/172.31.0.2 broker.emqx.io/' "/etc/netns/$h/hosts"
+        grep -q '^172.31.0.2 broker.emqx.io$' "/etc/netns/$h/hosts" ||
+            { echo "(not measured: the homes' names for the broker were not as expected)"; exit 0; }
     done
     sleep 0.3
 }
@@ -215,13 +217,15 @@ stop "$join" "$host"
 friendly_same="the recordings differ"
 same_match "$dir/friendly" && friendly_same=0
 
-echo "measuring: a 5 s cut of a side's way to the broker in a relayed match" >&2
+echo "measuring: a 9 s cut of a side's way to the broker, and the broker restarted, in a relayed match" >&2
 up random random
 match "$dir/cut" 60 start
 sleep 5
 "$net" broker "$dir" b on
-sleep 5
+sleep 9
 "$net" broker "$dir" b off
+sleep 5
+"$net" restart-broker "$dir" 3
 for _ in $(seq 3000); do
     [ -n "$(box_of "$dir/cut/host-boxes")" ] && [ -n "$(box_of "$dir/cut/join-boxes")" ] && break
     sleep 0.1
@@ -241,5 +245,5 @@ cat <<TABLE
 | messages each side publishes a second, the most of the matches | $rate_most | at most 50 |
 | bytes each side sends toward the broker a second, TCP/IP and TLS in (kB/s, the most) | $wire_most | at most 16 kB/s |
 | one router made friendly 10 s into a relayed match: moved to the direct path (ms after; ticks lost or changed) | $moved_ms; $friendly_same | within 10 s; 0 |
-| a 5 s cut of the joining side's way to the broker while relayed: ticks lost or changed | $cut_same | 0 |
+| a 9 s cut of the joining side's way to the broker while relayed, then the broker restarted (down 3 s), in one match: ticks lost or changed (the same winner's box, both recordings equal after their headers) | $cut_same | 0 |
 TABLE

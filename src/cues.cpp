@@ -8,6 +8,38 @@ static const int PITCH_OCTAVE_UP = 2000; // the applause runs at twice its rate
 static const int MUSIC_VOLUME = 125;
 static const int CUE_VOLUME = 255;
 static const int POINT_PAUSE_MS = 50;
+// A hit one semitone higher for each step of the ball's speed above the
+// serve's 5 (2^(n/12), in the library's thousandths), up to the rules'
+// ceiling of 12.
+static const int SPEED_PITCH[8] = {1000, 1059, 1122, 1189, 1260, 1335, 1414, 1498};
+static const int SLOWEST = 5;
+// Well to either side, not hard: a cue from one side still reaches both ears.
+static const int PAN_LEFT = 64, PAN_RIGHT = 191;
+
+static bool show_on = true;
+
+void set_match_show(bool on) {
+    show_on = on;
+}
+
+bool match_show() {
+    return show_on;
+}
+
+static int pan_of(CueVoice voice) {
+    if (!show_on || voice.side == 0) {
+        return PAN_CENTRE;
+    }
+    return voice.side == 1 ? PAN_LEFT : PAN_RIGHT;
+}
+
+static int pitch_of(CueVoice voice, int unchanged) {
+    if (!show_on || voice.speed < SLOWEST) {
+        return unchanged;
+    }
+    const int step = voice.speed - SLOWEST < 7 ? voice.speed - SLOWEST : 7;
+    return unchanged * SPEED_PITCH[step] / 1000;
+}
 
 // The player's volumes, in steps of a tenth of the game's mix (the front
 // end's settings); the default game never changes them.
@@ -33,12 +65,12 @@ void play_music_cue(const GameAssets& assets) {
     play_sample(assets.music, music_volume(), PAN_CENTRE, PITCH_UNCHANGED, 1);
 }
 
-void play_point_cue(const GameAssets& assets) {
-    play_sample(assets.applause, cue_volume(), PAN_CENTRE, PITCH_OCTAVE_UP, 0);
+void play_point_cue(const GameAssets& assets, CueVoice voice) {
+    play_sample(assets.applause, cue_volume(), pan_of(voice), PITCH_OCTAVE_UP, 0);
 }
 
-void play_hit_cue(const GameAssets& assets) {
-    play_sample(assets.hit, cue_volume(), PAN_CENTRE, PITCH_UNCHANGED, 0);
+void play_hit_cue(const GameAssets& assets, CueVoice voice) {
+    play_sample(assets.hit, cue_volume(), pan_of(voice), pitch_of(voice, PITCH_UNCHANGED), 0);
 }
 
 void play_menu_cue(SAMPLE* sample) {

@@ -6,10 +6,25 @@
 
 #include "game.h"
 
+// What a cue says of the match by the arcade rules: the speed a hit sent
+// the ball off at (5 to 12 pixels a tick), and the side it comes from (1
+// the left, 2 the right: the paddle that hit, the side that missed). By
+// the classic rules none (0), and every cue sounds as it always has.
+struct CueVoice {
+    int speed = 0;
+    int side = 0;
+};
+
 void play_music_cue(const GameAssets& assets); // looped, once before the main loop
-void play_point_cue(const GameAssets& assets); // the ball left the field
-void play_hit_cue(const GameAssets& assets);   // the ball met a paddle in play
-void pause_after_point();                      // the 50 ms breath after a point
+void play_point_cue(const GameAssets& assets, CueVoice voice = {}); // the ball left the field
+void play_hit_cue(const GameAssets& assets, CueVoice voice = {});   // the ball met a paddle in play
+void pause_after_point(); // the 50 ms breath after a point
+
+// The arcade match's show ("Oprawa meczu"; --plain turns it off): on, a hit
+// rises in pitch with the ball's speed and, like a point, comes from its
+// side; off, every cue as the classic rules sound it. On unless told.
+void set_match_show(bool on);
+bool match_show();
 
 // The front end's sounds under its keys, at the effects' volume (none at
 // 0); stopping one cuts it short.

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     if (!rules_fit_the_pictures(options)) {
         return EXIT_USAGE;
     }
+    set_match_show(!options.plain);
     from_start_dir(options.record_path);
     from_start_dir(options.replay_path);
     const WayToPlay way = way_named_by(options);

@@ -36,10 +36,17 @@ void init_match(MatchState& state, Rules rules) {
 // unless the new holder already had the ball (which play never produces).
 static void give_point(MatchState& state, const GameAssets& assets, TickEvents* silent, int serve_x,
                        bool& new_holder_serving, Paddle& scorer) {
+    // By the arcade rules the cue comes from the side that missed: the
+    // side the new holder, the serve's place, stands on.
+    CueVoice voice;
+    if (state.rules == Rules::arcade) {
+        voice.side = &scorer == &state.p1 ? 2 : 1;
+    }
     if (silent) {
         ++silent->points;
+        silent->point_voice = voice;
     } else {
-        play_point_cue(assets);
+        play_point_cue(assets, voice);
     }
     state.ball.x = serve_x;
     state.ball.dx = 0;
@@ -100,10 +107,18 @@ static void bounce_off_paddle(MatchState& state, const GameAssets& assets, TickE
             return; // leaving it already
         }
         if (!serving) {
+            // By the arcade rules the cue says the speed the ball leaves at,
+            // and the paddle's side.
+            CueVoice voice;
+            if (state.rules == Rules::arcade) {
+                voice.speed = std::abs(state.ball.dx);
+                voice.side = left_paddle ? 1 : 2;
+            }
             if (silent) {
                 ++silent->hits;
+                silent->hit_voice = voice;
             } else {
-                play_hit_cue(assets);
+                play_hit_cue(assets, voice);
             }
         }
     }

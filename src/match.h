@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cues.h"
 #include "game.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ inline constexpr KeyBinding USUAL_KEYS[2] = {{KEY_W, KEY_S, KEY_F}, {KEY_UP, KEY
 struct TickEvents {
     int points = 0; // point cues, each followed by the pause after a point
     int hits = 0;   // hit cues
+    // What the last of each says by the arcade rules (none by the classic).
+    CueVoice point_voice, hit_voice;
 };
 
 // Who gives each side its controls this tick: a player whose pointer is

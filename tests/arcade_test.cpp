@@ -383,3 +383,68 @@ TEST(Arcade, TheComputerPredictsArcadeFlightsAndTakesItsMatchsRules) {
     EXPECT_NE(level_traits(Level::master, Rules::arcade).misread_per_mille,
               level_traits(Level::master).misread_per_mille);
 }
+
+// Each cue says what its tick did, the same when played and when counted
+// silently: by the arcade rules a hit the speed the ball leaves at and its
+// paddle's side, a point the side that missed; by the classic rules
+// nothing.
+TEST(Arcade, EachCueSaysTheSpeedAndSideOfItsTickPlayedOrCounted) {
+    Fixture f;
+    const PlayerInput none{false, false, false};
+    auto tick = [&](MatchState s, bool silent, MatchState& after) {
+        TickEvents events;
+        TickInput in;
+        in.p1 = in.p2 = &none;
+        if (silent) {
+            in.silent = &events;
+        }
+        cue_log.events.clear();
+        play_tick(s, f.assets, in);
+        after = s;
+        if (silent) {
+            return events;
+        }
+        TickEvents heard;
+        for (const CueEvent& e : cue_log.events) {
+            if (e.cue == Cue::hit) {
+                ++heard.hits;
+                heard.hit_voice = e.voice;
+            } else if (e.cue == Cue::point) {
+                ++heard.points;
+                heard.point_voice = e.voice;
+            }
+        }
+        return heard;
+    };
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "counted" : "played");
+        for (int returns = 1; returns <= 16; ++returns) {
+            MatchState after;
+            const TickEvents right = tick(arcade_in_play(605, 240, 5, 0, returns), silent, after);
+            ASSERT_EQ(right.hits, 1);
+            EXPECT_EQ(right.hit_voice.speed, -after.ball.dx) << "return " << returns;
+            EXPECT_EQ(right.hit_voice.side, 2);
+            const TickEvents left = tick(arcade_in_play(31, 240, -5, 0, returns), silent, after);
+            ASSERT_EQ(left.hits, 1);
+            EXPECT_EQ(left.hit_voice.speed, after.ball.dx);
+            EXPECT_EQ(left.hit_voice.side, 1);
+        }
+        MatchState after;
+        const TickEvents past_right = tick(arcade_in_play(700, 10, 5, 0, 3), silent, after);
+        ASSERT_EQ(past_right.points, 1);
+        EXPECT_EQ(past_right.point_voice.side, 2) << "the right side missed";
+        const TickEvents past_left = tick(arcade_in_play(-40, 10, -5, 0, 3), silent, after);
+        ASSERT_EQ(past_left.points, 1);
+        EXPECT_EQ(past_left.point_voice.side, 1);
+        MatchState classic = arcade_in_play(605, 240, 5, 0, 9);
+        classic.rules = Rules::classic;
+        const TickEvents plain = tick(classic, silent, after);
+        ASSERT_EQ(plain.hits, 1);
+        EXPECT_EQ(plain.hit_voice.speed, 0);
+        EXPECT_EQ(plain.hit_voice.side, 0);
+        classic.ball = Ball{700, 10, 5, 0};
+        const TickEvents classic_point = tick(classic, silent, after);
+        ASSERT_EQ(classic_point.points, 1);
+        EXPECT_EQ(classic_point.point_voice.side, 0);
+    }
+}

@@ -89,6 +89,41 @@ TEST(LibraryCalls, EachCueIsOnePlaySampleWithItsVolumePanAndPitch) {
                      }));
 }
 
+// By the arcade rules a hit rises a semitone for each step of the ball's
+// speed and comes from its paddle's side, a point from the side that
+// missed; by the classic rules (no voice), or with the show off, every cue
+// is exactly the one above.
+TEST(LibraryCalls, AnArcadeCueSaysItsSpeedAndSideUnlessTheShowIsOff) {
+    fake = fake_assets();
+    struct Row {
+        CueVoice voice;
+        bool hit;
+        const char* call;
+    };
+    const Row rows[] = {
+        {{5, 1}, true, "play_sample hit 255 64 1000 0"},
+        {{6, 2}, true, "play_sample hit 255 191 1059 0"},
+        {{8, 1}, true, "play_sample hit 255 64 1189 0"},
+        {{12, 2}, true, "play_sample hit 255 191 1498 0"},
+        {{0, 0}, true, "play_sample hit 255 127 1000 0"},       // the classic rules
+        {{0, 1}, false, "play_sample applause 255 64 2000 0"},  // the left side missed
+        {{0, 2}, false, "play_sample applause 255 191 2000 0"}, // the right side missed
+        {{0, 0}, false, "play_sample applause 255 127 2000 0"},
+    };
+    for (bool show : {true, false}) {
+        set_match_show(show);
+        for (const Row& r : rows) {
+            calls.clear();
+            r.hit ? play_hit_cue(fake, r.voice) : play_point_cue(fake, r.voice);
+            const std::string plain =
+                r.hit ? "play_sample hit 255 127 1000 0" : "play_sample applause 255 127 2000 0";
+            EXPECT_EQ(calls, std::vector<std::string>{show ? r.call : plain})
+                << r.voice.speed << " " << r.voice.side << (show ? "" : " (show off)");
+        }
+    }
+    set_match_show(true);
+}
+
 TEST(LibraryCalls, TheOrderlyShutdownReleasesEverythingInItsOrder) {
     fake = fake_assets();
     calls.clear();

@@ -386,3 +386,34 @@ TEST(NetCorrection, AWrongGuessIsPutRightAndItsTicksRunAgainSilently) {
     run_next_tick(rb, f.assets, PlayerInput{}, live);
     EXPECT_EQ(current_state(rb).p1.y, PADDLE_START_Y - 16 * 4);
 }
+
+// A cue a correction finds says what its tick did, as the host hears it:
+// by the arcade rules, a hit the guess missed comes late with its speed
+// and its paddle's side.
+TEST(NetCorrection, ALateArcadeHitSaysItsSpeedAndSide) {
+    start_library_without_display();
+    Fixture f;
+    // The ball flies at player 1's paddle just above it: held still (the
+    // guess) the paddle misses it, going up it meets it.
+    const MatchState start = arcade_in_play(60, 180, -5, 0, 7);
+    Rollback rb;
+    init_rollback(rb, 2, 0, start);
+    for (int i = 0; i < 8; ++i) {
+        TickCues live;
+        run_next_tick(rb, f.assets, PlayerInput{}, live);
+        EXPECT_EQ(live.hits, 0) << "the guess: no hit";
+    }
+    NetInputs in;
+    in.first = 0;
+    in.count = 8;
+    for (int i = 0; i < 8; ++i) {
+        in.bits[i] = input_bits(PlayerInput{true, false, false});
+    }
+    ASSERT_TRUE(take_inputs(rb, in));
+    TickCues late;
+    correct(rb, f.assets, late);
+    ASSERT_EQ(late.hits, 1) << "the hit the guess missed, heard late";
+    EXPECT_EQ(late.hit_voice.side, 1);
+    EXPECT_EQ(late.hit_voice.speed, current_state(rb).ball.dx);
+    EXPECT_GE(late.hit_voice.speed, 8) << "a rally's eighth touch leaves fast";
+}

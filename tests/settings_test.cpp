@@ -66,6 +66,10 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          }},
         {"a speed that is not one of them", "[play]\nreplay_speed = 3\n",
          [](const Settings& s) { return s.replay_speed == 1; }},
+        {"the arcade match without its show", "[play]\nshow = no\n",
+         [](const Settings& s) { return !s.match_show; }},
+        {"... a word it does not know: with it", "[play]\nshow = maybe\n",
+         [](const Settings& s) { return s.match_show; }},
         {"addresses without gaps, each once",
          "[network]\naddress3 = c.example\naddress1 = a\naddress2 = a\naddress9 = z\n",
          [](const Settings& s) {
@@ -130,9 +134,10 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
         EXPECT_TRUE(r.holds(read_text(r.text))) << r.name;
     }
     // Written and read again: the same.
-    Settings s = read_text("[keys]\nplayer1_up = Q\n[sound]\nmusic = 3\n[window]\nsize = 2x\n"
-                           "[play]\nlevel = auto\nside = right\n[network]\nrelay = always\n"
-                           "[window]\nlanguage = polish\n");
+    Settings s =
+        read_text("[keys]\nplayer1_up = Q\n[sound]\nmusic = 3\n[window]\nsize = 2x\n"
+                  "[play]\nlevel = auto\nside = right\nshow = no\n[network]\nrelay = always\n"
+                  "[window]\nlanguage = polish\n");
     remember_address(s, "192.168.1.20");
     remember_address(s, "friend.example");
     remember_address(s, "192.168.1.20");
@@ -140,6 +145,7 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
     const Settings again = read_text(text);
     EXPECT_EQ(settings_text(again), text);
     EXPECT_EQ(again.addresses[0], "192.168.1.20");
+    EXPECT_FALSE(again.match_show);
     EXPECT_EQ(again.addresses[1], "friend.example");
     EXPECT_EQ(again.keys[0].up, KEY_Q);
     EXPECT_EQ(again.level, Level::automatic);

@@ -104,19 +104,27 @@ std::vector<Cue> CueLog::cues() const {
     return out;
 }
 
-static void record(Cue cue) {
-    cue_log.events.push_back(CueEvent{cue, cue_log.watched ? *cue_log.watched : MatchState{}});
+static void record(Cue cue, CueVoice voice = {}) {
+    cue_log.events.push_back(
+        CueEvent{cue, voice, cue_log.watched ? *cue_log.watched : MatchState{}});
 }
 
 // The recorder that stands in for the cue module in the unit tests.
 void play_music_cue(const GameAssets&) {
     record(Cue::music);
 }
-void play_point_cue(const GameAssets&) {
-    record(Cue::point);
+void play_point_cue(const GameAssets&, CueVoice voice) {
+    record(Cue::point, voice);
 }
-void play_hit_cue(const GameAssets&) {
-    record(Cue::hit);
+void play_hit_cue(const GameAssets&, CueVoice voice) {
+    record(Cue::hit, voice);
+}
+static bool show = true;
+void set_match_show(bool on) {
+    show = on;
+}
+bool match_show() {
+    return show;
 }
 // The front end's sounds under its keys are not followed here.
 void play_menu_cue(SAMPLE*) {}

@@ -2,6 +2,7 @@
 // media made in memory, and a recorder in place of the sound cues.
 #pragma once
 
+#include "cues.h"
 #include "game.h"
 
 #include <functional>
@@ -48,6 +49,7 @@ enum class Cue { music, point, hit, pause };
 
 struct CueEvent {
     Cue cue;
+    CueVoice voice; // what a point or a hit said of the match
     MatchState state;
 };
 

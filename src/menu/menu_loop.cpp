@@ -175,4 +175,6 @@ void apply_language(const Settings& settings) {
 
 void apply_volumes(FrontEnd& fe) {
     set_cue_volumes(*fe.assets, fe.settings.music_volume, fe.settings.effects_volume);
+    // The show as the settings have it, unless this run was started plain.
+    set_match_show(fe.settings.match_show && !fe.options.plain);
 }

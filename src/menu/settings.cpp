@@ -244,6 +244,8 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
         }
     } else if (section == "window" && name == "save_power") {
         yes_no(value, s.save_power);
+    } else if (section == "play" && name == "show") {
+        yes_no(value, s.match_show);
     } else if (section == "window" && name == "language") {
         // An unknown language leaves it automatic.
         for (LanguageChoice c :
@@ -397,6 +399,8 @@ std::string settings_text(const Settings& s) {
          "\nlevel = " + LEVEL_NAMES[static_cast<int>(s.level)] +
          "\n# classic or arcade\nrules = " + rules_option_name(s.rules) +
          "\nreplay_speed = " + std::to_string(s.replay_speed) +
+         "\n# the arcade match's show: a hit's pitch and side\nshow = " +
+         (s.match_show ? "yes" : "no") +
          "\n\n[network]\n# matches by a code: the MQTT brokers and the STUN servers, "
          "HOST[:PORT], comma-separated, tried in order\nbroker = " +
          s.broker + "\nstun = " + s.stun +

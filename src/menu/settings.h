@@ -40,6 +40,8 @@ struct Settings {
     std::string broker = DEFAULT_BROKERS;
     std::string stun = DEFAULT_STUN;
     bool broker_list_damaged = false;
+    // The arcade match's show ("Oprawa meczu"): a hit's pitch and side.
+    bool match_show = true;
     RelayChoice relay = RelayChoice::automatic; // when the broker carries the match itself
 };
 

@@ -90,7 +90,7 @@ void change_rules(FrontEnd& fe, Menu& menu) {
 }
 
 void settings_menu(FrontEnd& fe) {
-    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, RELAY, LANGUAGE, BACK };
+    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, SHOW, RELAY, LANGUAGE, BACK };
     // A match by a code through the broker: where no direct path opens,
     // never, or always.
     static const char* const RELAY_TEXTS[] = {TR_NOOP("gdy trzeba"), TR_NOOP("nigdy"),
@@ -116,6 +116,7 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back(
             {tr("Nagrywaj każdy mecz"), s.record_matches ? tr("tak") : tr("nie"), RECORD});
         menu.items.push_back({tr("Zasady"), rules_name(s.rules), RULES});
+        menu.items.push_back({tr("Oprawa meczu"), s.match_show ? tr("tak") : tr("nie"), SHOW});
         menu.items.push_back(
             {tr("Pośrednik MQTT"), tr(RELAY_TEXTS[static_cast<int>(s.relay)]), RELAY});
         menu.items.push_back(
@@ -155,6 +156,10 @@ void settings_menu(FrontEnd& fe) {
             settings_were_changed(fe);
         } else if (a.action == RULES) {
             change_rules(fe, menu);
+        } else if (a.action == SHOW) {
+            s.match_show = !s.match_show;
+            apply_volumes(fe); // the cues of the next match
+            settings_were_changed(fe);
         } else if (a.action == LANGUAGE) {
             s.language = static_cast<LanguageChoice>((static_cast<int>(s.language) + 3 + step) % 3);
             apply_language(s); // this very screen is drawn again in it

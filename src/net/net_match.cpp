@@ -106,13 +106,13 @@ static PlayerInput person_input(bool controllers, int side) {
 
 static void play_cues(const GameAssets& assets, const TickCues& cues, bool pause) {
     for (int i = 0; i < cues.points; ++i) {
-        play_point_cue(assets);
+        play_point_cue(assets, cues.point_voice);
         if (pause) {
             pause_after_point();
         }
     }
     for (int i = 0; i < cues.hits; ++i) {
-        play_hit_cue(assets);
+        play_hit_cue(assets, cues.hit_voice);
     }
 }
 

@@ -55,7 +55,8 @@ static int run_tick_at(Rollback& rb, const GameAssets& assets, uint32_t t) {
     rb.before[slot(t + 1)] = state;
     rb.winner[slot(t)] = static_cast<uint8_t>(won);
     rb.happened[slot(t)] =
-        TickCues{static_cast<uint8_t>(events.points), static_cast<uint8_t>(events.hits)};
+        TickCues{static_cast<uint8_t>(events.points), static_cast<uint8_t>(events.hits),
+                 events.point_voice, events.hit_voice};
     if (won != 0 && rb.won_at < 0) {
         rb.won_at = t;
     }
@@ -127,9 +128,11 @@ static void add_cues(long& to, const TickCues& c) {
     to += c.points + c.hits;
 }
 
+// The cues a has beyond b, saying what a's say.
 static TickCues more_in(const TickCues& a, const TickCues& b) {
     return TickCues{static_cast<uint8_t>(a.points > b.points ? a.points - b.points : 0),
-                    static_cast<uint8_t>(a.hits > b.hits ? a.hits - b.hits : 0)};
+                    static_cast<uint8_t>(a.hits > b.hits ? a.hits - b.hits : 0), a.point_voice,
+                    a.hit_voice};
 }
 
 static void rerun(Rollback& rb, const GameAssets& assets, TickCues& late) {
@@ -148,6 +151,12 @@ static void rerun(Rollback& rb, const GameAssets& assets, TickCues& late) {
             const TickCues extra = more_in(rb.happened[slot(t)], rb.sounded[slot(t)]);
             late.points = static_cast<uint8_t>(late.points + extra.points);
             late.hits = static_cast<uint8_t>(late.hits + extra.hits);
+            if (extra.points > 0) {
+                late.point_voice = extra.point_voice;
+            }
+            if (extra.hits > 0) {
+                late.hit_voice = extra.hit_voice;
+            }
             add_cues(rb.figures.cues_late, extra);
             rb.sounded[slot(t)].points =
                 std::max(rb.sounded[slot(t)].points, rb.happened[slot(t)].points);

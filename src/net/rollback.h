@@ -24,6 +24,7 @@ inline constexpr int MAX_INPUT_DELAY = 10; // ticks
 // Cues one tick gives: points (each with the pause after a point) and hits.
 struct TickCues {
     uint8_t points = 0, hits = 0;
+    CueVoice point_voice, hit_voice; // what the last of each says (the arcade rules)
 };
 
 struct NetFigures {

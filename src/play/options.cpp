@@ -39,6 +39,10 @@ static const char* const USAGE =
             "  -z, --scale=N        okno N razy większe (1 do 8), obraz powiększony o całe\n"
             "                       piksele; auto: największe, jakie się zmieści\n"
             "  -f, --fullscreen     cały ekran, obraz powiększony i wyśrodkowany\n"
+            "      --plain          mecz na zasadach arcade bez oprawy: uderzenie brzmi\n"
+            "                       zawsze tak samo i ze środka, jak na klasycznych\n"
+            "                       (domyślnie wyżej z szybkością piłki i ze strony\n"
+            "                       paletki)\n"
             "      --save-power     rysuje raz po każdym ticku gry (100 razy na sekundę)\n"
             "                       i śpi pomiędzy, zamiast rysować tak często, jak może\n"
             "                       komputer: ten sam obraz, dużo mniej pracy (dla\n"
@@ -95,7 +99,7 @@ static const char* const USAGE =
             "      --menu           otwiera menu tytułowe: każdy sposób gry, ustawienia\n"
             "                       zapisane w ~/.config/paddleball/settings.ini, menu pauzy\n"
             "                       i rewanż (obok niego: --scale, --fullscreen,\n"
-            "                       --save-power, --seed, --port, --input-delay)\n"
+            "                       --save-power, --plain, --seed, --port, --input-delay)\n"
             "  -h, --help           pokazuje to i kończy\n"
             "  -V, --version        pokazuje nazwę i wersję i kończy\n"
             "\n"
@@ -183,6 +187,7 @@ int parse_options(int argc, char** argv, Options& options) {
         SPEED,
         CHECK,
         SAVE_POWER,
+        PLAIN,
         LIST_CONTROLLERS,
         LIST_GAMES,
         HOST,
@@ -213,6 +218,7 @@ int parse_options(int argc, char** argv, Options& options) {
         {"speed", required_argument, nullptr, SPEED},
         {"check", no_argument, nullptr, CHECK},
         {"save-power", no_argument, nullptr, SAVE_POWER},
+        {"plain", no_argument, nullptr, PLAIN},
         {"list-controllers", no_argument, nullptr, LIST_CONTROLLERS},
         {"list-games", no_argument, nullptr, LIST_GAMES},
         {"host", no_argument, nullptr, HOST},
@@ -338,6 +344,9 @@ int parse_options(int argc, char** argv, Options& options) {
         case SAVE_POWER:
             options.save_power = true;
             break;
+        case PLAIN:
+            options.plain = true;
+            break;
         case LIST_CONTROLLERS:
             options.list_controllers = true;
             break;
@@ -443,9 +452,9 @@ int parse_options(int argc, char** argv, Options& options) {
             !options.stun.empty() || (by_code && options.port != 0) || options.input_delay >= 0 ||
             options.list_controllers || options.relay_chosen || options.rules_chosen) {
             return bad(by_code ? tr("--watch-code przyjmuje tylko --broker, --record, --scale, "
-                                    "--fullscreen i --save-power")
+                                    "--fullscreen, --save-power i --plain")
                                : tr("--watch przyjmuje tylko --port, --record, --scale, "
-                                    "--fullscreen i --save-power"),
+                                    "--fullscreen, --save-power i --plain"),
                        nullptr);
         }
         return -1;
@@ -457,8 +466,8 @@ int parse_options(int argc, char** argv, Options& options) {
         if (chose_computer || replaying || options.record || options.check ||
             network_game(options) || options.list_controllers || options.replay_speed != 1 ||
             options.relay_chosen || options.rules_chosen) {
-            return bad(tr("--menu przyjmuje tylko --scale, --fullscreen, --save-power, --seed, "
-                          "--port i --input-delay"),
+            return bad(tr("--menu przyjmuje tylko --scale, --fullscreen, --save-power, --plain, "
+                          "--seed, --port i --input-delay"),
                        nullptr);
         }
         return -1;

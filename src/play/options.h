@@ -25,6 +25,7 @@ struct Options {
     int replay_speed = 1;          // its ticks per tick of the clock
     bool check = false;            // the recording checked and its result printed, no window
     bool save_power = false;       // a frame after each tick, and sleep between ticks
+    bool plain = false;            // the arcade match without its show: today's cues
     bool list_controllers = false; // the controllers the game sees printed, no window
     bool list_games = false;       // the games on the home network printed, no window
     bool host = false;             // a network game: wait for the other player, play player 1

@@ -205,8 +205,9 @@ std::string GameProcess::stderr_text() const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-SoundRecorder::SoundRecorder(const std::string& server) {
+SoundRecorder::SoundRecorder(const std::string& server, int channels) {
     const std::string server_arg = "--server=" + server;
+    const std::string channels_arg = "--channels=" + std::to_string(channels);
     std::string tmpl = env_or_die("E2E_WORK") + "/rec-XXXXXX";
     const int fd = mkstemp(&tmpl[0]);
     path = tmpl;
@@ -214,7 +215,7 @@ SoundRecorder::SoundRecorder(const std::string& server) {
     if (pid == 0) {
         dup2(fd, STDOUT_FILENO);
         execlp("parec", "parec", "-d", "capture.monitor", "--format=s16le", "--rate=44100",
-               "--channels=1", "--latency-msec=10",
+               channels_arg.c_str(), "--latency-msec=10",
                server.empty() ? static_cast<char*>(nullptr) : server_arg.c_str(),
                static_cast<char*>(nullptr));
         _exit(121);

@@ -77,8 +77,9 @@ struct SoundRecorder {
     static const int RATE = 44100;
     pid_t pid = -1;
     std::string path;
-    // From the sound server the tests share, or from the one at server.
-    explicit SoundRecorder(const std::string& server = "");
+    // From the sound server the tests share, or from the one at server;
+    // in stereo with channels 2 (stop() then gives left and right in turn).
+    explicit SoundRecorder(const std::string& server = "", int channels = 1);
     ~SoundRecorder();
     std::vector<float> stop();
 };

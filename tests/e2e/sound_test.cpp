@@ -444,3 +444,106 @@ TEST(Sound, UnderPipeWireBothStreamsPlayAndComeBack) {
     x.tap("Escape");
     EXPECT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
 }
+
+// A hit heard in a stereo recording: when, at what pitch, and how much
+// louder on the left than on the right.
+struct HeardHit {
+    double at_s, hz, left_over_right;
+};
+
+// The hits of the fixture's tone (1000 Hz, 50 ms) at any of the arcade's
+// eight pitches, each a semitone above the last.
+static std::vector<HeardHit> hits_heard(const std::vector<float>& stereo) {
+    std::vector<float> left, right, mono;
+    for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
+        left.push_back(stereo[i]);
+        right.push_back(stereo[i + 1]);
+        mono.push_back((stereo[i] + stereo[i + 1]) / 2);
+    }
+    const ToneFrequencies tones;
+    std::vector<double> onsets;
+    for (int step = 0; step < 8; ++step) {
+        for (double t :
+             tone_onsets(mono, tones.hit * std::pow(2.0, step / 12.0), CUE_LEVEL / 2, 0.15)) {
+            onsets.push_back(t);
+        }
+    }
+    std::sort(onsets.begin(), onsets.end());
+    std::vector<HeardHit> out;
+    for (double t : onsets) {
+        if (!out.empty() && t - out.back().at_s < 0.1) {
+            continue; // the same hit, found at a neighbouring pitch
+        }
+        // Its pitch: where a fine sweep over the tone's first 25 ms peaks
+        // (a pure tone's peak stands where it is, however short).
+        HeardHit h{t, 0, 0};
+        double best = 0;
+        for (double hz = 950; hz <= 1550; hz += 5) {
+            const double level = tone_level(mono, hz, t - 0.005, t + 0.02);
+            if (level > best) {
+                best = level;
+                h.hz = hz;
+            }
+        }
+        const double l = tone_level(left, h.hz, t - 0.005, t + 0.02);
+        const double r = tone_level(right, h.hz, t - 0.005, t + 0.02);
+        h.left_over_right = r > 0 ? l / r : 100;
+        out.push_back(h);
+    }
+    return out;
+}
+
+// By the arcade rules a rally is heard as it goes: each hit a semitone
+// higher for each step of the ball's speed, and from the side of the
+// paddle that hit; with --plain every hit is the same, from the middle,
+// as by the classic rules.
+TEST(Sound, AnArcadeRallyRisesInPitchAndComesFromEachPaddlesSide) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "--plain" : "with the show");
+        MediaDir media;
+        put_fixture_media(media);
+        std::vector<std::string> options = {env_or_die("E2E_GAME"),
+                                            "--rules",
+                                            "arcade",
+                                            "--computer",
+                                            "both",
+                                            "--level",
+                                            "master",
+                                            "--seed",
+                                            "21"};
+        if (plain) {
+            options.push_back("--plain");
+        }
+        GameProcess game(media.path, {}, options);
+        XClient x;
+        const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+        ASSERT_NE(win, 0u);
+        SoundRecorder rec("", 2);
+        sleep_ms(15000);
+        const std::vector<HeardHit> hits = hits_heard(rec.stop());
+        ASSERT_GE(hits.size(), 8u) << "a demo at master rallies";
+        double lowest = 10000, highest = 0;
+        int from_left = 0, from_right = 0, centred = 0;
+        for (const HeardHit& h : hits) {
+            lowest = std::min(lowest, h.hz);
+            highest = std::max(highest, h.hz);
+            from_left += h.left_over_right > 2.0;
+            from_right += h.left_over_right < 0.5;
+            centred += h.left_over_right > 0.7 && h.left_over_right < 1.4;
+        }
+        if (plain) {
+            EXPECT_GE(lowest, 980);
+            EXPECT_LE(highest, 1020) << "every hit at the one pitch";
+            EXPECT_EQ(centred, static_cast<int>(hits.size())) << "every hit from the middle";
+        } else {
+            EXPECT_LE(lowest, 1030) << "a rally's first returns at the serve's pitch";
+            EXPECT_GE(highest, 1240) << "its later ones higher (a speed of 9 is 1260 Hz)";
+            EXPECT_EQ(from_left + from_right, static_cast<int>(hits.size()))
+                << "every hit from its paddle's side";
+            EXPECT_GE(from_left, 3);
+            EXPECT_GE(from_right, 3);
+        }
+        kill(game.pid, SIGTERM);
+        game.wait_exit(5000);
+    }
+}
