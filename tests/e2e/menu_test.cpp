@@ -255,12 +255,18 @@ TEST(Menu, ASettingChangedIsThereTheNextTime) {
     g.tap("Left");
     g.tap("Left");
     ASSERT_TRUE(g.shows("> Muzyka: 8")) << g.text();
+    // The arcade match's show, a switch like the others.
+    ASSERT_TRUE(g.shows("Oprawa meczu: tak")) << g.text();
+    ASSERT_TRUE(g.choose("Oprawa meczu"));
+    ASSERT_TRUE(g.shows("Oprawa meczu: nie")) << g.text();
     EXPECT_EQ(g.leave_through_title(), 0);
     EXPECT_NE(slurp(g.settings_path()).find("music = 8"), std::string::npos);
+    EXPECT_NE(slurp(g.settings_path()).find("show = no"), std::string::npos);
     g.start();
     ASSERT_TRUE(g.shows("title paddleball"));
     ASSERT_TRUE(g.choose("Ustawienia"));
     EXPECT_TRUE(g.shows("Muzyka: 8")) << g.text();
+    EXPECT_TRUE(g.shows("Oprawa meczu: nie")) << g.text();
     EXPECT_EQ(g.leave_through_title(), 0);
 }
 
