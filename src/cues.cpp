@@ -2,6 +2,8 @@
 // game is mixed for. The music sits under the cues (125 against 255).
 #include "cues.h"
 
+#include "show.h"
+
 static const int PAN_CENTRE = 127;
 static const int PITCH_UNCHANGED = 1000;
 static const int PITCH_OCTAVE_UP = 2000; // the applause runs at twice its rate
@@ -16,25 +18,15 @@ static const int SLOWEST = 5;
 // Well to either side, not hard: a cue from one side still reaches both ears.
 static const int PAN_LEFT = 64, PAN_RIGHT = 191;
 
-static bool show_on = true;
-
-void set_match_show(bool on) {
-    show_on = on;
-}
-
-bool match_show() {
-    return show_on;
-}
-
 static int pan_of(CueVoice voice) {
-    if (!show_on || voice.side == 0) {
+    if (!match_show() || voice.side == 0) {
         return PAN_CENTRE;
     }
     return voice.side == 1 ? PAN_LEFT : PAN_RIGHT;
 }
 
 static int pitch_of(CueVoice voice, int unchanged) {
-    if (!show_on || voice.speed < SLOWEST) {
+    if (!match_show() || voice.speed < SLOWEST) {
         return unchanged;
     }
     const int step = voice.speed - SLOWEST < 7 ? voice.speed - SLOWEST : 7;

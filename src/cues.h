@@ -20,12 +20,6 @@ void play_point_cue(const GameAssets& assets, CueVoice voice = {}); // the ball 
 void play_hit_cue(const GameAssets& assets, CueVoice voice = {});   // the ball met a paddle in play
 void pause_after_point(); // the 50 ms breath after a point
 
-// The arcade match's show ("Oprawa meczu"; --plain turns it off): on, a hit
-// rises in pitch with the ball's speed and, like a point, comes from its
-// side; off, every cue as the classic rules sound it. On unless told.
-void set_match_show(bool on);
-bool match_show();
-
 // The front end's sounds under its keys, at the effects' volume (none at
 // 0); stopping one cuts it short.
 void play_menu_cue(SAMPLE* sample);

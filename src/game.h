@@ -23,6 +23,18 @@ struct Ball {
 // speeds it up (src/arcade.h).
 enum class Rules : uint8_t { classic = 0, arcade = 1 };
 
+// What an arcade match shows beside its rules, worked out by each tick
+// from the match alone, so that a recording, a watcher and both sides of a
+// network match draw the same; in no hash (it decides nothing), and zero
+// by the classic rules.
+struct MatchShow {
+    uint8_t rally = 0;   // the rally's returns to show, 4 or more; 0: none
+    uint8_t linger = 0;  // ticks an ended rally's count still stands
+    uint8_t flash = 0;   // ticks a point's flash still shows
+    uint8_t missed = 0;  // the side that missed it: 1 left, 2 right
+    uint8_t longest = 0; // the match's longest rally, in returns
+};
+
 struct MatchState {
     Paddle p1; // player 1, left
     Paddle p2; // player 2, right
@@ -31,6 +43,7 @@ struct MatchState {
     bool p2_serving; // player 2 holds the ball and may serve
     Rules rules;     // for the whole match
     uint8_t rally;   // arcade: the paddles' touches since the serve, at most 255
+    MatchShow show;  // arcade: what the match shows beside its rules
 };
 
 // Everything the game loads at start-up, owned by main for the whole run.

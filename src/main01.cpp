@@ -17,6 +17,7 @@
 #include "options.h"
 #include "quit.h"
 #include "render.h"
+#include "show.h"
 #include "sound_setup.h"
 #include "translation.h"
 #include "watch_way.h"

@@ -7,6 +7,7 @@
 #include "kolizja.h"
 #include "translation.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 static const int P1_X = 10;
@@ -29,6 +30,7 @@ void init_match(MatchState& state, Rules rules) {
     state.p2_serving = false;
     state.rules = rules;
     state.rally = 0;
+    state.show = MatchShow{};
 }
 
 // The ball left the field: it stops at the serve place of the player who
@@ -124,6 +126,36 @@ static void bounce_off_paddle(MatchState& state, const GameAssets& assets, TickE
     }
 }
 
+// The arcade match's show, after the rules' tick: a rally counted from
+// its 4th return (the serve's own bounce is no return), the count kept
+// RALLY_LINGER_TICKS once the rally ends, and a point's flash for
+// FLASH_TICKS on the side that missed (where the new serve is held).
+static const int SHOWN_FROM_RETURNS = 4;
+static const int RALLY_LINGER_TICKS = 100;
+static const int FLASH_TICKS = 30;
+
+static void show_tick(MatchShow& show, int rally, bool point, int missed_side) {
+    if (point) {
+        show.flash = FLASH_TICKS;
+        show.missed = static_cast<uint8_t>(missed_side);
+        if (show.rally > 0) {
+            show.linger = RALLY_LINGER_TICKS;
+        }
+        return;
+    }
+    if (show.flash > 0) {
+        --show.flash;
+    }
+    const int returns = rally - 1;
+    if (returns >= SHOWN_FROM_RETURNS) {
+        show.rally = static_cast<uint8_t>(returns);
+        show.linger = 0;
+        show.longest = std::max(show.longest, show.rally);
+    } else if (show.linger > 0 && --show.linger == 0) {
+        show.rally = 0;
+    }
+}
+
 // Each player's keys: up, down, serve.
 enum Control { UP, DOWN, SERVE };
 
@@ -155,6 +187,8 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
     PlayerInput* seen2 = input.seen ? &input.seen[1] : nullptr;
     const KeyBinding& keys1 = input.keys1 ? *input.keys1 : USUAL_KEYS[0];
     const KeyBinding& keys2 = input.keys2 ? *input.keys2 : USUAL_KEYS[1];
+
+    const int scores_before = state.p1.score + state.p2.score;
 
     // 1. Ball movement.
     state.ball.x += state.ball.dx;
@@ -192,6 +226,11 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
                       true);
     bounce_off_paddle(state, assets, input.silent, state.p2, assets.paddle2, state.p2_serving,
                       false);
+
+    if (state.rules == Rules::arcade) {
+        show_tick(state.show, state.rally, scores_before != state.p1.score + state.p2.score,
+                  state.ball.x > OUT_RIGHT_X / 2 ? 2 : 1);
+    }
 
     // 8. End of the match, after the whole tick has run.
     if (state.p1.score == WINNING_SCORE) {

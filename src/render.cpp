@@ -2,8 +2,10 @@
 // copy to the window, so a half-drawn picture is never seen.
 #include "render.h"
 
-#include "enlarged_frame.h"
+#include "show.h"
+#include "translation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,17 @@ static const int CREDIT_X = 300;
 static const int CORNER_X = 130; // a line of up to 20 characters before the credit
 static const int TRANSPARENT_TEXT_BG = -1;
 static const int LINE_H = 14;
+// The arcade match's show: the ball's places of its last ticks behind it
+// from a speed of 8 (fading into the pitch), the rally's count between the
+// credit and player 2's score, a strip along the edge behind the side that
+// missed a point, in the scorer's paddle's colour.
+static const int TRAIL_FROM_SPEED = 8;
+static const int TRAIL_STEPS = 3;
+static const int TRAIL_ALPHA[TRAIL_STEPS] = {150, 95, 45}; // the nearest first
+static const int RALLY_X = 400;
+static const int RALLY_W = 140;
+static const int TEXT_H = 8;
+static const int FLASH_W = 6;
 
 // The copy to the window only: the frame itself is always composed at
 // 640x480 in the back buffer.
@@ -27,6 +40,37 @@ static const char* corner_text = nullptr;
 static BITMAP* frame_overlay = nullptr;
 static std::string corner_shown;
 static MatchState last_shown{};
+static bool show_was_on = true;
+
+static bool shows(const MatchState& s) {
+    return s.rules == Rules::arcade && match_show();
+}
+
+static bool has_trail(const MatchState& s) {
+    return shows(s) && std::abs(s.ball.dx) >= TRAIL_FROM_SPEED && !s.p1_serving && !s.p2_serving;
+}
+
+// The box of the ball and its trail: where it is and was the last ticks,
+// by its velocity.
+static FrameArea trail_box(const MatchState& s, const BITMAP* ball) {
+    const int far_x = s.ball.x - TRAIL_STEPS * s.ball.dx;
+    const int far_y = s.ball.y - TRAIL_STEPS * s.ball.dy;
+    const int x0 = std::min(s.ball.x, far_x), y0 = std::min(s.ball.y, far_y);
+    const int x1 = std::max(s.ball.x, far_x) + ball->w, y1 = std::max(s.ball.y, far_y) + ball->h;
+    return FrameArea{x0, y0, x1 - x0, y1 - y0};
+}
+
+static int shown_rally(const MatchState& s) {
+    return shows(s) ? s.show.rally : 0;
+}
+
+static int flash_side(const MatchState& s) {
+    return shows(s) && s.show.flash > 0 ? s.show.missed : 0;
+}
+
+static FrameArea flash_strip(int side) {
+    return FrameArea{side == 1 ? 0 : VISIBLE_W - FLASH_W, 0, FLASH_W, VISIBLE_H};
+}
 
 // Where an image lies in the picture, and where it lay in the last one
 // shown: both are to be drawn again when it moved.
@@ -46,18 +90,52 @@ static int moved(int x, int y, int was_x, int was_y, const BITMAP* image, FrameA
 // server to copy; the few rectangles that changed are sent instead, and
 // frames between two ticks send nothing (measured at --scale 3, sending
 // every frame whole: p99 from key to screen 13.1 ms; 1x: 10.9 ms).
-static void show_changed_areas(const MatchState& state, const GameAssets& assets) {
-    FrameArea areas[6];
+int frame_changes(const MatchState& now, const MatchState& was, const GameAssets& assets,
+                  FrameArea* out) {
     int n = 0;
-    if (!shown_once || state.p1.score != last_shown.p1.score ||
-        state.p2.score != last_shown.p2.score) {
+    if (now.p1.score != was.p1.score || now.p2.score != was.p2.score) {
+        out[n++] = FrameArea{0, 0, VISIBLE_W, VISIBLE_H};
+        return n;
+    }
+    n += moved(now.p2.x, now.p2.y, was.p2.x, was.p2.y, assets.paddle2, out + n);
+    n += moved(now.p1.x, now.p1.y, was.p1.x, was.p1.y, assets.paddle1, out + n);
+    n += moved(now.ball.x, now.ball.y, was.ball.x, was.ball.y, assets.ball, out + n);
+    // The show: a trail wherever one is or was, the count and the flash
+    // when they changed.
+    const bool trail_now = has_trail(now), trail_was = has_trail(was);
+    if ((trail_now || trail_was) &&
+        (now.ball.x != was.ball.x || now.ball.y != was.ball.y || trail_now != trail_was)) {
+        if (trail_now) {
+            out[n++] = trail_box(now, assets.ball);
+        }
+        if (trail_was) {
+            out[n++] = trail_box(was, assets.ball);
+        }
+    }
+    if (shown_rally(now) != shown_rally(was)) {
+        out[n++] = FrameArea{RALLY_X, TEXT_Y, RALLY_W, TEXT_H};
+    }
+    const int flash_now = flash_side(now), flash_was = flash_side(was);
+    if (flash_now != flash_was) {
+        if (flash_now) {
+            out[n++] = flash_strip(flash_now);
+        }
+        if (flash_was) {
+            out[n++] = flash_strip(flash_was);
+        }
+    }
+    return n;
+}
+
+static void show_changed_areas(const MatchState& state, const GameAssets& assets) {
+    FrameArea areas[FRAME_CHANGES_MAX];
+    int n = 0;
+    if (!shown_once || show_was_on != match_show()) {
         areas[n++] = FrameArea{0, 0, VISIBLE_W, VISIBLE_H};
     } else {
-        const MatchState& was = last_shown;
-        n += moved(state.p2.x, state.p2.y, was.p2.x, was.p2.y, assets.paddle2, areas + n);
-        n += moved(state.p1.x, state.p1.y, was.p1.x, was.p1.y, assets.paddle1, areas + n);
-        n += moved(state.ball.x, state.ball.y, was.ball.x, was.ball.y, assets.ball, areas + n);
+        n = frame_changes(state, last_shown, assets, areas);
     }
+    show_was_on = match_show();
     if (n > 0) {
         show_enlarged_areas(assets.buffer, frame_scale, frame_x, frame_y, areas, n);
     }
@@ -106,10 +184,39 @@ static void draw_note(BITMAP* buffer, const char* note) {
                       TRANSPARENT_TEXT_BG);
 }
 
+// The ball's places of its last ticks, the farthest the faintest, blended
+// into what lies under them (the library skips the ball's pink).
+static void draw_trail(BITMAP* buffer, const MatchState& s, BITMAP* ball) {
+    for (int k = TRAIL_STEPS; k >= 1; --k) {
+        set_trans_blender(0, 0, 0, TRAIL_ALPHA[k - 1]);
+        draw_trans_sprite(buffer, ball, s.ball.x - k * s.ball.dx, s.ball.y - k * s.ball.dy);
+    }
+}
+
+// The scorer's paddle's colour: its middle pixel.
+static int paddle_colour(const BITMAP* paddle) {
+    return getpixel(const_cast<BITMAP*>(paddle), paddle->w / 2, paddle->h / 2);
+}
+
+// What the arcade match shows beneath the paddles and the ball.
+static void draw_show_under(BITMAP* buffer, const MatchState& state, const GameAssets& assets) {
+    if (const int side = flash_side(state)) {
+        const FrameArea a = flash_strip(side);
+        rectfill(buffer, a.x, a.y, a.x + a.w - 1, a.y + a.h - 1,
+                 paddle_colour(side == 1 ? assets.paddle2 : assets.paddle1));
+    }
+    if (has_trail(state)) {
+        draw_trail(buffer, state, assets.ball);
+    }
+}
+
 void compose_frame(const MatchState& state, const GameAssets& assets, const char* note) {
     BITMAP* buffer = assets.buffer;
     clear_to_color(buffer, makecol(150, 150, 150));
     draw_sprite_at(buffer, assets.background, 0, 0);
+    if (shows(state)) {
+        draw_show_under(buffer, state, assets);
+    }
     draw_sprite_at(buffer, assets.paddle2, state.p2.x, state.p2.y);
     draw_sprite_at(buffer, assets.paddle1, state.p1.x, state.p1.y);
     draw_sprite_at(buffer, assets.ball, state.ball.x, state.ball.y);
@@ -122,6 +229,11 @@ void compose_frame(const MatchState& state, const GameAssets& assets, const char
     textprintf_ex(buffer, font, P2_SCORE_X, TEXT_Y, score_colour, TRANSPARENT_TEXT_BG, "Score: %d",
                   state.p2.score);
     textprintf_ex(buffer, font, CREDIT_X, TEXT_Y, credit_colour, TRANSPARENT_TEXT_BG, "by Zelvo");
+    if (const int rally = shown_rally(state)) {
+        char count[48];
+        std::snprintf(count, sizeof count, tr("wymiana %d"), rally);
+        textout_ex(buffer, font, count, RALLY_X, TEXT_Y, credit_colour, TRANSPARENT_TEXT_BG);
+    }
 
     if (note) {
         draw_note(buffer, note);

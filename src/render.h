@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enlarged_frame.h"
 #include "game.h"
 
 #include <string>
@@ -32,6 +33,14 @@ void window_to_picture(int wx, int wy, int& x, int& y);
 // shown, enlarged as the field is.
 void compose_frame(const MatchState& state, const GameAssets& assets, const char* note = nullptr);
 void show_whole_picture(const GameAssets& assets);
+
+// What differs between the frame of `was` and that of `now`, as areas of
+// the picture, at most FRAME_CHANGES_MAX (a score changed: the whole
+// picture): the paddles and the ball where they were and are, and the
+// arcade match's show (the trail, the rally's count, a point's flash).
+inline constexpr int FRAME_CHANGES_MAX = 12;
+int frame_changes(const MatchState& now, const MatchState& was, const GameAssets& assets,
+                  FrameArea* out);
 
 // PADDLEBALL_SCREEN_TEXT=FILE: what the screen shows, as text, for tests
 // and screen readers (the front end's menus, a match begun, the host's

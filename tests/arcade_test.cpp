@@ -448,3 +448,51 @@ TEST(Arcade, EachCueSaysTheSpeedAndSideOfItsTickPlayedOrCounted) {
         EXPECT_EQ(classic_point.point_voice.side, 0);
     }
 }
+
+// What the arcade match shows, worked out tick by tick from the match: a
+// rally counted from its 4th return, the count kept 100 ticks after the
+// point that ends it, the point's flash for 30 ticks on the side that
+// missed, the match's longest rally; none of it in the hash, and nothing of
+// it by the classic rules.
+TEST(Arcade, TheShowIsWorkedOutFromTheMatchAndHashesNothing) {
+    Fixture f;
+    const PlayerInput none{false, false, false};
+    TickInput still;
+    still.p1 = still.p2 = &none;
+    TickEvents quiet;
+    still.silent = &quiet;
+    // Returns 3, then 4, into the right paddle: counted from the 4th.
+    MatchState s = arcade_in_play(605, 240, 5, 0, 3);
+    play_tick(s, f.assets, still);
+    EXPECT_EQ(s.rally, 4);
+    EXPECT_EQ(s.show.rally, 0) << "three returns: not yet";
+    s = arcade_in_play(605, 240, 5, 0, 4);
+    play_tick(s, f.assets, still);
+    EXPECT_EQ(s.show.rally, 4);
+    EXPECT_EQ(s.show.longest, 4);
+    // The ball flies past the left paddle: the point, the flash on the left
+    // (who missed), the count kept.
+    s.ball = Ball{4, 10, -5, 0};
+    MatchState without_show = s;
+    without_show.show = MatchShow{};
+    play_tick(s, f.assets, still);
+    play_tick(without_show, f.assets, still);
+    EXPECT_EQ(state_hash(s), state_hash(without_show)) << "the show hashes nothing";
+    EXPECT_EQ(s.p2.score, 1);
+    EXPECT_EQ(s.show.flash, 30);
+    EXPECT_EQ(s.show.missed, 1);
+    EXPECT_EQ(s.show.rally, 4);
+    for (int t = 1; t <= 100; ++t) {
+        play_tick(s, f.assets, still); // player 1 holds the ball, nobody serves
+        EXPECT_EQ(s.show.flash, std::max(0, 30 - t)) << "tick " << t;
+        EXPECT_EQ(s.show.rally, t < 100 ? 4 : 0) << "tick " << t;
+    }
+    EXPECT_EQ(s.show.longest, 4) << "kept for the match's end";
+    // By the classic rules nothing of it.
+    MatchState classic = arcade_in_play(605, 240, 5, 0, 9);
+    classic.rules = Rules::classic;
+    play_tick(classic, f.assets, still);
+    classic.ball = Ball{700, 10, 5, 0};
+    play_tick(classic, f.assets, still);
+    EXPECT_EQ(classic.show.rally + classic.show.flash + classic.show.longest, 0);
+}

@@ -3,6 +3,7 @@
 // recorders, so the test sees every argument and the order.
 #include "cues.h"
 #include "quit.h"
+#include "show.h"
 
 #include <allegro.h>
 #include <cerrno>

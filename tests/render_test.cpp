@@ -1,7 +1,9 @@
 #include "masked_copy.h"
 #include "render.h"
+#include "show.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -183,4 +185,162 @@ TEST(Render, LaterSpritesDrawOverEarlierOnes) {
     EXPECT_EQ(makecol(200, 0, 0), getpixel(screen, 306, 260)) << "player 1 over player 2";
     EXPECT_EQ(makecol(0, 0, 200), getpixel(screen, 322, 260)) << "player 2 beyond player 1";
     EXPECT_EQ(makecol(0, 100, 0), getpixel(screen, 299, 260)) << "the background below them";
+}
+
+// An arcade rally in flight: the ball at (300, 240) flying right and down
+// at `speed`, nobody holding it.
+static MatchState arcade_flight(int speed) {
+    MatchState s = new_match_state();
+    s.rules = Rules::arcade;
+    s.p1_serving = false;
+    s.ball = Ball{300, 240, speed, 2};
+    s.rally = 12;
+    return s;
+}
+
+// A copy of the 640x480 picture composed for a state.
+static BITMAP* composed(const MatchState& s, const GameAssets& assets) {
+    compose_frame(s, assets);
+    BITMAP* copy = create_bitmap(640, 480);
+    blit(assets.buffer, copy, 0, 0, 0, 0, 640, 480);
+    return copy;
+}
+
+static int pixels_differing(BITMAP* a, BITMAP* b, int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            n += getpixel(a, x, y) != getpixel(b, x, y);
+        }
+    }
+    return n;
+}
+
+// The arcade match's show, drawn from the state alone: a trail behind a
+// ball of 8 or more (where the ball was the last three ticks, fainter each,
+// the pitch showing through); the rally's count between the credit and
+// player 2's score; a point's flash along the edge behind the side that
+// missed, in the scorer's paddle's colour. By the classic rules, or with
+// the show off, the frame is the one it always was, pixel for pixel.
+TEST(Render, TheArcadeShowIsDrawnFromTheStateAndOnlyByItsRules) {
+    Fixture f;
+    for (int speed = 5; speed <= 12; ++speed) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        const MatchState arcade = arcade_flight(speed);
+        MatchState classic = arcade;
+        classic.rules = Rules::classic;
+        BITMAP* shown = composed(arcade, f.assets);
+        BITMAP* plain = composed(classic, f.assets);
+        // The nearest of the trail's places, clear of the ball itself.
+        const int tx = 300 - speed, ty = 240 - 2;
+        const int trail = pixels_differing(shown, plain, tx, ty, std::min(speed, 15), 15);
+        if (speed >= 8) {
+            EXPECT_GT(trail, 0);
+            const int p = getpixel(shown, tx + 2, ty + 7);
+            EXPECT_GT(getg(p), 100) << "the ball's white over the pitch's green";
+            EXPECT_LT(getr(p), 250) << "and fainter than the ball";
+        } else {
+            EXPECT_EQ(trail, 0) << "no trail below 8";
+        }
+        // Nothing else: all of it lies behind the ball, back three ticks.
+        EXPECT_EQ(pixels_differing(shown, plain, 0, 0, 640, 480),
+                  pixels_differing(shown, plain, 300 - 3 * speed, 240 - 6, 3 * speed + 15, 21));
+        set_match_show(false);
+        BITMAP* off = composed(arcade, f.assets);
+        EXPECT_EQ(pixels_differing(off, plain, 0, 0, 640, 480), 0) << "the show off";
+        set_match_show(true);
+        destroy_bitmap(shown);
+        destroy_bitmap(plain);
+        destroy_bitmap(off);
+    }
+    // The count and the flash.
+    MatchState s = arcade_flight(5);
+    BITMAP* bare = composed(s, f.assets);
+    s.show.rally = 7;
+    BITMAP* counted = composed(s, f.assets);
+    EXPECT_GT(black_pixels(counted, 400, 20, 140, 8), 20) << "the count, in the band";
+    EXPECT_EQ(pixels_differing(counted, bare, 0, 0, 640, 480),
+              pixels_differing(counted, bare, 400, 20, 140, 8))
+        << "nowhere else";
+    s.show.rally = 0;
+    for (int missed : {1, 2}) {
+        s.show.flash = 12;
+        s.show.missed = static_cast<uint8_t>(missed);
+        BITMAP* flashed = composed(s, f.assets);
+        const int x = missed == 1 ? 0 : 634;
+        const int scorer_colour = missed == 1 ? makecol(0, 0, 200) : makecol(200, 0, 0);
+        EXPECT_EQ(getpixel(flashed, x, 5), scorer_colour) << "missed " << missed;
+        EXPECT_EQ(getpixel(flashed, x + 5, 470), scorer_colour);
+        EXPECT_EQ(pixels_differing(flashed, bare, 0, 0, 640, 480),
+                  pixels_differing(flashed, bare, x, 0, 6, 480));
+        MatchState classic = s;
+        classic.rules = Rules::classic;
+        BITMAP* plain = composed(classic, f.assets);
+        EXPECT_EQ(pixels_differing(plain, bare, 0, 0, 640, 480), 0) << "no flash by the classic";
+        destroy_bitmap(flashed);
+        destroy_bitmap(plain);
+    }
+    destroy_bitmap(bare);
+    destroy_bitmap(counted);
+}
+
+// Enlarged, only the areas that changed are sent: from each frame of an
+// arcade rally to the next (the ball speeding up, its trail, the count
+// coming, growing and lingering, a point and its flash ending), every pixel
+// that differs lies in one of them, so that nothing of the show is left
+// behind on the screen.
+TEST(Render, TheAreasSentCoverEveryPixelTheShowChanged) {
+    Fixture f;
+    std::vector<MatchState> states;
+    MatchState s = arcade_flight(5);
+    for (int t = 0; t < 40; ++t) {
+        s.ball.x += s.ball.dx;
+        s.ball.y += s.ball.dy;
+        if (t % 5 == 4) {
+            s.ball.dx = -(std::abs(s.ball.dx) + 1) * (s.ball.dx > 0 ? 1 : -1);
+            s.ball.dx = std::clamp(s.ball.dx, -12, 12);
+            s.show.rally = static_cast<uint8_t>(s.show.rally < 4 ? 4 : s.show.rally + 1);
+        }
+        states.push_back(s);
+    }
+    s.p2.score += 1; // the point
+    s.ball = Ball{595, 230, 0, 0};
+    s.p2_serving = true;
+    s.show.flash = 30;
+    s.show.missed = 2;
+    s.show.linger = 100;
+    states.push_back(s);
+    for (int t = 0; t < 120; ++t) {
+        s.show.flash = static_cast<uint8_t>(s.show.flash > 0 ? s.show.flash - 1 : 0);
+        if (s.show.linger > 0 && --s.show.linger == 0) {
+            s.show.rally = 0;
+        }
+        s.p2.y += t % 2; // the server wanders
+        states.push_back(s);
+    }
+    int checked = 0;
+    for (size_t i = 1; i < states.size(); ++i) {
+        BITMAP* was = composed(states[i - 1], f.assets);
+        BITMAP* now = composed(states[i], f.assets);
+        FrameArea areas[FRAME_CHANGES_MAX];
+        const int n = frame_changes(states[i], states[i - 1], f.assets, areas);
+        ASSERT_LE(n, FRAME_CHANGES_MAX);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (getpixel(was, x, y) == getpixel(now, x, y)) {
+                    continue;
+                }
+                bool covered = false;
+                for (int a = 0; a < n && !covered; ++a) {
+                    covered = x >= areas[a].x && x < areas[a].x + areas[a].w && y >= areas[a].y &&
+                              y < areas[a].y + areas[a].h;
+                }
+                ASSERT_TRUE(covered) << "frame " << i << ": (" << x << ", " << y << ")";
+                ++checked;
+            }
+        }
+        destroy_bitmap(was);
+        destroy_bitmap(now);
+    }
+    EXPECT_GT(checked, 1000);
 }

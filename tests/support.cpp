@@ -119,13 +119,7 @@ void play_point_cue(const GameAssets&, CueVoice voice) {
 void play_hit_cue(const GameAssets&, CueVoice voice) {
     record(Cue::hit, voice);
 }
-static bool show = true;
-void set_match_show(bool on) {
-    show = on;
-}
-bool match_show() {
-    return show;
-}
+
 // The front end's sounds under its keys are not followed here.
 void play_menu_cue(SAMPLE*) {}
 void stop_menu_cue(SAMPLE*) {}

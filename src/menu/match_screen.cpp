@@ -14,10 +14,12 @@
 #include "quit.h"
 #include "render.h"
 #include "replay.h"
+#include "show.h"
 #include "sound_setup.h"
 #include "translation.h"
 
 #include <allegro.h>
+#include <cstdio>
 
 static const int SPEEDS[] = {1, 2, 4, 8};
 
@@ -73,6 +75,12 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
     menu.lines = {tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
                   std::to_string(state.p2.score)};
     menu.large_line = 0;
+    // An arcade match's longest rally, as its show counted it.
+    if (state.rules == Rules::arcade && match_show() && state.show.longest > 0) {
+        char longest[96];
+        std::snprintf(longest, sizeof longest, tr("Najdłuższa wymiana: %d"), state.show.longest);
+        menu.lines.push_back(longest);
+    }
     if (can_rematch) {
         menu.items.push_back({tr("Rewanż"), "", REMATCH});
     }

@@ -10,6 +10,7 @@
 #include "look_media.h"
 #include "menu_input.h"
 #include "render.h"
+#include "show.h"
 #include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"

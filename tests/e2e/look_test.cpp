@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The game's own look, on the repository's own pictures: what a screen
@@ -343,4 +345,70 @@ TEST(Look, ThePlayScriptOpensTheTitle) {
     EXPECT_EQ(none.wait_exit(5000), 1);
     EXPECT_EQ(none.stderr_text(),
               "There is no X display to open the game window on (DISPLAY is not set).\n");
+}
+
+// The trail behind a fast arcade ball, on the screen of a demo at master
+// enlarged twice (so through the areas sent as they change): the ball's
+// white blended into the pitch's green behind it, seen in the rally's fast
+// stretches; with --plain, never.
+TEST(Look, AFastArcadeBallLeavesATrailOnScreenAndAPlainOneNone) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "--plain" : "with the show");
+        MediaDir media;
+        put_fixture_media(media);
+        std::vector<std::string> options = {env_or_die("E2E_GAME"),
+                                            "--rules",
+                                            "arcade",
+                                            "--computer",
+                                            "both",
+                                            "--level",
+                                            "master",
+                                            "--seed",
+                                            "21",
+                                            "--scale",
+                                            "2"};
+        if (plain) {
+            options.push_back("--plain");
+        }
+        OwnXServer server("1600x1200x24"); // room for the 1280x960 window
+        GameProcess game(media.path, {{"DISPLAY", server.display}}, options);
+        XClient x(server.display);
+        Window win = 0;
+        for (int waited = 0; waited < 10000 && !win; waited += 20) {
+            for (const XClient::Found& found : x.windows_named(GAME_TITLE)) {
+                win = found.id;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(win, 0u) << game.stderr_text();
+        int with_trail = 0, looked = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(14);
+        while (std::chrono::steady_clock::now() < until) {
+            const Image shot = x.capture(win);
+            if (shot.w < 1280 || shot.h < 960) {
+                continue;
+            }
+            ++looked;
+            // White over green, a third to two thirds of the way: the
+            // pitch's green, the ball's white, the paddles' and the band's
+            // colours are none of them.
+            int blended = 0;
+            for (int y = 45; y < 480; ++y) {
+                for (int px = 0; px < 640; ++px) {
+                    const Rgb p = shot.at(px * 2, y * 2);
+                    blended += p.r > 30 && p.r < 180 && std::abs(p.r - p.b) < 12 && p.g > p.r + 30;
+                }
+            }
+            with_trail += blended >= 20;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        ASSERT_GT(looked, 50);
+        if (plain) {
+            EXPECT_EQ(with_trail, 0);
+        } else {
+            EXPECT_GE(with_trail, 3) << "of " << looked;
+        }
+        kill(game.pid, SIGTERM);
+        game.wait_exit(5000);
+    }
 }
