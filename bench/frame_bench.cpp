@@ -3,6 +3,7 @@
 #include "computer.h"
 #include "match.h"
 #include "render.h"
+#include "show.h"
 #include "support.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,32 @@ static void BM_draw_frame(benchmark::State& st) {
     st.SetBytesProcessed(int64_t(st.iterations() * FRAME_BYTES));
 }
 BENCHMARK(BM_draw_frame);
+
+// An arcade rally at the ceiling's speed with all of its show (the trail,
+// the count, a point's flash), against the same frame with the show off
+// (Arg 0): the show's cost in a frame.
+static void BM_draw_frame_arcade(benchmark::State& st) {
+    Fixture f;
+    BITMAP* saved = screen;
+    screen = create_bitmap(640, 480);
+    MatchState s{};
+    init_match(s, Rules::arcade);
+    s.p1_serving = false;
+    s.ball = Ball{300, 240, 12, 4};
+    s.rally = 20;
+    s.show.rally = 19;
+    s.show.flash = 10;
+    s.show.missed = 2;
+    set_match_show(st.range(0) != 0);
+    for (auto _ : st) {
+        draw_frame(s, f.assets);
+        benchmark::ClobberMemory();
+    }
+    set_match_show(true);
+    destroy_bitmap(screen);
+    screen = saved;
+}
+BENCHMARK(BM_draw_frame_arcade)->Arg(0)->Arg(1);
 
 // The same frame copied to a window N times as large (--scale N).
 static void BM_draw_frame_scaled(benchmark::State& st) {

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::chrono::milliseconds delay(std::atoi(argv[3]));
+    // A client that goes while bytes are still held for it (a game letting
+    // go of a connection stuck on a cut way) makes the next write fail:
+    // said by errno, not by a SIGPIPE that would end the proxy and every
+    // connection through it.
+    std::signal(SIGPIPE, SIG_IGN);
     const int server = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

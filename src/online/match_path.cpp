@@ -37,9 +37,13 @@ static const int OTHER_RELAYS_MS = 1000;
 // TCP's doubling resends of the old one (after a 5 s cut they came
 // through 6.9 s after it began) or libmosquitto's own reconnecting. Each
 // try sends its first SYN at once, so that the way back is found within a
-// quarter of a second of its opening, well inside the 10 s hold.
+// quarter of a second of its opening, well inside the 10 s hold; each is
+// given FRESH_KEPT_MS to connect, as TLS to a far broker takes several
+// round trips (through the bench's 25 ms each way, about 250 ms: tries
+// cut off at the next one's start never connected).
 static const int BROKER_SILENCE_MS = 2000;
 static const int FRESH_AGAIN_MS = 250;
+static const int FRESH_KEPT_MS = 3000;
 static const int RELAYED_LATELY_MS = 200;
 static const size_t MOST_PLACES = 16;
 static const size_t MOST_RELAYED = MAX_RELAYED_BYTES - 256; // room for the envelope
@@ -52,12 +56,16 @@ static const uint8_t ANSWER[4] = {'P', 'B', 'P', 'A'};
 static const size_t TOKEN_BYTES = 8;
 static const size_t PROBE_BYTES = sizeof PROBE + TOKEN_BYTES;
 
-// The relay's filter's window, shared by each connection it opens: a batch
-// that comes on two of them while one takes over from the other is queued
-// once. Each connection's filter runs on its own thread, hence the lock.
+// The relay's filter's window, shared by each connection it opens, and
+// the one connection whose batches are taken: a fresh one queues nothing
+// until it takes over, and one let go nothing more while it closes (which
+// may take a while on a way that is cut), so that no batch is marked seen
+// in a queue nobody reads. Each connection's filter runs on its own
+// thread, hence the lock.
 struct FilterWindow {
     std::mutex lock;
     RelayWindow window;
+    const BrokerLink* current = nullptr;
 };
 
 struct MatchPath {
@@ -80,8 +88,9 @@ struct MatchPath {
     RelayWindow window;
     Clock::time_point last_publish{}, relayed_heard{};
     std::shared_ptr<FilterWindow> filter_window = std::make_shared<FilterWindow>();
-    // A fresh connection on its way while the broker is silent.
-    BrokerLink* fresh = nullptr;
+    // Fresh connections on their way while the broker is silent, and when
+    // each was tried.
+    std::vector<std::pair<BrokerLink*, Clock::time_point>> fresh;
     Clock::time_point broker_heard{}, fresh_tried{};
     uint64_t fresh_connections = 0;
     uint64_t published_bytes = 0, published_messages = 0;
@@ -97,7 +106,9 @@ struct MatchPath {
     std::vector<std::string> moves;
 
     ~MatchPath() {
-        close_broker_later(fresh);
+        for (const auto& f : fresh) {
+            close_broker_later(f.first);
+        }
         close_broker(broker, "");
         close_local_shim(shim);
     }
@@ -229,7 +240,13 @@ LinkAddress path_relay_address(const MatchPath& p) {
 
 // A connection of the relay's own, subscribed to the other's topic (a
 // link still on its way subscribes as it connects); wait_ms 0 waits for
-// nothing.
+// nothing, and the link is not the relay's until it takes over.
+// The connection whose batches the relay takes from now on.
+static void take_over(const MatchPath& p, const BrokerLink* link) {
+    std::lock_guard<std::mutex> g(p.filter_window->lock);
+    p.filter_window->current = link;
+}
+
 static BrokerLink* open_relay_broker(const MatchPath& p, int wait_ms, std::string& why) {
     BrokerLink* b =
         open_broker(p.broker_host, p.broker_port, "", wait_ms, why, MAX_RELAYED_BYTES, RELAY_QUEUE);
@@ -239,16 +256,19 @@ static BrokerLink* open_relay_broker(const MatchPath& p, int wait_ms, std::strin
     const std::string in = p.hosting ? p.relay.to_host : p.relay.to_joiner;
     // Only the other's new batches are queued: garbage, and copies a
     // stranger republishes however fast, never push them out.
-    broker_set_filter(b, [relay = p.relay, them = p.them, in, shared = p.filter_window](
-                             const std::string& topic, const uint8_t* data, size_t size) {
+    broker_set_filter(b, [relay = p.relay, them = p.them, in, shared = p.filter_window,
+                          self = b](const std::string& topic, const uint8_t* data, size_t size) {
         if (topic != in) {
             return false;
         }
         RelayBatch batch;
         std::lock_guard<std::mutex> g(shared->lock);
-        return open_relay(relay, data, size, them, wall_ms(), shared->window, batch) ==
-               RelayOpen::ok;
+        return shared->current == self && open_relay(relay, data, size, them, wall_ms(),
+                                                     shared->window, batch) == RelayOpen::ok;
     });
+    if (wait_ms > 0) {
+        take_over(p, b);
+    }
     if (!broker_subscribe(b, in, 0) && wait_ms > 0) {
         close_broker(b, "");
         return nullptr;
@@ -326,27 +346,44 @@ static void carry(MatchPath& p) {
 // While relayed and the broker silent: a fresh connection tried, and
 // once it connects, the relay moves onto it (the old one let go, however
 // stuck) and carries on from its sequence window.
+static void let_fresh_go(MatchPath& p) {
+    for (const auto& f : p.fresh) {
+        close_broker_later(f.first);
+    }
+    p.fresh.clear();
+}
+
 static void keep_broker_fresh(MatchPath& p, bool relayed) {
     if (!relayed || !passed(p.broker_heard, BROKER_SILENCE_MS)) {
-        close_broker_later(p.fresh);
-        p.fresh = nullptr;
+        let_fresh_go(p);
         return;
     }
-    if (p.fresh && broker_connected(p.fresh)) {
-        close_broker_later(p.broker);
-        p.broker = p.fresh;
-        p.fresh = nullptr;
-        p.broker_heard = Clock::now();
-        ++p.fresh_connections;
-        say_line(tr("pośrednik MQTT milczał: mecz idzie dalej nowym połączeniem z ") +
-                 path_broker_name(p));
-        return;
+    for (auto t = p.fresh.begin(); t != p.fresh.end(); ++t) {
+        if (broker_connected(t->first)) {
+            BrokerLink* taking = t->first;
+            p.fresh.erase(t);
+            take_over(p, taking);
+            close_broker_later(p.broker);
+            p.broker = taking;
+            let_fresh_go(p);
+            p.broker_heard = Clock::now();
+            ++p.fresh_connections;
+            say_line(tr("pośrednik MQTT milczał: mecz idzie dalej nowym połączeniem z ") +
+                     path_broker_name(p));
+            return;
+        }
+    }
+    // Tries that had their time and never connected go.
+    while (!p.fresh.empty() && passed(p.fresh.front().second, FRESH_KEPT_MS)) {
+        close_broker_later(p.fresh.front().first);
+        p.fresh.erase(p.fresh.begin());
     }
     if (passed(p.fresh_tried, FRESH_AGAIN_MS)) {
-        close_broker_later(p.fresh);
         std::string why;
-        p.fresh = open_relay_broker(p, 0, why);
         p.fresh_tried = Clock::now();
+        if (BrokerLink* b = open_relay_broker(p, 0, why)) {
+            p.fresh.emplace_back(b, p.fresh_tried);
+        }
     }
 }
 
