@@ -1,7 +1,7 @@
 #!/bin/bash
 # Makes the README's pictures from the real game on a virtual X server of
 # its own (no sound): the title, the computer's menu, a match under way (the
-# computer on both sides) and
+# computer on both sides), an arcade rally with its trail and count, and
 # the code of a match across the internet, which a broker (mosquitto) and
 # a STUN server (coturn's) on this machine's loopback give out. Everything
 # it starts is ended when it ends.
@@ -67,6 +67,13 @@ end_game
 run_game --computer both --level normal --seed 7
 sleep 4
 picture match
+end_game
+
+# An arcade rally at master, fast enough for its trail and long enough to
+# be counted (the same seed, the same rally).
+run_game --rules arcade --computer both --level master --seed 21
+sleep "${ARCADE_AT_S:-21}"
+"$shot" paddleball "$out/arcade.png" || { echo "Could not take the picture arcade." >&2; exit 1; }
 end_game
 
 port=$((20000 + RANDOM % 20000))
