@@ -301,6 +301,46 @@ double tone_level(const std::vector<float>& pcm, double hz, double t0, double t1
     return to > from ? goertzel(pcm, from, to - from, hz) : 0.0;
 }
 
+std::vector<HeardHit> hits_heard(const std::vector<float>& stereo, double threshold) {
+    std::vector<float> left, right, mono;
+    for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
+        left.push_back(stereo[i]);
+        right.push_back(stereo[i + 1]);
+        mono.push_back((stereo[i] + stereo[i + 1]) / 2);
+    }
+    const ToneFrequencies tones;
+    std::vector<double> onsets;
+    for (int step = 0; step < 8; ++step) {
+        for (double t :
+             tone_onsets(mono, tones.hit * std::pow(2.0, step / 12.0), threshold, 0.15)) {
+            onsets.push_back(t);
+        }
+    }
+    std::sort(onsets.begin(), onsets.end());
+    std::vector<HeardHit> out;
+    for (double t : onsets) {
+        if (!out.empty() && t - out.back().at_s < 0.1) {
+            continue; // the same hit, found at a neighbouring pitch
+        }
+        // Its pitch: where a fine sweep over the tone's first 25 ms peaks
+        // (a pure tone's peak stands where it is, however short).
+        HeardHit h{t, 0, 0};
+        double best = 0;
+        for (double hz = 950; hz <= 1550; hz += 5) {
+            const double here = tone_level(mono, hz, t - 0.005, t + 0.02);
+            if (here > best) {
+                best = here;
+                h.hz = hz;
+            }
+        }
+        const double l = tone_level(left, h.hz, t - 0.005, t + 0.02);
+        const double r = tone_level(right, h.hz, t - 0.005, t + 0.02);
+        h.left_over_right = r > 0 ? l / r : 100;
+        out.push_back(h);
+    }
+    return out;
+}
+
 std::vector<BoxRecord> boxes_shown() {
     const std::string dir = env_or_die("E2E_BOX_DIR");
     std::vector<std::string> stamps;

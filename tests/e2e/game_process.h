@@ -95,6 +95,15 @@ std::vector<double> tone_onsets(const std::vector<float>& pcm, double hz, double
 // RMS level of a tone at hz within [t0, t1).
 double tone_level(const std::vector<float>& pcm, double hz, double t0, double t1);
 
+// A hit heard in a stereo recording (left and right in turn): when, at
+// what pitch, and how much louder on the left than on the right; the
+// fixture's hit tone (1000 Hz, 50 ms) at any of the arcade's eight
+// pitches, a semitone apart.
+struct HeardHit {
+    double at_s, hz, left_over_right;
+};
+std::vector<HeardHit> hits_heard(const std::vector<float>& stereo, double threshold);
+
 // Where the fixture's white ball is: the smallest x and y of its white
 // pixels, or (-1, -1). Its corners are pink, so this is its top-left corner.
 struct Spot {

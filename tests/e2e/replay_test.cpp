@@ -326,3 +326,50 @@ TEST(Replay, FilesThatCannotBePlayedAreSaidInOneLine) {
     XClient x;
     EXPECT_TRUE(x.windows_named(GAME_TITLE, false).empty()) << "no window was opened";
 }
+
+// The pitches and sides of an arcade match's hits, as the host heard them
+// and as its recording played back sounds them: the same, hit for hit
+// (the two recordings of sound started a moment apart, so the lists are
+// matched at their best offset of a few hits).
+TEST(Replay, AnArcadeRecordingSoundsEachHitAsThePlayersHeardIt) {
+    MediaDir media;
+    put_fixture_media(media);
+    const std::string file = media.path + "/arcade.replay";
+    auto hear = [&](const std::vector<std::string>& options) {
+        GameProcess game(media.path, {}, game_with(options));
+        XClient x;
+        const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
+        EXPECT_NE(win, 0u);
+        SoundRecorder rec("", 2);
+        sleep_ms(18000);
+        const std::vector<HeardHit> hits = hits_heard(rec.stop(), 0.05);
+        kill(game.pid, SIGTERM);
+        game.wait_exit(5000);
+        return hits;
+    };
+    const std::vector<HeardHit> live = hear({"--rules", "arcade", "--computer", "both", "--level",
+                                             "master", "--seed", "21", "--record", file});
+    const std::vector<HeardHit> played = hear({"--replay", file});
+    ASSERT_GE(live.size(), 10u);
+    ASSERT_GE(played.size(), 10u);
+    auto side = [](const HeardHit& h) { return h.left_over_right > 1 ? 1 : 2; };
+    int best = 0;
+    for (int offset = -3; offset <= 3; ++offset) {
+        int same = 0;
+        for (size_t i = 0; i < live.size(); ++i) {
+            const long j = static_cast<long>(i) + offset;
+            if (j >= 0 && j < static_cast<long>(played.size())) {
+                same +=
+                    std::abs(live[i].hz - played[j].hz) <= 20 && side(live[i]) == side(played[j]);
+            }
+        }
+        best = std::max(best, same);
+    }
+    const size_t fewer = std::min(live.size(), played.size());
+    EXPECT_GE(best, static_cast<int>(fewer) - 4) << "of " << fewer << " hits";
+    double highest = 0;
+    for (const HeardHit& h : played) {
+        highest = std::max(highest, h.hz);
+    }
+    EXPECT_GE(highest, 1240) << "the played-back rally rises too";
+}

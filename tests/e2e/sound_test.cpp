@@ -445,54 +445,6 @@ TEST(Sound, UnderPipeWireBothStreamsPlayAndComeBack) {
     EXPECT_EQ(game.wait_exit(5000), 0) << game.stderr_text();
 }
 
-// A hit heard in a stereo recording: when, at what pitch, and how much
-// louder on the left than on the right.
-struct HeardHit {
-    double at_s, hz, left_over_right;
-};
-
-// The hits of the fixture's tone (1000 Hz, 50 ms) at any of the arcade's
-// eight pitches, each a semitone above the last.
-static std::vector<HeardHit> hits_heard(const std::vector<float>& stereo) {
-    std::vector<float> left, right, mono;
-    for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
-        left.push_back(stereo[i]);
-        right.push_back(stereo[i + 1]);
-        mono.push_back((stereo[i] + stereo[i + 1]) / 2);
-    }
-    const ToneFrequencies tones;
-    std::vector<double> onsets;
-    for (int step = 0; step < 8; ++step) {
-        for (double t :
-             tone_onsets(mono, tones.hit * std::pow(2.0, step / 12.0), CUE_LEVEL / 2, 0.15)) {
-            onsets.push_back(t);
-        }
-    }
-    std::sort(onsets.begin(), onsets.end());
-    std::vector<HeardHit> out;
-    for (double t : onsets) {
-        if (!out.empty() && t - out.back().at_s < 0.1) {
-            continue; // the same hit, found at a neighbouring pitch
-        }
-        // Its pitch: where a fine sweep over the tone's first 25 ms peaks
-        // (a pure tone's peak stands where it is, however short).
-        HeardHit h{t, 0, 0};
-        double best = 0;
-        for (double hz = 950; hz <= 1550; hz += 5) {
-            const double level = tone_level(mono, hz, t - 0.005, t + 0.02);
-            if (level > best) {
-                best = level;
-                h.hz = hz;
-            }
-        }
-        const double l = tone_level(left, h.hz, t - 0.005, t + 0.02);
-        const double r = tone_level(right, h.hz, t - 0.005, t + 0.02);
-        h.left_over_right = r > 0 ? l / r : 100;
-        out.push_back(h);
-    }
-    return out;
-}
-
 // By the arcade rules a rally is heard as it goes: each hit a semitone
 // higher for each step of the ball's speed, and from the side of the
 // paddle that hit; with --plain every hit is the same, from the middle,
@@ -520,7 +472,7 @@ TEST(Sound, AnArcadeRallyRisesInPitchAndComesFromEachPaddlesSide) {
         ASSERT_NE(win, 0u);
         SoundRecorder rec("", 2);
         sleep_ms(15000);
-        const std::vector<HeardHit> hits = hits_heard(rec.stop());
+        const std::vector<HeardHit> hits = hits_heard(rec.stop(), CUE_LEVEL / 2);
         ASSERT_GE(hits.size(), 8u) << "a demo at master rallies";
         double lowest = 10000, highest = 0;
         int from_left = 0, from_right = 0, centred = 0;
