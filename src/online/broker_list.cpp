@@ -8,15 +8,8 @@
 #include <cstdio>
 
 bool read_brokers(const OnlineConfig& config, std::vector<ServerPlace>& brokers, std::string& why) {
-    if (!read_server_list(config.broker, MQTT_PORT, brokers)) {
-        char line[512];
-        std::snprintf(line, sizeof line,
-                      tr("--broker to HOST[:PORT] albo kilka po przecinku, nie %s"),
-                      config.broker.c_str());
-        why = line;
-        return false;
-    }
-    return true;
+    return read_server_list(config.broker, MQTT_PORT, brokers,
+                            tr("--broker to HOST[:PORT] albo kilka po przecinku, nie %s"), why);
 }
 
 // Why one of several brokers failed, in a word or two of the line that

@@ -140,15 +140,8 @@ static bool read_servers(const OnlineConfig& config, Start& s, std::string& why)
     if (!read_brokers(config, s.brokers, why)) {
         return false;
     }
-    if (!read_server_list(config.stun, STUN_PORT, s.stun)) {
-        char line[512];
-        std::snprintf(line, sizeof line,
-                      tr("--stun to HOST[:PORT] albo kilka po przecinku, nie %s"),
-                      config.stun.c_str());
-        why = line;
-        return false;
-    }
-    return true;
+    return read_server_list(config.stun, STUN_PORT, s.stun,
+                            tr("--stun to HOST[:PORT] albo kilka po przecinku, nie %s"), why);
 }
 
 // The link of the meeting, with its path through s.broker should it need

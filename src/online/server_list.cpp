@@ -24,6 +24,19 @@ bool read_server_list(const std::string& text, int default_port, std::vector<Ser
     }
 }
 
+bool read_server_list(const std::string& text, int default_port, std::vector<ServerPlace>& out,
+                      const char* refusal, std::string& why) {
+    if (read_server_list(text, default_port, out)) {
+        return true;
+    }
+    why = refusal;
+    const size_t at = why.find("%s");
+    if (at != std::string::npos) {
+        why.replace(at, 2, text);
+    }
+    return false;
+}
+
 std::string server_name(const ServerPlace& server) {
     return server.host + ":" + std::to_string(server.port);
 }

@@ -17,6 +17,10 @@ struct ServerPlace {
 // entry among them).
 inline constexpr size_t SERVER_LIST_MAX = 4;
 bool read_server_list(const std::string& text, int default_port, std::vector<ServerPlace>& out);
+// The same, and when it is refused the line that says so in `why`: the
+// `refusal` format with the text written in place of its %s.
+bool read_server_list(const std::string& text, int default_port, std::vector<ServerPlace>& out,
+                      const char* refusal, std::string& why);
 
 // HOST:PORT, as the terminal and the windows name a server.
 std::string server_name(const ServerPlace& server);

@@ -341,6 +341,23 @@ std::vector<HeardHit> hits_heard(const std::vector<float>& stereo, double thresh
     return out;
 }
 
+std::vector<std::string> arcade_demo(bool plain, const std::vector<std::string>& more) {
+    std::vector<std::string> command = {env_or_die("E2E_GAME"),
+                                        "--rules",
+                                        "arcade",
+                                        "--computer",
+                                        "both",
+                                        "--level",
+                                        "master",
+                                        "--seed",
+                                        "21"};
+    if (plain) {
+        command.push_back("--plain");
+    }
+    command.insert(command.end(), more.begin(), more.end());
+    return command;
+}
+
 std::vector<BoxRecord> boxes_shown() {
     const std::string dir = env_or_die("E2E_BOX_DIR");
     std::vector<std::string> stamps;

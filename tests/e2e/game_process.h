@@ -104,6 +104,10 @@ struct HeardHit {
 };
 std::vector<HeardHit> hits_heard(const std::vector<float>& stereo, double threshold);
 
+// The game's command of an arcade demo at master, the same rallies every
+// time (seed 21), with --plain when asked and the options after.
+std::vector<std::string> arcade_demo(bool plain, const std::vector<std::string>& more = {});
+
 // Where the fixture's white ball is: the smallest x and y of its white
 // pixels, or (-1, -1). Its corners are pink, so this is its top-left corner.
 struct Spot {

@@ -356,20 +356,7 @@ TEST(Look, AFastArcadeBallLeavesATrailOnScreenAndAPlainOneNone) {
         SCOPED_TRACE(plain ? "--plain" : "with the show");
         MediaDir media;
         put_fixture_media(media);
-        std::vector<std::string> options = {env_or_die("E2E_GAME"),
-                                            "--rules",
-                                            "arcade",
-                                            "--computer",
-                                            "both",
-                                            "--level",
-                                            "master",
-                                            "--seed",
-                                            "21",
-                                            "--scale",
-                                            "2"};
-        if (plain) {
-            options.push_back("--plain");
-        }
+        const std::vector<std::string> options = arcade_demo(plain, {"--scale", "2"});
         OwnXServer server("1600x1200x24"); // room for the 1280x960 window
         GameProcess game(media.path, {{"DISPLAY", server.display}}, options);
         XClient x(server.display);

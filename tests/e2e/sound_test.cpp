@@ -454,18 +454,7 @@ TEST(Sound, AnArcadeRallyRisesInPitchAndComesFromEachPaddlesSide) {
         SCOPED_TRACE(plain ? "--plain" : "with the show");
         MediaDir media;
         put_fixture_media(media);
-        std::vector<std::string> options = {env_or_die("E2E_GAME"),
-                                            "--rules",
-                                            "arcade",
-                                            "--computer",
-                                            "both",
-                                            "--level",
-                                            "master",
-                                            "--seed",
-                                            "21"};
-        if (plain) {
-            options.push_back("--plain");
-        }
+        const std::vector<std::string> options = arcade_demo(plain);
         GameProcess game(media.path, {}, options);
         XClient x;
         const Window win = x.wait_for_game_window(GAME_TITLE, 10000);
