@@ -222,6 +222,9 @@ static long figure(const Machine& m, const std::string& name) {
 }
 
 static bool quiet_band(const Image& picture) {
+    if (picture.w <= 5 || picture.h <= 240) {
+        return false; // no window to look at
+    }
     const Rgb band = picture.at(5, 240);
     return band.r > 240 && band.g > 240 && band.b > 120 && band.b < 200;
 }
@@ -1372,8 +1375,12 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
             const Clock::time_point from = Clock::now();
             for (;;) {
                 const double s = std::chrono::duration<double>(Clock::now() - from).count();
-                if (!quiet_band(host.x_client().capture(host_window)) &&
-                    !quiet_band(joiner.x_client().capture(joiner_window))) {
+                const Image h = host.x_client().capture(host_window);
+                const Image j = joiner.x_client().capture(joiner_window);
+                if (h.w == 0 || j.w == 0) {
+                    return -1.0; // a window gone: the match ended
+                }
+                if (!quiet_band(h) && !quiet_band(j)) {
                     return s;
                 }
                 if (s > most) {

@@ -100,14 +100,32 @@ bool XClient::only_message_boxes(const std::string& name) {
     return true;
 }
 
+// A window that went (a match ended while a test looked at it) is an
+// error of the X server's, which by default ends the test program: here it
+// is only noted, and the picture is empty.
+static bool x_error_seen = false;
+static int note_x_error(Display*, XErrorEvent*) {
+    x_error_seen = true;
+    return 0;
+}
+
 Image XClient::capture(Window w) {
-    XWindowAttributes attr;
-    XGetWindowAttributes(dpy, w, &attr);
-    XImage* xi = XGetImage(dpy, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
-    Image img = make_image(attr.width, attr.height, Rgb{0, 0, 0});
-    if (!xi) {
-        return img;
+    XSync(dpy, False);
+    x_error_seen = false;
+    int (*was)(Display*, XErrorEvent*) = XSetErrorHandler(note_x_error);
+    XWindowAttributes attr{};
+    const bool known = XGetWindowAttributes(dpy, w, &attr) != 0;
+    XImage* xi =
+        known ? XGetImage(dpy, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap) : nullptr;
+    XSync(dpy, False);
+    XSetErrorHandler(was);
+    if (x_error_seen || !xi) {
+        if (xi) {
+            XDestroyImage(xi);
+        }
+        return make_image(0, 0, Rgb{0, 0, 0});
     }
+    Image img = make_image(attr.width, attr.height, Rgb{0, 0, 0});
     for (int y = 0; y < attr.height; ++y) {
         for (int x = 0; x < attr.width; ++x) {
             const unsigned long p = XGetPixel(xi, x, y);
