@@ -36,13 +36,12 @@ void init_match(MatchState& state, Rules rules) {
 // The ball left the field: it stops at the serve place of the player who
 // missed, both paddles go back to the start, and the scorer gains a point
 // unless the new holder already had the ball (which play never produces).
-static void give_point(MatchState& state, const GameAssets& assets, TickEvents* silent, int serve_x,
-                       bool& new_holder_serving, Paddle& scorer) {
-    // By the arcade rules the cue comes from the side that missed: the
-    // side the new holder, the serve's place, stands on.
+static void give_point(MatchState& state, const GameAssets& assets, TickEvents* silent, int missed,
+                       int serve_x, bool& new_holder_serving, Paddle& scorer) {
+    // By the arcade rules the cue comes from the side that missed.
     CueVoice voice;
     if (state.rules == Rules::arcade) {
-        voice.side = &scorer == &state.p1 ? 2 : 1;
+        voice.side = missed;
     }
     if (silent) {
         ++silent->points;
@@ -134,10 +133,10 @@ static const int SHOWN_FROM_RETURNS = 4;
 static const int RALLY_LINGER_TICKS = 100;
 static const int FLASH_TICKS = 30;
 
-static void show_tick(MatchShow& show, int rally, bool point, int missed_side) {
-    if (point) {
+static void show_tick(MatchShow& show, int rally, int missed) {
+    if (missed != 0) {
         show.flash = FLASH_TICKS;
-        show.missed = static_cast<uint8_t>(missed_side);
+        show.missed = static_cast<uint8_t>(missed);
         if (show.rally > 0) {
             show.linger = RALLY_LINGER_TICKS;
         }
@@ -188,17 +187,19 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
     const KeyBinding& keys1 = input.keys1 ? *input.keys1 : USUAL_KEYS[0];
     const KeyBinding& keys2 = input.keys2 ? *input.keys2 : USUAL_KEYS[1];
 
-    const int scores_before = state.p1.score + state.p2.score;
-
     // 1. Ball movement.
     state.ball.x += state.ball.dx;
     state.ball.y += state.ball.dy;
 
-    // 2. Ball out of the field; its y is left to the holder below.
+    // 2. Ball out of the field; its y is left to the holder below. The side
+    // that missed: 1 the left, 2 the right, 0 none.
+    int missed = 0;
     if (state.ball.x > OUT_RIGHT_X) {
-        give_point(state, assets, input.silent, P2_SERVE_X, state.p2_serving, state.p1);
+        missed = 2;
+        give_point(state, assets, input.silent, missed, P2_SERVE_X, state.p2_serving, state.p1);
     } else if (state.ball.x <= OUT_LEFT_X) {
-        give_point(state, assets, input.silent, P1_SERVE_X, state.p1_serving, state.p2);
+        missed = 1;
+        give_point(state, assets, input.silent, missed, P1_SERVE_X, state.p1_serving, state.p2);
     }
 
     // 3-4. Held ball and serves: each serve sends the ball toward the
@@ -228,8 +229,7 @@ int play_tick(MatchState& state, const GameAssets& assets, const TickInput& inpu
                       false);
 
     if (state.rules == Rules::arcade) {
-        show_tick(state.show, state.rally, scores_before != state.p1.score + state.p2.score,
-                  state.ball.x > OUT_RIGHT_X / 2 ? 2 : 1);
+        show_tick(state.show, state.rally, missed);
     }
 
     // 8. End of the match, after the whole tick has run.
