@@ -341,6 +341,23 @@ std::vector<HeardHit> hits_heard(const std::vector<float>& stereo, double thresh
     return out;
 }
 
+int hits_in_common(const std::vector<HeardHit>& a, const std::vector<HeardHit>& b, int lowest,
+                   int highest) {
+    auto left = [](const HeardHit& h) { return h.left_over_right > 1; };
+    int best = 0;
+    for (int offset = lowest; offset <= highest; ++offset) {
+        int same = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const long j = static_cast<long>(i) + offset;
+            if (j >= 0 && j < static_cast<long>(b.size())) {
+                same += std::abs(a[i].hz - b[j].hz) <= 20 && left(a[i]) == left(b[j]);
+            }
+        }
+        best = std::max(best, same);
+    }
+    return best;
+}
+
 std::vector<std::string> arcade_demo(bool plain, const std::vector<std::string>& more) {
     std::vector<std::string> command = {env_or_die("E2E_GAME"),
                                         "--rules",

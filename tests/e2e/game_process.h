@@ -103,6 +103,11 @@ struct HeardHit {
     double at_s, hz, left_over_right;
 };
 std::vector<HeardHit> hits_heard(const std::vector<float>& stereo, double threshold);
+// How many hits of `a` are heard in `b` at the same pitch (within 20 Hz)
+// and from the same side, at the offset of `b` against `a`, from `lowest`
+// to `highest` hits, where most are: two recordings started apart.
+int hits_in_common(const std::vector<HeardHit>& a, const std::vector<HeardHit>& b, int lowest,
+                   int highest);
 
 // The game's command of an arcade demo at master, the same rallies every
 // time (seed 21), with --plain when asked and the options after.

@@ -1214,6 +1214,36 @@ TEST(Watch, FourWatchersAndThePlayersMatchGoesOnAsIfNobodyWatched) {
         << dropped << stopped.stderr_text();
 }
 
+// A watcher of an arcade match hears each hit as the host hears it: the
+// same pitch and the same side, hit for hit, though the rules run silently
+// on its side and it plays the stream a few seconds behind. Each machine
+// has a sound server of its own, so each recording holds one game's cues.
+TEST(Watch, AWatcherHearsEachArcadeHitAsTheHostDoes) {
+    Pair pair({0, 0, 0, 0}, 21,
+              {"--rules", "arcade", "--computer", "left", "--level", "master", "--seed", "21"},
+              {"--rules", "arcade", "--computer", "right", "--level", "master", "--seed", "22"});
+    Machine watcher;
+    watcher.start({"--watch", "127.0.0.1", "--port", std::to_string(pair.host_port)});
+    ASSERT_NE(watcher.window(10000), 0u) << watcher.stderr_text();
+    SoundRecorder at_host(pair.host.sound.address, 2);
+    SoundRecorder seen(watcher.sound.address, 2);
+    sleep_ms(12000);
+    const std::vector<HeardHit> host_hits = hits_heard(at_host.stop(), 0.05);
+    // The watcher hears the host's last hit some seconds later.
+    sleep_ms(7000);
+    const std::vector<HeardHit> watcher_hits = hits_heard(seen.stop(), 0.05);
+    ASSERT_GE(host_hits.size(), 10u) << pair.host.stderr_text();
+    const int same =
+        hits_in_common(host_hits, watcher_hits, 0, static_cast<int>(watcher_hits.size()));
+    EXPECT_GE(same, static_cast<int>(host_hits.size()) - 3)
+        << "of " << host_hits.size() << " hits, the watcher heard " << watcher_hits.size();
+    double highest = 0;
+    for (const HeardHit& h : host_hits) {
+        highest = std::max(highest, h.hz);
+    }
+    EXPECT_GE(highest, 1120) << "the rally rose in pitch while it was heard";
+}
+
 // A host of the test's own that feeds one watcher these messages, each a
 // flag (1: a whole piece), an offset and its bytes, as the game's host does.
 struct FakeHost {

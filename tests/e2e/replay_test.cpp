@@ -352,19 +352,7 @@ TEST(Replay, AnArcadeRecordingSoundsEachHitAsThePlayersHeardIt) {
     const std::vector<HeardHit> played = hear({"--replay", file});
     ASSERT_GE(live.size(), 10u);
     ASSERT_GE(played.size(), 10u);
-    auto side = [](const HeardHit& h) { return h.left_over_right > 1 ? 1 : 2; };
-    int best = 0;
-    for (int offset = -3; offset <= 3; ++offset) {
-        int same = 0;
-        for (size_t i = 0; i < live.size(); ++i) {
-            const long j = static_cast<long>(i) + offset;
-            if (j >= 0 && j < static_cast<long>(played.size())) {
-                same +=
-                    std::abs(live[i].hz - played[j].hz) <= 20 && side(live[i]) == side(played[j]);
-            }
-        }
-        best = std::max(best, same);
-    }
+    const int best = hits_in_common(live, played, -3, 3);
     const size_t fewer = std::min(live.size(), played.size());
     EXPECT_GE(best, static_cast<int>(fewer) - 4) << "of " << fewer << " hits";
     double highest = 0;
