@@ -8,6 +8,8 @@
 // the one started with --fullscreen, the picture enlarged and centred in it.
 // With WATCH_DISPLAY, the keys go to the game on this display and the
 // paddle is watched in the game on that one: a network game's other side.
+// With PROBE_SAMPLES set, every press's time is added to that file, a line
+// each, so that runs taken in turns can be pooled.
 #include "xclient.h"
 
 #include <X11/Xlib.h>
@@ -131,6 +133,14 @@ int main(int argc, char** argv) {
     if (ms.empty()) {
         std::fprintf(stderr, "latency_probe: the paddle never moved\n");
         return 1;
+    }
+    if (const char* samples = std::getenv("PROBE_SAMPLES")) {
+        if (FILE* f = std::fopen(samples, "a")) {
+            for (double m : ms) {
+                std::fprintf(f, "%.3f\n", m);
+            }
+            std::fclose(f);
+        }
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {

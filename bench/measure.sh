@@ -69,6 +69,8 @@ memcpy_ns=$(gb BM_memcpy_frame_bytes)
 ticks_us=$(gb BM_catch_up_10000_ticks)
 frame2_ns=$(gb BM_draw_frame_scaled/2)
 frame3_ns=$(gb BM_draw_frame_scaled/3)
+arcade_show_ns=$(gb BM_draw_frame_arcade/1)
+arcade_plain_ns=$(gb BM_draw_frame_arcade/0)
 decide_ns=$(gb BM_computer_decide)
 decide_arcade_ns=$(gb BM_computer_decide_arcade)
 decide_placing_ns=$(gb BM_computer_decide_arcade_placing)
@@ -153,6 +155,42 @@ read -r key2_med key2_p99 key2_max key2_n < <(with_game "$bench/latency_probe" p
 game_args=(--scale 3)
 read -r key3_med key3_p99 key3_max key3_n < <(with_game "$bench/latency_probe" paddleball "$presses" 3)
 game_args=()
+
+echo "measuring: key press to screen in an arcade match, its show against --plain, in turns" >&2
+# The person at the keys plays player 1 against the computer at master; the
+# same match with the show and without it, taken in turns so that whatever
+# else the machine does falls on both alike, and the presses pooled.
+arcade_rounds=4 arcade_presses=100
+[ "$mode" = smoke ] && arcade_rounds=1 arcade_presses=10
+for s in 1 3; do
+    for v in show plain; do : >"$E2E_WORK/arcade_${v}_$s.txt"; done
+done
+for round in $(seq $arcade_rounds); do
+    order="show plain"
+    [ $((round % 2)) = 0 ] && order="plain show"
+    for s in 1 3; do
+        for v in $order; do
+            game_args=(--rules arcade --computer right --level master --seed "$round" --scale "$s")
+            [ "$v" = plain ] && game_args+=(--plain)
+            PROBE_SAMPLES="$E2E_WORK/arcade_${v}_$s.txt" with_game "$bench/latency_probe" \
+                paddleball "$arcade_presses" "$s" >/dev/null
+        done
+    done
+done
+game_args=()
+# median p99 max presses of one file of samples, as latency_probe prints them.
+pooled() {
+    sort -n "$1" | awk '{a[NR] = $1} END {
+        if (NR == 0) { print "? ? ? 0"; exit }
+        i = int(0.99 * NR) + 1; if (i > NR) i = NR
+        printf "%.2f %.2f %.2f %d\n", a[int((NR + 1) / 2)], a[i], a[NR], NR }'
+}
+read -r ashow1_med ashow1_p99 ashow1_max ashow1_n < <(pooled "$E2E_WORK/arcade_show_1.txt")
+read -r aplain1_med aplain1_p99 aplain1_max aplain1_n < <(pooled "$E2E_WORK/arcade_plain_1.txt")
+read -r ashow3_med ashow3_p99 ashow3_max ashow3_n < <(pooled "$E2E_WORK/arcade_show_3.txt")
+read -r aplain3_med aplain3_p99 aplain3_max aplain3_n < <(pooled "$E2E_WORK/arcade_plain_3.txt")
+# The show's cost against the same match without it: a difference in ms.
+diff_ms() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "?" || b == "?") print "?"; else printf "%+.2f", a - b }'; }
 
 echo "measuring: key press to screen with --fullscreen on a 1920x1080 screen" >&2
 # A second X server of that size, for this one measurement.
@@ -402,6 +440,8 @@ table=$(cat <<TABLE
 | key press to screen, max (ms) | ${key_max:-?} | | | |
 | key press to screen at --scale 2, median / p99 / max (ms, ${key2_n:-0} presses) | ${key2_med:-?} / ${key2_p99:-?} / ${key2_max:-?} | 10 (one tick) | $(ratio "${key2_p99:-0}" 10) | p99 at most 11 ms |
 | key press to screen at --scale 3, median / p99 / max (ms, ${key3_n:-0} presses) | ${key3_med:-?} / ${key3_p99:-?} / ${key3_max:-?} | 10 (one tick) | $(ratio "${key3_p99:-0}" 10) | p99 at most 11 ms |
+| key press to screen in an arcade match with its show, against \`--plain\` in turns, 1x: median / p99 / max (ms, ${ashow1_n:-0} and ${aplain1_n:-0} presses) | ${ashow1_med:-?} / ${ashow1_p99:-?} / ${ashow1_max:-?} | ${aplain1_med:-?} / ${aplain1_p99:-?} / ${aplain1_max:-?} | $(diff_ms "${ashow1_med:-?}" "${aplain1_med:-?}") / $(diff_ms "${ashow1_p99:-?}" "${aplain1_p99:-?}") ms | median within 0.3 ms, p99 within 1 ms |
+| the same at --scale 3 (ms, ${ashow3_n:-0} and ${aplain3_n:-0} presses) | ${ashow3_med:-?} / ${ashow3_p99:-?} / ${ashow3_max:-?} | ${aplain3_med:-?} / ${aplain3_p99:-?} / ${aplain3_max:-?} | $(diff_ms "${ashow3_med:-?}" "${aplain3_med:-?}") / $(diff_ms "${ashow3_p99:-?}" "${aplain3_p99:-?}") ms | median within 0.3 ms, p99 within 1 ms |
 | key press to screen with --fullscreen on 1920x1080 (the picture at 2x), median / p99 / max (ms, ${keyf_n:-0} presses) | ${keyf_med:-?} / ${keyf_p99:-?} / ${keyf_max:-?} | 10 (one tick) | $(ratio "${keyf_p99:-0}" 10) | p99 at most 11 ms |
 | start-up, exec to first frame (ms) | $game_start | $min_start (minimal program) | $(ratio "$game_start" "$min_start") | at most 1.25 x |
 | the title (\`--menu\`): exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.15 x |
@@ -415,6 +455,7 @@ table=$(cat <<TABLE
 | the controller support, no controller (ms; SDL's subsystem started and read once in a fresh process, which the game does after its first frame) | $controllers_ms | 5 | $(ratio "$controllers_ms" 5) | at most 5 ms |
 | draw_frame into memory (µs) | $(awk -v n="$frame_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$memcpy_ns" 'BEGIN{printf "%.1f", n/1000}') (memcpy of the same bytes) | $(ratio "$frame_ns" "$memcpy_ns") | at most 3 x |
 | draw_frame with the copy at --scale 2 / 3 (µs) | $(awk -v a="$frame2_ns" -v b="$frame3_ns" 'BEGIN{printf "%.1f / %.1f", a/1000, b/1000}') | | | (reported) |
+| draw_frame of an arcade rally at the ceiling's speed with its trail, count and flash (µs) | $(awk -v n="$arcade_show_ns" 'BEGIN{printf "%.1f", n/1000}') | $(awk -v n="$arcade_plain_ns" 'BEGIN{printf "%.1f", n/1000}') (the same frame, the show off) | $(ratio "$arcade_show_ns" "$arcade_plain_ns") | at most 1.2 x |
 | the computer's decision, with a fresh prediction (ns) | $decide_ns | 1000 | $(ratio "$decide_ns" 1000) | at most 1 µs |
 | the same by the arcade rules, the longest flight (ns) | $decide_arcade_ns | 1000 | $(ratio "$decide_arcade_ns" 1000) | at most 1 µs |
 | the same, its return placed in the same decision: eight returns weighed (ns) | $decide_placing_ns | 1000 | $(ratio "$decide_placing_ns" 1000) | under 1 µs |
