@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -172,6 +173,106 @@ TEST(OnlineMessage, ChangedStaleAndCutMessagesAreDropped) {
         EXPECT_EQ(open_online(keys, r.bytes.data(), r.bytes.size(), now_ms(), seen, out), r.result)
             << r.what;
     }
+}
+
+static Candidate v6_candidate(const char* text, uint16_t port) {
+    Candidate c;
+    c.v6 = true;
+    EXPECT_EQ(inet_pton(AF_INET6, text, c.ip6), 1);
+    c.port = port;
+    return c;
+}
+
+// The plain bytes inside a sealed meeting message.
+static std::vector<uint8_t> plain_of(const CodeKeys& keys, const std::vector<uint8_t>& sealed) {
+    static const uint8_t magic[4] = {'P', 'B', 'O', '1'};
+    SeenNonces seen;
+    std::vector<uint8_t> plain;
+    EXPECT_EQ(open_bytes(keys, magic, sealed.data(), sealed.size(), MAX_SEALED_BYTES, seen, plain),
+              OpenResult::ok);
+    return plain;
+}
+
+// IPv6 places follow the IPv4 ones for a game that speaks the meeting's
+// protocol 2: one of protocol 1 is told its IPv4 places alone, in exactly
+// the bytes a game of before demands (and reads nothing after them), and a
+// message whose IPv6 part does not add up is dropped.
+TEST(OnlineMessage, IPv6PlacesFollowTheIPv4OnesForAGameThatKnowsThem) {
+    CodeKeys keys;
+    ASSERT_TRUE(derive_code_keys("K7QM-2XRP-H4", keys));
+    OnlineMessage now = a_join();
+    now.protocol = MEETING_PROTOCOL;
+    now.candidates.push_back(v6_candidate("fd00:1::2", 40002));
+    now.candidates.push_back(v6_candidate("2001:db8::7", 40003));
+    OnlineMessage before = now;
+    before.protocol = 1;
+    const size_t fixed = 1 + 8 + 8 + 8 + 1 + 2 + 1;
+    SeenNonces seen;
+    OnlineMessage out;
+    const std::vector<uint8_t> sealed = seal_online(keys, now);
+    ASSERT_EQ(open_online(keys, sealed.data(), sealed.size(), now_ms(), seen, out), OpenResult::ok);
+    EXPECT_TRUE(out.candidates == now.candidates);
+    EXPECT_EQ(plain_of(keys, sealed).size(), fixed + 2 * 6 + 1 + 2 * 18);
+    const std::vector<uint8_t> old = seal_online(keys, before);
+    ASSERT_EQ(open_online(keys, old.data(), old.size(), now_ms(), seen, out), OpenResult::ok);
+    EXPECT_TRUE(out.candidates == a_join().candidates);
+    EXPECT_EQ(plain_of(keys, old).size(), fixed + 2 * 6);
+    // Protocol 2 with no IPv6 place: the layout of before, to the byte.
+    OnlineMessage v4_only = a_join();
+    v4_only.protocol = MEETING_PROTOCOL;
+    EXPECT_EQ(plain_of(keys, seal_online(keys, v4_only)).size(), fixed + 2 * 6);
+
+    const std::vector<uint8_t> good = plain_of(keys, sealed);
+    const size_t count_at = fixed + 2 * 6;
+    std::vector<uint8_t> too_many = good;
+    too_many[count_at] = MAX_IPV6_CANDIDATES + 1;
+    too_many.resize(count_at + 1 + (MAX_IPV6_CANDIDATES + 1) * 18);
+    std::vector<uint8_t> short_place = good;
+    short_place.pop_back();
+    std::vector<uint8_t> none_counted = good;
+    none_counted.resize(count_at + 1);
+    none_counted[count_at] = 0;
+    std::vector<uint8_t> after_protocol_1 = good;
+    after_protocol_1[26] = 0;
+    after_protocol_1[27] = 1;
+    std::vector<uint8_t> one_more_byte = good;
+    one_more_byte.push_back(0);
+    static const uint8_t magic[4] = {'P', 'B', 'O', '1'};
+    const SealedRow rows[] = {
+        {"more IPv6 places than there may be", seal_bytes(keys, magic, too_many),
+         OpenResult::malformed},
+        {"an IPv6 place cut short", seal_bytes(keys, magic, short_place), OpenResult::malformed},
+        {"an IPv6 part of no places", seal_bytes(keys, magic, none_counted), OpenResult::malformed},
+        {"an IPv6 part after protocol 1", seal_bytes(keys, magic, after_protocol_1),
+         OpenResult::malformed},
+        {"a byte after the IPv6 places", seal_bytes(keys, magic, one_more_byte),
+         OpenResult::malformed},
+    };
+    for (const SealedRow& r : rows) {
+        SeenNonces fresh;
+        EXPECT_EQ(open_online(keys, r.bytes.data(), r.bytes.size(), now_ms(), fresh, out), r.result)
+            << r.what;
+    }
+
+    // Places no other home can reach are left out of what is read: the
+    // unspecified address, loopback, a link's own, multicast, IPv4 written
+    // as IPv6, a port of 0.
+    OnlineMessage odd = a_join();
+    odd.protocol = MEETING_PROTOCOL;
+    odd.candidates = {v6_candidate("::", 40000), v6_candidate("::1", 40000),
+                      v6_candidate("fe80::1", 40000), v6_candidate("ff02::1", 40000)};
+    OnlineMessage more_odd = odd;
+    more_odd.candidates = {v6_candidate("::ffff:192.0.2.7", 40000), v6_candidate("fd00::2", 0),
+                           v6_candidate("fd00::2", 40004)};
+    const std::vector<uint8_t> odd_sealed = seal_online(keys, odd);
+    ASSERT_EQ(open_online(keys, odd_sealed.data(), odd_sealed.size(), now_ms(), seen, out),
+              OpenResult::ok);
+    EXPECT_TRUE(out.candidates.empty());
+    const std::vector<uint8_t> more_sealed = seal_online(keys, more_odd);
+    ASSERT_EQ(open_online(keys, more_sealed.data(), more_sealed.size(), now_ms(), seen, out),
+              OpenResult::ok);
+    ASSERT_EQ(out.candidates.size(), 1u);
+    EXPECT_EQ(place_text(out.candidates[0]), "[fd00::2]:40004");
 }
 
 // The relay's own key and topics come from the code's key: another code

@@ -34,7 +34,10 @@ static void finish_record(NetRun& run) {
 }
 
 // Every end: the recording finished, the figures written, the other told.
+// The ticks confirmed since the last look go to the recording and the
+// stream first, so that the end's state is the state after their last tick.
 static void finish_run(NetRun& run) {
+    record_confirmed(run);
     finish_record(run);
     end_stream(run, 0);
     set_corner_text(nullptr);

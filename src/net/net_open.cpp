@@ -5,6 +5,7 @@
 
 #include "assets.h"
 #include "home_games.h"
+#include "host_port.h"
 #include "quit.h"
 #include "translation.h"
 
@@ -53,17 +54,20 @@ void end_link(NetLink* link, EndReason reason, int linger_ms) {
     close_link(link, reason, linger_ms);
 }
 
-// A joining game's host: an IPv4 address as it is; else a game of that
-// name found on the home network (its address and port), else the name
-// for the resolver. True when it was found at home.
-static bool is_ipv4(const std::string& host) {
-    in_addr ignored{};
-    return inet_pton(AF_INET, host.c_str(), &ignored) == 1;
+// A joining game's host: an address (IPv4, or IPv6 as "[2001:db8::7]:PORT"
+// or bare) as it is; else a game of that name found on the home network
+// (its address and port), else the name for the resolver. True when it was
+// found at home.
+static bool is_address(const std::string& host) {
+    in6_addr ignored{};
+    return inet_pton(AF_INET, host.c_str(), &ignored) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &ignored) == 1;
 }
 
 static bool find_host(std::string& host, int& port) {
+    read_bracketed_place(host, host, port);
     HomeGame game;
-    if (is_ipv4(host) || !find_home_game(host, HOME_LOOK_MS, game)) {
+    if (is_address(host) || !find_home_game(host, HOME_LOOK_MS, game)) {
         return false;
     }
     host = game.address;
@@ -227,7 +231,7 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
     const bool at_home = find_host(address, port);
     NetLink* link = open_join(address.c_str(), port, why);
     if (!link) {
-        if (!at_home && !is_ipv4(host)) {
+        if (!at_home && !is_address(address)) {
             why += tr(" ani gry o tej nazwie w sieci domowej (paddleball --list-games)");
         }
         tell(why);

@@ -118,14 +118,6 @@ static bool passed(Clock::time_point since, int ms) {
     return Clock::now() - since > std::chrono::milliseconds(ms);
 }
 
-static bool same(const LinkAddress& a, const LinkAddress& b) {
-    return a.ip == b.ip && a.port == b.port;
-}
-
-static std::string address_text(const LinkAddress& a) {
-    return candidate_text(Candidate{a.ip, a.port});
-}
-
 std::shared_ptr<MatchPath> new_match_path(const CodeKeys& keys, bool hosting, RelayChoice choice,
                                           const std::string& broker_host, int broker_port) {
     auto p = std::make_shared<MatchPath>();
@@ -143,7 +135,7 @@ std::shared_ptr<MatchPath> new_match_path(const CodeKeys& keys, bool hosting, Re
 
 static void remember_place(MatchPath& p, const LinkAddress& a) {
     for (const LinkAddress& t : p.theirs) {
-        if (same(t, a)) {
+        if (same_place(t, a)) {
             return;
         }
     }
@@ -154,7 +146,7 @@ static void remember_place(MatchPath& p, const LinkAddress& a) {
 
 static bool is_theirs(const MatchPath& p, const LinkAddress& a) {
     return std::any_of(p.theirs.begin(), p.theirs.end(),
-                       [&](const LinkAddress& t) { return same(t, a); });
+                       [&](const LinkAddress& t) { return same_place(t, a); });
 }
 
 static bool is_probe(const MatchPath& p, const uint8_t magic[4], const uint8_t* data, size_t size) {
@@ -169,7 +161,7 @@ static std::vector<uint8_t> probe_bytes(const MatchPath& p, const uint8_t magic[
 }
 
 static bool relayed_now(const MatchPath& p) {
-    return p.shim && p.link && same(peer_address(p.link), shim_address(p.shim));
+    return p.shim && p.link && same_place(peer_address(p.link), shim_address(p.shim));
 }
 
 SortDatagram path_sorter(const std::shared_ptr<MatchPath>& path) {
@@ -191,12 +183,12 @@ SortDatagram path_sorter(const std::shared_ptr<MatchPath>& path) {
         if (is_stun_datagram(data, size)) {
             return DatagramSort::keep;
         }
-        if (p.shim && same(from, shim_address(p.shim))) {
+        if (p.shim && same_place(from, shim_address(p.shim))) {
             p.relayed_heard = Clock::now();
             return DatagramSort::from_peer;
         }
         if (is_theirs(p, from)) {
-            if (same(from, p.direct_to)) {
+            if (same_place(from, p.direct_to)) {
                 p.direct_heard = Clock::now();
             }
             return DatagramSort::from_peer;
@@ -209,7 +201,7 @@ void path_meets(MatchPath& p, uint64_t me, uint64_t them, const std::vector<Cand
     p.me = me;
     p.them = them;
     for (const Candidate& c : theirs) {
-        remember_place(p, LinkAddress{c.ip, c.port});
+        remember_place(p, c);
     }
 }
 
@@ -392,7 +384,7 @@ static void move_direct(MatchPath& p, const LinkAddress& to) {
     p.direct_to = to;
     p.direct_since = p.direct_heard = Clock::now();
     p.moves.push_back("direct");
-    say_line(tr("droga bezpośrednia do drugiego gracza otwarta (") + address_text(to) +
+    say_line(tr("droga bezpośrednia do drugiego gracza otwarta (") + place_text(to) +
              tr("): mecz idzie nią, pośrednik już go nie niesie"));
 }
 

@@ -62,7 +62,10 @@ static uint64_t draw_id() {
 }
 
 // Where this side can be reached: its public address as STUN saw it, and
-// each of its own on the link's port (the one that wins on one network).
+// each of its own on the link's port (the one that wins on one network);
+// then its IPv6 addresses beyond its links, on the IPv6 socket's port,
+// which need no STUN: IPv6 has no NAT in the way, only firewalls that open
+// to a place once a datagram has gone out to it.
 static std::vector<Candidate> own_candidates(NetLink* link, const LinkAddress& seen) {
     std::vector<Candidate> out;
     const uint16_t port = static_cast<uint16_t>(link_port(link));
@@ -85,15 +88,29 @@ static std::vector<Candidate> own_candidates(NetLink* link, const LinkAddress& s
             }
         }
     }
+    if (link_ipv6_port(link) != 0) {
+        for (const LinkAddress& a : machine_ipv6_places(link_ipv6_port(link))) {
+            if (out.size() < MAX_CANDIDATES + MAX_IPV6_CANDIDATES) {
+                out.push_back(a);
+            }
+        }
+    }
     return out;
 }
 
-static std::vector<LinkAddress> link_addresses(const std::vector<Candidate>& cs) {
-    std::vector<LinkAddress> out;
+// What a side of before (protocol 1) is told: the IPv4 places alone.
+static std::vector<Candidate> for_protocol(const std::vector<Candidate>& cs, uint16_t protocol) {
+    std::vector<Candidate> out;
     for (const Candidate& c : cs) {
-        out.push_back(LinkAddress{c.ip, c.port});
+        if (!c.v6 || protocol >= 2) {
+            out.push_back(c);
+        }
     }
     return out;
+}
+
+static bool any_ipv6(const std::vector<Candidate>& cs) {
+    return std::any_of(cs.begin(), cs.end(), [](const Candidate& c) { return c.v6; });
 }
 
 static OnlineMessage message(OnlineKind kind, uint64_t me) {
@@ -101,7 +118,7 @@ static OnlineMessage message(OnlineKind kind, uint64_t me) {
     m.kind = kind;
     m.time_ms = wall_ms();
     m.sender = me;
-    m.protocol = NET_PROTOCOL;
+    m.protocol = MEETING_PROTOCOL;
     return m;
 }
 
@@ -177,7 +194,7 @@ static bool open_meeting_link(const OnlineConfig& config, bool hosting, NetLink*
 // shim hands its datagrams to ENet from loopback.
 static std::vector<LinkAddress> joiner_places(const std::vector<Candidate>& theirs,
                                               const MatchPath& path) {
-    std::vector<LinkAddress> out = link_addresses(theirs);
+    std::vector<LinkAddress> out = theirs;
     const LinkAddress shim = path_relay_address(path);
     if (shim.ip != 0) {
         out.push_back(LinkAddress{INADDR_LOOPBACK, shim.port});
@@ -198,6 +215,7 @@ struct OnlineHost {
     std::vector<Candidate> mine;
     bool accepted = false, playing = false;
     uint64_t joiner = 0;
+    uint16_t joiner_protocol = 1;
     std::vector<Candidate> theirs;
     Clock::time_point accepted_at{}, last_offer{};
 };
@@ -205,7 +223,8 @@ struct OnlineHost {
 static void publish_offer(OnlineHost* h) {
     OnlineMessage m = message(OnlineKind::offer, h->me);
     m.playing = h->playing || h->accepted;
-    m.candidates = h->mine;
+    // Retained, for any game to read: as a game of before reads it.
+    m.candidates = for_protocol(h->mine, 1);
     broker_publish(h->broker, h->topics.host, seal_online(h->keys, m), true);
     h->last_offer = Clock::now();
 }
@@ -274,6 +293,7 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
         if (!h->accepted) {
             h->accepted = true;
             h->joiner = m.sender;
+            h->joiner_protocol = m.protocol;
             h->theirs = m.candidates;
             h->accepted_at = Clock::now();
             path_meets(*h->path, h->me, h->joiner, h->theirs);
@@ -295,7 +315,7 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
         // Accepted (again, should the first answer have been missed).
         OnlineMessage yes = message(OnlineKind::accept, h->me);
         yes.to = h->joiner;
-        yes.candidates = h->mine;
+        yes.candidates = for_protocol(h->mine, h->joiner_protocol);
         broker_publish(h->broker, h->topics.host, seal_online(h->keys, yes), false);
     }
     if (!h->playing && !h->accepted && passed(h->last_offer, OFFER_RENEW_MS)) {
@@ -390,13 +410,15 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
     const uint64_t me = draw_id();
     SeenNonces seen;
     std::vector<Candidate> host_at;
+    uint16_t host_protocol = 1;
     const std::vector<Candidate> mine = own_candidates(link, s.seen);
     const Clock::time_point started = Clock::now();
     Clock::time_point joined{}, last_join{}, accepted{};
     bool offered = false, is_accepted = false, relaying = false;
     const RelayChoice choice = config.relay;
-    // No STUN answer: UDP may not get out at all; the broker at once.
-    const int relay_after_ms = s.seen.ip == 0 ? 0 : RELAY_AFTER_MS;
+    // No STUN answer: UDP may not get out at all; the broker at once,
+    // unless both sides have IPv6, which needs no STUN (set on the answer).
+    int relay_after_ms = s.seen.ip == 0 ? 0 : RELAY_AFTER_MS;
     for (;;) {
         std::vector<uint8_t> payload;
         while (broker_take(broker, payload)) {
@@ -412,15 +434,19 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
                 }
                 offered = true;
                 host_at = m.candidates;
+                host_protocol = m.protocol;
             } else if (m.kind == OnlineKind::refuse && m.to == me) {
                 return fail(tr("Ten kod ma już swój mecz: poproś o nowy kod."));
             } else if (m.kind == OnlineKind::accept && m.to == me && !is_accepted) {
                 is_accepted = true;
                 accepted = Clock::now();
                 host_at = m.candidates;
+                if (any_ipv6(host_at) && any_ipv6(mine)) {
+                    relay_after_ms = RELAY_AFTER_MS;
+                }
                 path_meets(*s.path, me, m.sender, host_at);
                 if (choice != RelayChoice::always) {
-                    connect_to_any(link, link_addresses(host_at), s.keys.token);
+                    connect_to_any(link, host_at, s.keys.token);
                 }
             }
         }
@@ -433,7 +459,7 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
             }
             if (joined == Clock::time_point{} || passed(last_join, JOIN_AGAIN_MS)) {
                 OnlineMessage j = message(OnlineKind::join, me);
-                j.candidates = mine;
+                j.candidates = for_protocol(mine, host_protocol);
                 broker_publish(broker, topics.join, seal_online(s.keys, j), false);
                 last_join = Clock::now();
                 if (joined == Clock::time_point{}) {

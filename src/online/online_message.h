@@ -6,6 +6,7 @@
 // time and its sender. Stale, repeated, foreign and damaged ones are
 // dropped by the reader; what it lets through is one of three bodies.
 #include "match_code.h"
+#include "net_link.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,13 +17,17 @@ inline constexpr size_t MAX_SEALED_BYTES = 1024; // a larger message is nobody's
 inline constexpr int MAX_CANDIDATES = 8;
 inline constexpr uint64_t FRESH_MS = 60000; // a message's time within this of ours
 
-// An address the other side may be reached at: IPv4 and port, host order.
-struct Candidate {
-    uint32_t ip = 0;
-    uint16_t port = 0;
-    bool operator==(const Candidate& o) const { return ip == o.ip && port == o.port; }
-};
-std::string candidate_text(const Candidate& c);
+// The meeting's own protocol: 1 knew IPv4 places alone; 2 names IPv6
+// places too, after the IPv4 ones, where the other side speaks 2 (so that
+// a game of before reads every message of a game of now as it always did).
+inline constexpr uint16_t MEETING_PROTOCOL = 2;
+inline constexpr int MAX_IPV6_CANDIDATES = 4;
+
+// An address the other side may be reached at, IPv4 or IPv6, and its port.
+using Candidate = LinkAddress;
+inline bool operator==(const Candidate& a, const Candidate& b) {
+    return same_place(a, b);
+}
 
 enum class OnlineKind : uint8_t {
     offer = 1,  // the host's, retained: waiting or playing, and where it is

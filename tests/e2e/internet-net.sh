@@ -5,7 +5,9 @@
 # that masquerades with nftables as Linux does (or, with "random", gives
 # each destination another port) and lets in nothing that nobody inside
 # asked for. Private addresses only. Needs root.
-#   internet-net.sh up DIR TAG [NAT_A NAT_B]   NAT: plain (the default) or random
+#   internet-net.sh up DIR TAG [NAT_A NAT_B [V6]]  NAT: plain (the default) or random;
+#                                              V6: none (the default), dual (IPv6 as well) or
+#                                              only (the homes have IPv6 and nothing else)
 #   internet-net.sh cut DIR on|off             the path between the homes cut
 #   internet-net.sh nat DIR a|b plain|random   a router's way changed (its connections forgotten)
 #   internet-net.sh udp DIR a|b on|off         a router lets no UDP out at all (on), or again
@@ -18,6 +20,13 @@
 #                                              after SECONDS
 #   internet-net.sh down DIR                   every server ended, every namespace deleted
 # DIR/X/netns names machine X's namespace (i, a, b).
+#
+# With IPv6, as a provider routes it: the servers at fd31::1 too, each
+# router fd31:N::2 outside and fd0N::1 inside (N 1 for a, 2 for b), each
+# home fd0N::2, routed without NAT; the routers' firewall (the same rules,
+# for both families) lets in nothing that nobody inside asked for, as a
+# home router's does. With "only", the homes have no IPv4 address, and
+# see the brokers at fd31::1 (STUN stays IPv4, so it cannot answer them).
 #
 # The homes also see the internet as the game's defaults name it: their own
 # /etc/hosts (ip netns exec puts /etc/netns/NAME/ over /etc/) maps
@@ -83,7 +92,7 @@ EOF
 }
 
 up() {
-    local tag=$1 nat_a=${2:-plain} nat_b=${3:-plain}
+    local tag=$1 nat_a=${2:-plain} nat_b=${3:-plain} v6=${4:-none}
     [ "$(id -u)" = 0 ] || fail "needs root"
     for tool in ip nft mosquitto turnserver; do
         command -v "$tool" >/dev/null || fail "needs $tool"
@@ -121,11 +130,28 @@ up() {
         ip -n "$router" route add default via "172.31.$n.1"
         in_ns "$router" sysctl -qw net.ipv4.ip_forward=1
         router_rules "${p}o$m" "$nat" | in_ns "$router" nft -f - || fail "cannot set the router's rules"
-        ip -n "$home" addr add "10.$n.0.2/24" dev "${p}h$m"
         ip -n "$home" link set "${p}h$m" up
-        ip -n "$home" route add default via "10.$n.0.1"
+        if [ "$v6" != only ]; then
+            ip -n "$home" addr add "10.$n.0.2/24" dev "${p}h$m"
+            ip -n "$home" route add default via "10.$n.0.1"
+        fi
+        if [ "$v6" != none ]; then
+            # nodad: the addresses are ours alone, and usable at once.
+            ip -n "$inet" addr add "fd31:$n::1/64" dev "${p}u$m" nodad
+            ip -n "$router" addr add "fd31:$n::2/64" dev "${p}o$m" nodad
+            ip -n "$router" addr add "fd0$n::1/64" dev "${p}i$m" nodad
+            ip -n "$router" -6 route add default via "fd31:$n::1"
+            in_ns "$router" sysctl -qw net.ipv6.conf.all.forwarding=1
+            ip -n "$home" addr add "fd0$n::2/64" dev "${p}h$m" nodad
+            ip -n "$home" -6 route add default via "fd0$n::1"
+            ip -n "$inet" -6 route add "fd0$n::/64" via "fd31:$n::2"
+        fi
         n=$((n + 1))
     done
+    if [ "$v6" != none ]; then
+        in_ns "$inet" sysctl -qw net.ipv6.conf.all.forwarding=1
+        ip -n "$inet" addr add fd31::1/128 dev lo nodad
+    fi
     certificates "$dir/tls" || fail "cannot make the test's certificates"
     for a in 172.31.0.3 172.31.0.4 172.31.0.5 172.31.0.6; do ip -n "$inet" addr add "$a/32" dev lo; done
     in_ns "$inet" nft -f - <<EOF || fail "cannot set the dead address's rules"
@@ -141,6 +167,7 @@ EOF
         mkdir -p "/etc/netns/$home/ssl"
         cp -r "$dir/tls/trusted" "/etc/netns/$home/ssl/certs"
     done
+    echo "$v6" >"$dir/v6"
     hosts_of_homes 172.31.0.1
     local t=$dir/tls
     cat >"$dir/i/mosquitto.conf" <<EOF
@@ -169,6 +196,15 @@ cafile $t/stranger-ca.pem
 certfile $t/untrusted.pem
 keyfile $t/untrusted.key
 EOF
+    [ "$v6" != none ] && cat >>"$dir/i/mosquitto.conf" <<EOF
+listener 1883 fd31::1
+allow_anonymous true
+listener 8883 fd31::1
+allow_anonymous true
+cafile $t/ca.pem
+certfile $t/broker.pem
+keyfile $t/broker.key
+EOF
     start_broker
     ip netns exec "$inet" turnserver -n --stun-only --listening-ip=172.31.0.1 --no-cli --no-tls --no-dtls \
         --log-file=stdout >"$dir/i/stun.log" 2>&1 &
@@ -182,7 +218,8 @@ EOF
         if in_ns "$inet" ss -ltn | grep -q '172.31.0.1:1883' &&
             in_ns "$inet" ss -ltn | grep -q '172.31.0.5:8883' &&
             in_ns "$inet" ss -lun | grep -q '172.31.0.1:3478' &&
-            in_ns "$inet" ss -lun | grep -q '172.31.0.1:19302'; then
+            in_ns "$inet" ss -lun | grep -q '172.31.0.1:19302' &&
+            { [ "$v6" = none ] || in_ns "$inet" ss -ltn | grep -q '\[fd31::1\]:8883'; }; then
             ok=1
             break
         fi
@@ -217,14 +254,20 @@ restart_broker() { # SECONDS
     fail "the broker did not start again"
 }
 
-# The homes' /etc/hosts, with broker.emqx.io at the address given.
+# The homes' /etc/hosts, with broker.emqx.io at the address given (where
+# the homes have IPv6 alone, both brokers at fd31::1).
 hosts_of_homes() { # address of broker.emqx.io
     local m
     for m in a b; do
         {
             echo "127.0.0.1 localhost"
-            echo "$1 broker.emqx.io"
-            echo "172.31.0.1 broker.hivemq.com stun.l.google.com stun.cloudflare.com"
+            if [ "$(cat "$dir/v6" 2>/dev/null)" = only ]; then
+                echo "fd31::1 broker.emqx.io broker.hivemq.com"
+                echo "172.31.0.1 stun.l.google.com stun.cloudflare.com"
+            else
+                echo "$1 broker.emqx.io"
+                echo "172.31.0.1 broker.hivemq.com stun.l.google.com stun.cloudflare.com"
+            fi
             echo "172.31.0.3 wrong-name.test"
             echo "172.31.0.4 expired.test"
             echo "172.31.0.5 untrusted.test"

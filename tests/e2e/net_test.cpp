@@ -597,6 +597,34 @@ TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
     EXPECT_EQ(host.box(3000), "Inne reguły gry: tu klasyczne, u drugiego gracza arkadowe.");
 }
 
+// A host listens on IPv6 as well: a game joins it by "[::1]:PORT", a
+// watcher by the bare address and --port, and what they play and see is
+// the host's match, to the tick, until the host is ended by a signal: the
+// joining game says the other left, the watcher that the match was left,
+// and the three recordings agree.
+TEST(NetPlay, AGameJoinsAndAWatcherWatchesOverIPv6) {
+    Machine host, joiner, watcher;
+    const std::string port = std::to_string(free_port());
+    host.start({"--host", "--port", port, "--computer", "left", "--level", "easy", "--seed", "3",
+                "--record", "match.replay"});
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    joiner.start({"--join", "[::1]:" + port, "--computer", "right", "--level", "easy", "--seed",
+                  "8", "--record", "match.replay"});
+    ASSERT_NE(joiner.window(15000), 0u) << joiner.stderr_text();
+    watcher.start({"--watch", "::1", "--port", port, "--record", "seen.replay"});
+    ASSERT_NE(watcher.window(10000), 0u) << watcher.stderr_text();
+    sleep_ms(8000);
+    kill(host.game->pid, SIGTERM);
+    host.game->wait_exit(10000);
+    EXPECT_EQ(joiner.box(10000), LEFT_TEXT) << joiner.stderr_text();
+    EXPECT_EQ(watcher.box(20000), "Mecz przerwany: gracz wyszedł.") << watcher.stderr_text();
+    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
+    ASSERT_GT(h.size(), 10u);
+    EXPECT_TRUE(h == after_header(bytes_of(joiner.media.path + "/match.replay")));
+    EXPECT_TRUE(h == after_header(bytes_of(watcher.media.path + "/seen.replay")))
+        << watcher.stderr_text();
+}
+
 // A window that is not active holds the match on both sides: the ball
 // stands still on both screens, the other side says it waits, and play
 // goes on when the window is active again.
@@ -1508,6 +1536,48 @@ INSTANTIATE_TEST_SUITE_P(
                       RelayRow{"host_random_made_friendly", "random plain", "a", true},
                       RelayRow{"udp_blocked", "plain plain", "", false, false, true}),
     [](const ::testing::TestParamInfo<RelayRow>& r) { return r.param.name; });
+
+// Homes with IPv6 play directly over it, whatever their IPv4 routers do:
+// with IPv4 as well, behind routers that give every destination another
+// port (no direct IPv4 path opens), and with IPv6 and nothing else (no
+// STUN answer, the brokers reached over IPv6), on the default servers.
+// Both sides start the match on the direct path at its first tick.
+struct Ipv6Homes {
+    const char* name;
+    const char* ways; // internet-net.sh's routers and IPv6
+};
+class OnlineIpv6 : public ::testing::TestWithParam<Ipv6Homes> {};
+
+TEST_P(OnlineIpv6, TwoHomesWithIPv6PlayDirectlyOverIt) {
+    HomeNet net("internet-net.sh", GetParam().ways);
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine host, joiner;
+    host.start({"--host", "--online", "--computer", "left", "--level", "easy", "--seed", "2"},
+               net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 15000);
+    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
+    joiner.start({"--join-code", code, "--computer", "right", "--level", "easy", "--seed", "3"},
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    sleep_ms(6000);
+    kill(host.game->pid, SIGTERM);
+    host.game->wait_exit(10000);
+    EXPECT_EQ(joiner.box(15000), LEFT_TEXT) << joiner.stderr_text();
+    for (const Machine* m : {&host, &joiner}) {
+        EXPECT_EQ(figure(*m, "path_direct"), 0) << "directly from the first tick\n"
+                                                << m->stderr_text();
+        EXPECT_EQ(figure(*m, "path_relay"), -1) << m->stderr_text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, OnlineIpv6,
+    ::testing::Values(Ipv6Homes{"DualStackBehindStrictRouters", "random random dual"},
+                      Ipv6Homes{"IPv6Only", "plain plain only"}),
+    [](const ::testing::TestParamInfo<Ipv6Homes>& i) { return std::string(i.param.name); });
 
 // The game's defaults, as a player who names no server gets them: the
 // broker broker.emqx.io over TLS on 8883, its certificate checked against

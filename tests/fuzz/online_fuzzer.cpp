@@ -9,6 +9,7 @@
 // which.
 #include "home_game_record.h"
 #include "home_network.h"
+#include "host_port.h"
 #include "match_code.h"
 #include "online_message.h"
 #include "relay_message.h"
@@ -39,7 +40,12 @@ static void check_opened(const CodeKeys& keys, const uint8_t* data, size_t size)
     if (r != OpenResult::ok) {
         return;
     }
-    if (m.candidates.size() > MAX_CANDIDATES || static_cast<int>(m.kind) < 1 ||
+    size_t v6 = 0;
+    for (const Candidate& c : m.candidates) {
+        v6 += c.v6 ? 1 : 0;
+    }
+    if (m.candidates.size() - v6 > MAX_CANDIDATES || v6 > MAX_IPV6_CANDIDATES ||
+        (v6 > 0 && m.protocol < 2) || static_cast<int>(m.kind) < 1 ||
         static_cast<int>(m.kind) > 4) {
         std::abort();
     }
@@ -184,6 +190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   again != code || broker_again != broker))) {
                 std::abort();
             }
+        }
+        // And as the place a player gave --join: an IPv6 address in
+        // brackets, of its signs alone, and a port in range.
+        std::string address;
+        int place_port = 24250;
+        if (read_bracketed_place(text, address, place_port) &&
+            (address.empty() ||
+             address.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos ||
+             place_port < 1 || place_port > 65535)) {
+            std::abort();
         }
     } else if (mode == 4) {
         check_watch_opened(keys, data, size);

@@ -55,6 +55,10 @@ LinkAddress shim_address(const LocalShim* shim) {
     return shim ? shim->at : LinkAddress{};
 }
 
+int shim_descriptor(const LocalShim* shim) {
+    return shim ? shim->fd : -1;
+}
+
 bool shim_take(LocalShim* shim, const LinkAddress& from, std::vector<uint8_t>& datagram) {
     if (!shim) {
         return false;

@@ -20,6 +20,8 @@ void close_local_shim(LocalShim* shim);
 
 // Where ENet is to send (127.0.0.1 and the shim's port).
 LinkAddress shim_address(const LocalShim* shim);
+// Its socket, to wait on for what ENet sends.
+int shim_descriptor(const LocalShim* shim);
 
 // The next datagram ENet sent here, at once; false when none waits.
 // Datagrams from anywhere but `from` (ENet's own socket) are dropped.

@@ -1,17 +1,20 @@
 // The ENet connection. ENet's host service is the one place the library
 // reads and writes the socket; every call here is on the main thread.
 #include "net_link.h"
+#include "ipv6_ways.h"
 #include "translation.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <enet/enet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 static const int CHANNELS = 2;
 static const int PEER_SLOTS = 16;      // the game, eight watchers, room to turn others away
@@ -31,9 +34,10 @@ struct NetLink {
     bool joining = false;
     bool connected = false;
     uint32_t connect_data = CONNECT_DATA;
-    std::vector<ENetPeer*> tries;     // a joining game's connections to each address
-    std::vector<uint32_t> joiner_ips; // a host's: the joining game's (network order); any if empty
-    SortDatagram sort;                // what each datagram that comes is
+    std::vector<ENetPeer*> tries;          // a joining game's connections to each address
+    std::vector<LinkAddress> joiners;      // a host's: the joining game's addresses; any if empty
+    Ipv6Ways* v6 = nullptr;                // IPv6 beside ENet's IPv4; null where there is none
+    SortDatagram sort;                     // what each datagram that comes is
     std::vector<uint8_t> foreign_datagram; // the last kept that is not ENet's
     std::function<void()> pump;            // the caller's path beside ENet
     struct Watcher {
@@ -74,6 +78,54 @@ static void tune_peer(ENetPeer* peer) {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
 }
 
+static int enet_port(const ENetHost* host) {
+    ENetAddress a{};
+    return enet_socket_get_address(host->socket, &a) == 0 ? a.port : 0;
+}
+
+// An address as the link knows it: an IPv6 place's shim stands for it.
+static LinkAddress place_of(const NetLink* link, const ENetAddress& a) {
+    return ipv6_place_of(link->v6, LinkAddress{ntohl(a.host), a.port});
+}
+
+// Where ENet sends to reach an address: an IPv6 place's shim (none, zero,
+// where the link has no IPv6).
+static ENetAddress enet_address(NetLink* link, const LinkAddress& a) {
+    const LinkAddress to = a.v6 ? ipv6_way_to(link->v6, a) : a;
+    ENetAddress e{};
+    e.host = htonl(to.ip);
+    e.port = to.port;
+    return e;
+}
+
+// ENet's host service, with what the IPv6 socket and ENet's shims hold
+// carried before and after each look; a wait is spent on all of their
+// sockets, so that an IPv6 datagram is taken as soon as an IPv4 one.
+static int service(NetLink* link, ENetEvent* event, int wait_ms) {
+    if (!link->v6) {
+        return enet_host_service(link->host, event, static_cast<enet_uint32>(wait_ms));
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait_ms);
+    const int port = enet_port(link->host);
+    for (;;) {
+        carry_ipv6(link->v6, port);
+        const int got = enet_host_service(link->host, event, 0);
+        carry_ipv6(link->v6, port);
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+        if (got != 0 || left <= 0) {
+            return got;
+        }
+        std::vector<pollfd> fds = {pollfd{link->host->socket, POLLIN, 0}};
+        for (int fd : ipv6_descriptors(link->v6)) {
+            fds.push_back(pollfd{fd, POLLIN, 0});
+        }
+        // ENet's own timers (its resends and pings) are looked at within 10 ms.
+        poll(fds.data(), fds.size(), std::min(left, 10));
+    }
+}
+
 NetLink* open_host(int port, std::string& why) {
     if (!enet_ready()) {
         why = tr("nie mogę uruchomić biblioteki ENet");
@@ -90,6 +142,7 @@ NetLink* open_host(int port, std::string& why) {
     }
     NetLink* link = new NetLink;
     link->host = host;
+    link->v6 = open_ipv6_ways(enet_port(host));
     return link;
 }
 
@@ -98,34 +151,43 @@ NetLink* open_join(const char* name, int port, std::string& why, bool watch) {
         why = tr("nie mogę uruchomić biblioteki ENet");
         return nullptr;
     }
-    ENetAddress address{};
-    // Debian's ENet (1.3) holds an address in 32 bits: IPv4 only.
-    if (std::strchr(name, ':')) {
-        why = std::string(tr("sieć gry (ENet 1.3) zna tylko adresy IPv4, nie ")) + name;
-        return nullptr;
-    }
-    if (enet_address_set_host(&address, name) != 0) {
+    LinkAddress place;
+    if (!resolve_place(name, port, place)) {
         why = std::string(tr("nie znam komputera ")) + name;
         return nullptr;
     }
-    address.port = static_cast<enet_uint16>(port);
     ENetHost* host = make_host(nullptr);
     if (!host) {
         why = tr("nie mogę otworzyć gniazda sieciowego");
         return nullptr;
     }
-    ENetPeer* peer =
-        enet_host_connect(host, &address, CHANNELS, watch ? CONNECT_WATCH : CONNECT_DATA);
+    NetLink* link = new NetLink;
+    link->host = host;
+    link->joining = true;
+    // A host with IPv6 alone: ENet reaches it through the IPv6 socket.
+    if (place.v6) {
+        link->v6 = open_ipv6_ways(0);
+    }
+    const ENetAddress address = enet_address(link, place);
+    ENetPeer* peer = address.host == 0 ? nullptr
+                                       : enet_host_connect(host, &address, CHANNELS,
+                                                           watch ? CONNECT_WATCH : CONNECT_DATA);
     if (!peer) {
+        if (place.v6 && !link->v6) {
+            char line[512];
+            std::snprintf(line, sizeof line,
+                          tr("ten komputer nie ma IPv6, a %s ma tylko adres IPv6"), name);
+            why = line;
+        } else {
+            why = tr("nie mogę zacząć łączenia");
+        }
+        close_ipv6_ways(link->v6);
         enet_host_destroy(host);
-        why = tr("nie mogę zacząć łączenia");
+        delete link;
         return nullptr;
     }
     enet_peer_timeout(peer, 32, JOIN_TIMEOUT_MS, JOIN_TIMEOUT_MS);
-    NetLink* link = new NetLink;
-    link->host = host;
     link->peer = peer;
-    link->joining = true;
     return link;
 }
 
@@ -162,9 +224,10 @@ static bool take_connection(NetLink* link, ENetEvent& event) {
         }
         return false;
     }
-    const bool from_joiner =
-        link->joiner_ips.empty() || std::find(link->joiner_ips.begin(), link->joiner_ips.end(),
-                                              event.peer->address.host) != link->joiner_ips.end();
+    const LinkAddress from = place_of(link, event.peer->address);
+    const bool from_joiner = link->joiners.empty() ||
+                             std::any_of(link->joiners.begin(), link->joiners.end(),
+                                         [&](const LinkAddress& a) { return same_host(a, from); });
     if (link->peer || event.data != link->connect_data || !from_joiner) {
         enet_peer_disconnect(event.peer, static_cast<uint32_t>(EndReason::busy));
         return false;
@@ -188,8 +251,7 @@ bool next_news(NetLink* link, LinkNews& news, int wait_ms) {
     for (;;) {
         const int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-        const int got =
-            enet_host_service(link->host, &event, static_cast<enet_uint32>(left > 0 ? left : 0));
+        const int got = service(link, &event, left > 0 ? left : 0);
         if (got <= 0) {
             return false;
         }
@@ -246,6 +308,7 @@ void send_message(NetLink* link, const std::vector<uint8_t>& bytes, bool reliabl
 void flush_link(NetLink* link) {
     if (link) {
         enet_host_flush(link->host);
+        carry_ipv6(link->v6, enet_port(link->host));
         if (link->pump) {
             link->pump();
         }
@@ -275,7 +338,7 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
         if (link->pump) {
             link->pump();
         }
-        const int got = enet_host_service(link->host, &event, 10);
+        const int got = service(link, &event, 10);
         if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
             enet_packet_destroy(event.packet);
         }
@@ -289,6 +352,7 @@ void close_link(NetLink* link, EndReason reason, int linger_ms) {
     intercepting.erase(std::remove(intercepting.begin(), intercepting.end(), link),
                        intercepting.end());
     enet_host_destroy(link->host);
+    close_ipv6_ways(link->v6);
     delete link;
 }
 
@@ -328,10 +392,6 @@ std::vector<std::string> machine_addresses() {
     return out;
 }
 
-static LinkAddress link_address_of(const ENetAddress& a) {
-    return LinkAddress{ntohl(a.host), a.port};
-}
-
 // Every datagram at a link with an intercept goes through its sorter
 // before ENet reads it.
 static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
@@ -341,7 +401,7 @@ static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
         if (link->host != host || !link->sort) {
             continue;
         }
-        switch (link->sort(link_address_of(host->receivedAddress), data, size)) {
+        switch (link->sort(place_of(link, host->receivedAddress), data, size)) {
         case DatagramSort::enet:
             return 0;
         case DatagramSort::keep:
@@ -374,26 +434,16 @@ NetLink* open_unjoined(bool hosting, int port, SortDatagram sort, std::string& w
 }
 
 int link_port(const NetLink* link) {
-    ENetAddress a{};
-    if (!link || enet_socket_get_address(link->host->socket, &a) != 0) {
-        return 0;
-    }
-    return a.port;
+    return link ? enet_port(link->host) : 0;
+}
+
+int link_ipv6_port(const NetLink* link) {
+    return link ? ipv6_port(link->v6) : 0;
 }
 
 void expect_joiner(NetLink* link, uint32_t token, const std::vector<LinkAddress>& from) {
     link->connect_data = token;
-    link->joiner_ips.clear();
-    for (const LinkAddress& a : from) {
-        link->joiner_ips.push_back(htonl(a.ip));
-    }
-}
-
-static ENetAddress enet_address(const LinkAddress& a) {
-    ENetAddress e{};
-    e.host = htonl(a.ip);
-    e.port = a.port;
-    return e;
+    link->joiners = from;
 }
 
 void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t token) {
@@ -401,8 +451,8 @@ void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t 
         if (link->tries.size() + 1 >= static_cast<size_t>(PEER_SLOTS)) {
             break;
         }
-        const ENetAddress e = enet_address(a);
-        ENetPeer* peer = enet_host_connect(link->host, &e, CHANNELS, token);
+        const ENetAddress e = enet_address(link, a);
+        ENetPeer* peer = e.host ? enet_host_connect(link->host, &e, CHANNELS, token) : nullptr;
         if (peer) {
             enet_peer_timeout(peer, 32, JOIN_TIMEOUT_MS, JOIN_TIMEOUT_MS);
             link->tries.push_back(peer);
@@ -411,7 +461,11 @@ void connect_to_any(NetLink* link, const std::vector<LinkAddress>& to, uint32_t 
 }
 
 static void send_raw(NetLink* link, const LinkAddress& to, const uint8_t* data, size_t size) {
-    const ENetAddress e = enet_address(to);
+    if (to.v6) {
+        ipv6_send(link->v6, to, data, size);
+        return;
+    }
+    const ENetAddress e = enet_address(link, to);
     ENetBuffer buffer;
     buffer.data = const_cast<uint8_t*>(data);
     buffer.dataLength = size;
@@ -424,8 +478,7 @@ void send_datagram(NetLink* link, const LinkAddress& to, const std::vector<uint8
 
 bool take_foreign_datagram(NetLink* link, int wait_ms, std::vector<uint8_t>& datagram) {
     ENetEvent event;
-    if (enet_host_service(link->host, &event, static_cast<enet_uint32>(wait_ms)) > 0 &&
-        event.type == ENET_EVENT_TYPE_RECEIVE) {
+    if (service(link, &event, wait_ms) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
         enet_packet_destroy(event.packet);
     }
     if (link->foreign_datagram.empty()) {
@@ -437,12 +490,12 @@ bool take_foreign_datagram(NetLink* link, int wait_ms, std::vector<uint8_t>& dat
 }
 
 LinkAddress peer_address(const NetLink* link) {
-    return link && link->peer ? link_address_of(link->peer->address) : LinkAddress{};
+    return link && link->peer ? place_of(link, link->peer->address) : LinkAddress{};
 }
 
 void set_peer_address(NetLink* link, const LinkAddress& to) {
     if (link && link->peer) {
-        link->peer->address = enet_address(to);
+        link->peer->address = enet_address(link, to);
     }
 }
 

@@ -42,8 +42,9 @@ struct LinkNews {
     std::vector<uint8_t> data; // a message's bytes
 };
 
-// A host that listens on every IPv4 address of this machine at `port`; null,
-// with the reason in `why`, when it cannot (the port taken, ...).
+// A host that listens on every address of this machine at `port` (its
+// IPv6 ones too, where it has them); null, with the reason in `why`, when
+// it cannot (the port taken, ...).
 NetLink* open_host(int port, std::string& why);
 // A connection to a host by name or address; null when the name cannot be
 // resolved. Connecting goes on in next_news. A watcher (`watch`) connects
@@ -101,10 +102,22 @@ std::vector<std::string> machine_addresses();
 // Beyond the home network: a host on any port and a joining game that try
 // the other's addresses (found through the broker) at once, and the raw
 // datagrams that open each home router's way in.
+// An address is IPv4 or IPv6: ENet speaks IPv4 itself, and the link
+// carries IPv6 beside it (ipv6_ways.h).
 struct LinkAddress {
-    uint32_t ip = 0; // IPv4, host order
+    uint32_t ip = 0; // IPv4, host order; 0 for an IPv6 address
     uint16_t port = 0;
+    bool v6 = false;
+    uint8_t ip6[16] = {}; // IPv6, network order, when v6
 };
+// The same address (and, with `port`, the same port).
+bool same_host(const LinkAddress& a, const LinkAddress& b);
+bool same_place(const LinkAddress& a, const LinkAddress& b);
+// As a player writes it: "192.0.2.7:24250", "[2001:db8::7]:24250".
+std::string place_text(const LinkAddress& a);
+// Its IPv6 addresses beyond its links (global, or unique-local as a
+// network of its own gives them), each with `port`.
+std::vector<LinkAddress> machine_ipv6_places(int port);
 
 // What a datagram that came to a link's socket is, as the caller sorts it
 // (by its sender and its bytes), before ENet reads anything of it: ENet's,
@@ -119,8 +132,9 @@ using SortDatagram =
 // `hosting`, it takes a game that connects with the token (set below).
 // Every datagram goes through `sort` first.
 NetLink* open_unjoined(bool hosting, int port, SortDatagram sort, std::string& why);
-// The UDP port it is bound to.
+// The UDP port it is bound to, and that of its IPv6 socket (0: none).
 int link_port(const NetLink* link);
+int link_ipv6_port(const NetLink* link);
 // The host takes only a game that connects with `token` from one of these
 // addresses (the joining game's, as it said them).
 void expect_joiner(NetLink* link, uint32_t token, const std::vector<LinkAddress>& from);
@@ -145,3 +159,7 @@ void set_link_pump(NetLink* link, std::function<void()> pump);
 
 // A machine's name or address as an IPv4 address; false when it has none.
 bool resolve_ipv4(const std::string& name, int port, LinkAddress& out);
+// A machine's name or address, IPv4 or IPv6 ("[2001:db8::7]" too), as a
+// place of the link: IPv4 where a name has both, as ENet speaks it itself;
+// false when it has neither.
+bool resolve_place(const std::string& name, int port, LinkAddress& out);
