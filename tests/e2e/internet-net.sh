@@ -372,7 +372,7 @@ EOF
 }
 
 case $what in
-up) up "$3" "${4:-plain}" "${5:-plain}" ;;
+up) up "$3" "${4:-plain}" "${5:-plain}" "${6:-none}" ;;
 cut) cut "$3" ;;
 nat) nat "$3" "$4" ;;
 udp) block "$3" noudp "$4" "meta l4proto udp drop" ;;
