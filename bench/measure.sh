@@ -412,6 +412,10 @@ echo "$watch_table"
 
 echo "measuring: matches by a code on the test internet" >&2
 if [ "$mode" = smoke ]; then online=$("$repo/bench/online.sh" "$game" "$fixture" 2); else online=$("$repo/bench/online.sh" "$game" "$fixture" 20); fi
+# Homes with IPv6, dual stack and IPv6 alone: rows of the same table.
+echo "measuring: matches by a code between homes with IPv6" >&2
+online="$online
+$("$repo/bench/online_ipv6.sh" "$game" "$fixture" $([ "$mode" = smoke ] && echo 2 || echo 20))"
 echo "measuring: matches by a code through the broker" >&2
 if [ "$mode" = smoke ]; then relay=$(PRESSES=10 "$repo/bench/relay.sh" "$game" "$bench" 2); else relay=$("$repo/bench/relay.sh" "$game" "$bench" 20); fi
 echo "measuring: the music and the cues on their streams" >&2
@@ -505,7 +509,8 @@ if [ "$mode" != smoke ]; then
         echo
         echo "\`bench/online.sh\` on the tests' internet of network namespaces (mosquitto and"
         echo "coturn's STUN server on it, two homes behind routers that masquerade with nftables"
-        echo "and let in nothing nobody inside asked for), both games of the release build:"
+        echo "and let in nothing nobody inside asked for; the IPv6 rows by \`bench/online_ipv6.sh\`, the"
+        echo "homes routed without NAT behind the same firewall), both games of the release build:"
         echo
         echo "$online"
         echo

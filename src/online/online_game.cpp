@@ -176,8 +176,15 @@ static bool open_meeting_link(const OnlineConfig& config, bool hosting, NetLink*
                                [](const auto& e) { return e.second.expired(); }),
                 paths.end());
     paths.emplace_back(link, s.path);
+    // IPv6 needs no STUN; a machine with no IPv4 beyond loopback has no
+    // IPv4 address for it to tell, and does not wait on it.
+    const bool has_ipv6 = link_ipv6_port(link) != 0 && !machine_ipv6_places(0).empty();
+    if (has_ipv6 && machine_addresses().empty()) {
+        s.seen = LinkAddress{};
+        return true;
+    }
     if (!ask_stun(link, s.stun, STUN_TIMEOUT_MS, s.seen, why)) {
-        if (config.relay == RelayChoice::never) {
+        if (config.relay == RelayChoice::never && !has_ipv6) {
             close_link(link, EndReason::left, 0);
             link = nullptr;
             return false;
