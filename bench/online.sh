@@ -13,6 +13,7 @@ set -u
 game=$1 media=$2 runs=${3:-20} short_media=${4:-$2}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 net=$repo/tests/e2e/internet-net.sh
+source "$repo/bench/home_runs.sh"
 if [ "$(id -u)" != 0 ]; then
     echo "(not measured: the test internet of namespaces needs root)"
     exit 0
@@ -60,12 +61,6 @@ start() { # HOME SCREEN_FILE BOXES options...: its id in last_pid
     last_pid=$!
     pids+=("$last_pid")
 }
-wait_for() { # FILE PATTERN TENTHS: true once FILE holds PATTERN
-    for _ in $(seq "$3"); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-    return 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-stop() { for p in "$@"; do kill -TERM "$p" 2>/dev/null; done; for p in "$@"; do wait "$p" 2>/dev/null; done; }
 
 times=() opened=0 most_host=0 most_join=0
 for i in $(seq "$runs"); do
@@ -88,7 +83,7 @@ for i in $(seq "$runs"); do
     [ "${jb:-0}" -gt "$most_join" ] && most_join=$jb
     stop "$join" "$host"
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)); else print "?"}')
+median=$(med_of "${times[@]}")
 slowest=$(printf '%s\n' "${times[@]}" | sort -n | tail -1)
 
 # A whole computer match by a code, the homes cut apart for 5 s in it.
@@ -113,12 +108,6 @@ for _ in $(seq 3000); do
 done
 sleep 1
 stop "$join" "$host"
-# The bytes after each recording's header: the same, tick for tick.
-after_header() {
-    local name_len
-    name_len=$(od -An -tu1 -j5 -N1 "$1" | tr -d ' ')
-    tail -c +$((6 + name_len + 12 + 20 + 8 + 4 + 1)) "$1"
-}
 cut_ticks=$("$game" --replay "$dir/run/host.replay" --check 2>&1 | head -1)
 if cmp -s <(after_header "$dir/run/host.replay") <(after_header "$dir/run/join.replay"); then
     cut_changed=0
@@ -129,7 +118,6 @@ fi
 # The default servers (TLS on 8883 as broker.emqx.io and broker.hivemq.com,
 # STUN as stun.l.google.com), the first broker alive or dead in turn.
 echo "measuring: the first broker answering, and its address dropping everything, in turn" >&2
-box_of() { cat "$1"/text.* 2>/dev/null | head -1; }
 alive_code=() alive_tick=() dead_code=() dead_tick=() dead_whole=0
 for i in $(seq "$runs"); do
     for first in alive dead; do
@@ -177,7 +165,6 @@ for i in $(seq "$runs"); do
     done
 done
 "$net" first-broker "$dir" alive
-med_of() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)); else print "?"}'; }
 ac=$(med_of "${alive_code[@]}") at=$(med_of "${alive_tick[@]}")
 dc=$(med_of "${dead_code[@]}") dt=$(med_of "${dead_tick[@]}")
 

@@ -10,6 +10,7 @@ set -u
 game=$1 media=$2 runs=${3:-20}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 net=$repo/tests/e2e/internet-net.sh
+source "$repo/bench/home_runs.sh"
 if [ "$(id -u)" != 0 ]; then
     echo "| homes with IPv6 | (not measured: the test internet of namespaces needs root) | |"
     exit 0
@@ -34,13 +35,6 @@ start() { # HOME RUN_DIR NAME options...: its id in last_pid
     last_pid=$!
     pids+=("$last_pid")
 }
-wait_for() { # FILE PATTERN TENTHS
-    for _ in $(seq "$3"); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-    return 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-stop() { for p in "$@"; do kill -TERM "$p" 2>/dev/null; done; for p in "$@"; do wait "$p" 2>/dev/null; done; }
-med_of() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)); else print "?"}'; }
 # Directly from the first tick, never through the broker.
 direct_all_along() { # FIGURES
     grep -q '^path_direct 0$' "$1" 2>/dev/null && ! grep -q '^path_relay' "$1"

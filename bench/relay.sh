@@ -17,6 +17,7 @@ set -u
 game=$1 bench=$2 runs=${3:-20}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 net=$repo/tests/e2e/internet-net.sh
+source "$repo/bench/home_runs.sh"
 presses=${PRESSES:-200}
 if [ "$(id -u)" != 0 ]; then
     echo "(not measured: the test internet of namespaces needs root)"
@@ -75,19 +76,7 @@ start() { # HOME DISPLAY MEDIA RUN_DIR NAME options...: its id in last_pid
     last_pid=$!
     pids+=("$last_pid")
 }
-wait_for() { # FILE PATTERN TENTHS
-    for _ in $(seq "$3"); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-    return 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-stop() { for p in "$@"; do kill -TERM "$p" 2>/dev/null; done; for p in "$@"; do wait "$p" 2>/dev/null; done; }
-box_of() { cat "$1"/text.* 2>/dev/null | head -1; }
 fig() { awk -v k="$2" '$1 == k {print $2; exit}' "$1"; }
-after_header() {
-    local name_len
-    name_len=$(od -An -tu1 -j5 -N1 "$1" | tr -d ' ')
-    tail -c +$((6 + name_len + 12 + 20 + 8 + 4 + 1)) "$1"
-}
 # A whole match by the code between the homes, both computers: started,
 # and with PLAY, played to its end. The run's folder in run.
 match() { # RUN_DIR SEED play|start [host options...]

@@ -150,7 +150,6 @@ TEST(Alone, TheCommandLine) {
         {"--port 24250", 2, "", "--port and --input-delay go with --host or --join"},
         {"--input-delay 2", 2, "", "--port and --input-delay go with --host or --join"},
         {"--host --replay x.replay", 2, "", "a network game takes no --replay"},
-        {"--join ::1", 4, "", "knows only IPv4 addresses, not ::1"},
         {"--broadcast", 2, "", "--broadcast goes with --host"},
         {"--host --online --broadcast", 2, "", "--online broadcasts anyway"},
         {"--host --broadcast --stun 10.0.0.1", 2, "", "--stun goes with --online or --join-code"},
@@ -194,7 +193,6 @@ TEST(Alone, TheCommandLine) {
          "paddleball: --computer przyjmuje right, left albo both, nie: up\n"},
         {"--frobnicate", 2, "", "paddleball: nieznana opcja: --frobnicate\nUżycie:"},
         {"--scale 9", 2, "", "--scale przyjmuje liczbę całkowitą od 1 do 8 albo auto, nie: 9"},
-        {"--join ::1", 4, "", "zna tylko adresy IPv4, nie ::1"},
         {"--watch-code K7QM-2XRP-H0", 4, "", "to nie jest kod dla widzów: K7QM-2XRP-H0"},
     };
     for (const Row& r : polish) {

@@ -1537,6 +1537,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RelayRow{"udp_blocked", "plain plain", "", false, false, true}),
     [](const ::testing::TestParamInfo<RelayRow>& r) { return r.param.name; });
 
+// A computer match by a code on the test internet's default servers (as a
+// player who names none gets them): the host at home a, the joining game
+// at home b, both windows open.
+static void start_by_code(const HomeNet& net, Machine& host, Machine& joiner) {
+    host.start({"--host", "--online", "--computer", "left", "--level", "easy", "--seed", "2"},
+               net.on('a'));
+    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 15000);
+    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
+    joiner.start({"--join-code", code, "--computer", "right", "--level", "easy", "--seed", "3"},
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+}
+
 // Homes with IPv6 play directly over it, whatever their IPv4 routers do:
 // with IPv4 as well, behind routers that give every destination another
 // port (no direct IPv4 path opens), and with IPv6 and nothing else (no
@@ -1554,14 +1568,10 @@ TEST_P(OnlineIpv6, TwoHomesWithIPv6PlayDirectlyOverIt) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
     Machine host, joiner;
-    host.start({"--host", "--online", "--computer", "left", "--level", "easy", "--seed", "2"},
-               net.on('a'));
-    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
-    const std::string code = code_shown(host, 15000);
-    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
-    joiner.start({"--join-code", code, "--computer", "right", "--level", "easy", "--seed", "3"},
-                 net.on('b'));
-    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    start_by_code(net, host, joiner);
+    if (HasFatalFailure()) {
+        return;
+    }
     sleep_ms(6000);
     kill(host.game->pid, SIGTERM);
     host.game->wait_exit(10000);
@@ -1589,14 +1599,10 @@ TEST(OnlineMatch, TheDefaultServersOverTLSPlayAWholeMatch) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
     Machine host, joiner;
-    host.start({"--host", "--online", "--computer", "left", "--level", "easy", "--seed", "2"},
-               net.on('a'));
-    ASSERT_NE(host.window(10000), 0u) << host.stderr_text();
-    const std::string code = code_shown(host, 10000);
-    ASSERT_EQ(code.size(), 12u) << host.screen() << host.stderr_text();
-    joiner.start({"--join-code", code, "--computer", "right", "--level", "easy", "--seed", "3"},
-                 net.on('b'));
-    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    start_by_code(net, host, joiner);
+    if (HasFatalFailure()) {
+        return;
+    }
     const std::string host_box = host.box(240000);
     ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
         << host_box << "\n"
