@@ -416,6 +416,13 @@ if [ "$mode" = smoke ]; then online=$("$repo/bench/online.sh" "$game" "$fixture"
 echo "measuring: matches by a code between homes with IPv6" >&2
 online="$online
 $("$repo/bench/online_ipv6.sh" "$game" "$fixture" $([ "$mode" = smoke ] && echo 2 || echo 20))"
+# Against a build of before, where one is given (BASELINE_GAME): the meeting
+# as fast as it was, and a game of before meeting one of now.
+if [ -n "${BASELINE_GAME:-}" ]; then
+    echo "measuring: matches by a code against a build of before" >&2
+    online="$online
+$("$repo/bench/online_before.sh" "$game" "$BASELINE_GAME" "$fixture" $([ "$mode" = smoke ] && echo 2 || echo 20))"
+fi
 echo "measuring: matches by a code through the broker" >&2
 if [ "$mode" = smoke ]; then relay=$(PRESSES=10 "$repo/bench/relay.sh" "$game" "$bench" 2); else relay=$("$repo/bench/relay.sh" "$game" "$bench" 20); fi
 echo "measuring: the music and the cues on their streams" >&2
