@@ -23,6 +23,11 @@ configure_and_build() { # build-dir, cmake options...
 
 configure_and_build build-test -DPADDLEBALL_SANITIZE=ON
 configure_and_build build-tsan -DPADDLEBALL_TSAN=ON
+# The game of before, for the test of it meeting the game of now (skipped,
+# with the line above saying why, where the history is not in this clone).
+if before=$(scripts/build-game-of-before.sh build-before); then
+    export E2E_GAME_OF_BEFORE=$before
+fi
 
 status=0
 # The unit tests two at a time; then the two end-to-end runs side by side,

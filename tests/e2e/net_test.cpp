@@ -91,6 +91,7 @@ struct Machine {
     std::string boxes;
     std::unique_ptr<GameProcess> game;
     std::unique_ptr<XClient> client;
+    std::string program; // the game this machine runs; this build's when empty
 
     explicit Machine(int paddle_h = 16) {
         put_short_match_media(media, paddle_h);
@@ -101,7 +102,7 @@ struct Machine {
     void start(const std::vector<std::string>& options,
                const std::vector<std::string>& in_front = {}) {
         std::vector<std::string> command = in_front;
-        command.push_back(env_or_die("E2E_GAME"));
+        command.push_back(program.empty() ? env_or_die("E2E_GAME") : program);
         command.insert(command.end(), options.begin(), options.end());
         game = std::make_unique<GameProcess>(
             media.path,
@@ -1551,6 +1552,21 @@ static void start_by_code(const HomeNet& net, Machine& host, Machine& joiner) {
     ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
 }
 
+// A match started by a code plays for ms on the direct path, from its first
+// tick and never relayed, until the host's game is stopped; the joining
+// game then says the other player left.
+static void direct_until_the_host_leaves(Machine& host, Machine& joiner, int ms) {
+    sleep_ms(ms);
+    kill(host.game->pid, SIGTERM);
+    host.game->wait_exit(10000);
+    EXPECT_EQ(joiner.box(15000), LEFT_TEXT) << joiner.stderr_text();
+    for (const Machine* m : {&host, &joiner}) {
+        EXPECT_EQ(figure(*m, "path_direct"), 0) << "directly from the first tick\n"
+                                                << m->stderr_text();
+        EXPECT_EQ(figure(*m, "path_relay"), -1) << m->stderr_text();
+    }
+}
+
 // Homes with IPv6 play directly over it, whatever their IPv4 routers do:
 // with IPv4 as well, behind routers that give every destination another
 // port (no direct IPv4 path opens), and with IPv6 and nothing else (no
@@ -1572,15 +1588,7 @@ TEST_P(OnlineIpv6, TwoHomesWithIPv6PlayDirectlyOverIt) {
     if (HasFatalFailure()) {
         return;
     }
-    sleep_ms(6000);
-    kill(host.game->pid, SIGTERM);
-    host.game->wait_exit(10000);
-    EXPECT_EQ(joiner.box(15000), LEFT_TEXT) << joiner.stderr_text();
-    for (const Machine* m : {&host, &joiner}) {
-        EXPECT_EQ(figure(*m, "path_direct"), 0) << "directly from the first tick\n"
-                                                << m->stderr_text();
-        EXPECT_EQ(figure(*m, "path_relay"), -1) << m->stderr_text();
-    }
+    direct_until_the_host_leaves(host, joiner, 6000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1588,6 +1596,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ipv6Homes{"DualStackBehindStrictRouters", "random random dual"},
                       Ipv6Homes{"IPv6Only", "plain plain only"}),
     [](const ::testing::TestParamInfo<Ipv6Homes>& i) { return std::string(i.param.name); });
+
+// A game of before meets one of now by the code, both ways round: the
+// build before the meeting learnt IPv6 (built by test.sh from the history,
+// E2E_GAME_OF_BEFORE) at one home, this build at the other, both with IPv6
+// beside IPv4 behind routers that punch. They meet as the game of before
+// always did, over IPv4, and the match starts on the direct path at its
+// first tick; neither waits in silence.
+TEST(OnlineMatch, AGameOfBeforeAndOneOfNowPlayByTheCodeEitherWayRound) {
+    const char* before = std::getenv("E2E_GAME_OF_BEFORE");
+    if (before == nullptr || *before == '\0') {
+        GTEST_SKIP() << "no game of before built (test.sh builds one from the history)";
+    }
+    HomeNet net("internet-net.sh", "plain plain dual");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    for (const bool host_of_before : {true, false}) {
+        SCOPED_TRACE(host_of_before ? "host of before, joining game of now"
+                                    : "host of now, joining game of before");
+        Machine host, joiner;
+        (host_of_before ? host : joiner).program = before;
+        start_by_code(net, host, joiner);
+        if (HasFatalFailure()) {
+            return;
+        }
+        direct_until_the_host_leaves(host, joiner, 4000);
+    }
+}
 
 // The game's defaults, as a player who names no server gets them: the
 // broker broker.emqx.io over TLS on 8883, its certificate checked against
