@@ -21,22 +21,30 @@ flatten() {
     awk '
         /^#: / { sub(/^#: /, ""); where = where (where ? " " : "") $0; next }
         /^msgid / { sub(/^msgid "/, ""); sub(/"$/, ""); id = $0; inid = 1; next }
-        /^msgid_plural / { inid = 0; next }
+        /^msgid_plural / { sub(/^msgid_plural "/, ""); sub(/"$/, ""); plural = $0; inid = 2; next }
         /^msgstr/ {
-            if (id != "") { n = split(where, refs, " "); for (i = 1; i <= n; i++) print id "\t" refs[i] }
-            id = ""; where = ""; inid = 0; next
+            if (id != "") {
+                n = split(where, refs, " ")
+                for (i = 1; i <= n; i++) {
+                    print id "\t" refs[i]
+                    if (plural != "") print plural "\t*" # on the line of its singular
+                }
+            }
+            id = ""; plural = ""; where = ""; inid = 0; next
         }
-        /^"/ && inid { sub(/^"/, ""); sub(/"$/, ""); id = id $0; next }
+        /^"/ && inid == 1 { sub(/^"/, ""); sub(/"$/, ""); id = id $0; next }
+        /^"/ && inid == 2 { sub(/^"/, ""); sub(/"$/, ""); plural = plural $0; next }
     '
 }
 if ! extract -a | flatten | sort -u >"$work/all" ||
-   ! extract --keyword=tr --keyword=TR_NOOP | flatten | sort -u >"$work/marked"; then
+   ! { extract --keyword=tr --keyword=TR_NOOP --keyword=trc:1c,2 --keyword=trn:1,2 &&
+       extract --keyword=trn:3; } | flatten | sort -u >"$work/marked"; then
     echo "xgettext could not read the sources." >&2
     exit 1
 fi
 # Literals with letters in them (two in a row, or any byte of UTF-8).
-awk -F'\t' 'NR == FNR { marked[$0] = 1; next }
-    !($0 in marked) && ($1 ~ /[A-Za-z][A-Za-z]/ || $1 ~ /[\200-\377]/)' \
+awk -F'\t' 'NR == FNR { marked[$0] = 1; if ($2 == "*") anywhere[$1] = 1; next }
+    !($0 in marked) && !($1 in anywhere) && ($1 ~ /[A-Za-z][A-Za-z]/ || $1 ~ /[\200-\377]/)' \
     "$work/marked" "$work/all" >"$work/unmarked"
 grep -v '^//' po/not-texts.txt | grep -v '^$' | sort -u >"$work/allowed"
 status=0
@@ -53,7 +61,43 @@ while IFS= read -r id; do
         status=1
     fi
 done <"$work/allowed"
+# Whole sentences: a marked text is never a piece the code joins to a
+# value or to another text (a translator cannot reorder pieces); a value
+# goes in as a printf conversion. So no marked text begins or ends with a
+# space or with a word that joins it to what would follow, and no marked
+# text stands beside a + in the code.
+joining='i|a|albo|lub|oraz|ani|czy|z|ze|w|we|na|do|od|po|przez|dla|o|u|niż|port|ticku'
+cut -f1 "$work/marked" | sort -u | while IFS= read -r id; do
+    [ -n "$id" ] || continue
+    case "$id" in
+    " "* | *" " | *" \n" | "\n "*)
+        echo "a piece of a sentence: \"$id\" begins or ends with a space: make it one text with %s, %d in it"
+        ;;
+    *)
+        if printf '%s\n' "$id" | grep -qE "(^| )($joining)$|, nie$" ||
+            printf '%s\n' "$id" | grep -qE "^(i|oraz|ani|albo|lub) "; then
+            echo "a piece of a sentence: \"$id\" begins or ends with a joining word: make it one text with %s, %d in it"
+        fi
+        ;;
+    esac
+done >"$work/pieces"
+if [ -s "$work/pieces" ]; then
+    cat "$work/pieces"
+    status=1
+fi
+# A marked text joined with + in the code (across lines too): a tr() call
+# (its literals and brackets) before a +, or a + before one.
+joined_pattern='\btr[cn]?\((?:[^()"]|"(?:[^"\\]|\\.)*"|\([^()]*\))*\)\)?\s*\+(?![+=])|(?<![+])\+\s*(?:std::string\()?\btr[cn]?\('
+for f in "${sources[@]}"; do
+    grep -Pzo "$joined_pattern" "$f" |
+        tr '\0' '\n' | grep -v '^$' | sed "s|^|$f: a marked text joined with +: |" | head -5
+done >"$work/joined"
+if [ -s "$work/joined" ]; then
+    cat "$work/joined"
+    echo "Put the values in the text as printf conversions (fill(tr(\"... %s ...\"), value)) instead."
+    status=1
+fi
 if [ "$status" = 0 ]; then
-    echo "Every text under src/ is marked for translation ($(wc -l <"$work/allowed") literals reviewed as not texts)."
+    echo "Every text under src/ is marked for translation ($(wc -l <"$work/allowed") literals reviewed as not texts), each a whole sentence."
 fi
 exit "$status"

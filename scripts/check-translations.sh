@@ -1,6 +1,7 @@
 #!/bin/bash
 # The catalogues against the code: po/paddleball.pot is what xgettext reads
-# from src/ today (scripts/update-pot.sh writes it), every catalogue in po/
+# from src/ today (scripts/update-pot.sh writes it), and so is po/pl.po,
+# the Polish texts with their counts' three forms; every catalogue in po/
 # has every text of it, none untranslated or fuzzy, and msgfmt --check
 # takes each (format strings that match their texts, a sound header).
 # Then every text a player reads is marked (scripts/check-texts.sh).
@@ -17,6 +18,11 @@ template() { grep -v -e '^"POT-Creation-Date:' -e '^#: ' "$1"; }
 if ! diff <(template po/paddleball.pot) <(template "$work/paddleball.pot") >"$work/pot.diff"; then
     head -40 "$work/pot.diff"
     echo "po/paddleball.pot is not what the code says: run scripts/update-pot.sh, then msgmerge the catalogues."
+    status=1
+fi
+if ! diff <(template po/pl.po) <(template "$work/pl.po") >"$work/pl.diff"; then
+    head -40 "$work/pl.diff"
+    echo "po/pl.po is not what the code says: run scripts/update-pot.sh."
     status=1
 fi
 for po in po/*.po; do

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Extracts every text marked for translation under src/ (tr() and
-# TR_NOOP()) into po/paddleball.pot, and brings every catalogue in po/ up
+# Extracts every text marked for translation under src/ (tr(), trc(),
+# trn() and TR_NOOP()), with the comments for translators above them
+# (TRANSLATORS:), into po/paddleball.pot, and brings every catalogue in po/ up
 # to date with it; with a file named, only writes the template there.
 set -u
 cd "$(dirname "$0")/.."
@@ -12,7 +13,8 @@ fi
 # xgettext warns of every non-ASCII text; Polish is this game's source
 # language, so those warnings are kept out of sight, any other shown.
 if ! LC_ALL=C.UTF-8 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=tr \
-    --keyword=TR_NOOP --package-name=paddleball --package-version=1.0.0 \
+    --keyword=TR_NOOP --keyword=trc:1c,2 --keyword=trn:1,2 --add-comments=TRANSLATORS: \
+    --package-name=paddleball --package-version=1.0.0 \
     --msgid-bugs-address=paddleball@users.noreply.github.com \
     --copyright-holder="paddleball developers" --sort-by-file -o "$out" "${sources[@]}" \
     2>"$out.log"; then
@@ -24,11 +26,40 @@ fi
 grep -v -e 'non-ASCII' -e 'This will cause problems' -e 'different from yours' \
     -e 'Consider using a pure ASCII' -e '^ \{20,\}' "$out.log" >&2
 rm -f "$out.log"
-# Written in its place: every catalogue follows it (a text changed in the
-# code comes out fuzzy or untranslated, which the check refuses until it
-# is translated again).
+# Polish, the texts' own language, has a catalogue of its own for its
+# counts' three forms: every text as it stands, and each count's third
+# form as the code gives it (trn()'s third argument), written beside the
+# template from the code alone.
+polish=$(dirname "$out")/pl.po
+third=$(mktemp)
+trap 'rm -f "$third"' EXIT
+LC_ALL=C.UTF-8 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=trn:1,3 \
+    --no-wrap -o - "${sources[@]}" 2>/dev/null |
+    awk '/^msgid / { one = $0; sub(/^msgid /, "", one) }
+         /^msgid_plural / { many = $0; sub(/^msgid_plural /, "", many); print one "\t" many }' >"$third"
+LC_ALL=C.UTF-8 msgen --no-wrap "$out" 2>/dev/null | awk -F'\t' -v third="$third" '
+    BEGIN { while ((getline line < third) > 0) { split(line, f, "\t"); many[f[1]] = f[2] } }
+    /^"Language: / { print "\"Language: pl\\n\""; next }
+    /^"Content-Type: / { print "\"Content-Type: text/plain; charset=UTF-8\\n\""; next }
+    /^"Plural-Forms: / {
+        print "\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);\\n\""
+        next
+    }
+    /^"PO-Revision-Date: / { print "\"PO-Revision-Date: 2027-01-02 00:00+0000\\n\""; next }
+    /^"Last-Translator: / { print "\"Last-Translator: paddleball developers\\n\""; next }
+    /^"Language-Team: / { print "\"Language-Team: Polish\\n\""; next }
+    /^#, fuzzy/ { next }
+    /^msgid / { id = $0; sub(/^msgid /, "", id) }
+    /^msgstr\[1\] / { print; print "msgstr[2] " many[id]; next }
+    { print }
+' >"$polish.new" && mv "$polish.new" "$polish" ||
+    { rm -f "$polish.new"; echo "msgen could not write the Polish catalogue." >&2; exit 1; }
+# Written in its place: every other catalogue follows it (a text changed
+# in the code comes out fuzzy or untranslated, which the check refuses
+# until it is translated again).
 if [ $# -eq 0 ]; then
     for po in po/*.po; do
+        [ "$po" = po/pl.po ] && continue
         LC_ALL=C.UTF-8 msgmerge --quiet --update --backup=none --no-fuzzy-matching "$po" "$out" ||
             { echo "msgmerge could not bring $po up to date." >&2; exit 1; }
     done

@@ -14,12 +14,16 @@ std::string arcade_refusal(const RuleSizes& z) {
     const int narrowest = std::min(z.paddle1_w, z.paddle2_w);
     const int lowest = std::min(z.paddle1_h, z.paddle2_h);
     if (narrowest < ARCADE_CEILING_SPEED) {
-        return tr("Reguły arkadowe potrzebują paletek szerokich na co najmniej ") +
-               std::to_string(ARCADE_CEILING_SPEED) + tr(" pikseli, a ta ma ") +
-               std::to_string(narrowest) + ".";
+        // TRANSLATORS: the widths in pixels, the least the rules need, then
+        // the narrower paddle's.
+        return fill(tr("Reguły arkadowe potrzebują paletek szerokich na co najmniej %d "
+                       "pikseli, a ta ma %d."),
+                    ARCADE_CEILING_SPEED, narrowest);
     }
-    return tr("Reguły arkadowe potrzebują piłki nie wyższej od paletek: piłka ma ") +
-           std::to_string(z.ball_h) + tr(" pikseli, paletka ") + std::to_string(lowest) + ".";
+    // TRANSLATORS: the heights in pixels, the ball's, then the lower paddle's.
+    return fill(tr("Reguły arkadowe potrzebują piłki nie wyższej od paletek: piłka ma %d "
+                   "pikseli, paletka %d."),
+                z.ball_h, lowest);
 }
 
 void arcade_touch(MatchState& state, const Paddle& paddle, int paddle_h, int ball_h,

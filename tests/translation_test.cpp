@@ -2,6 +2,7 @@
 // as gettext reads them, the translations a text may take, the catalogue
 // checked before gettext is given it, and the one translation call with
 // the game's own catalogue and with damaged ones made by hand.
+#include "catalogue.h"
 #include "catalogue_check.h"
 #include "translation.h"
 
@@ -21,14 +22,22 @@ TEST(Language, ChosenAsGettextChoosesFromTheDesktopsVariables) {
         Language want;
         const char* why;
     };
-    const Language en = Language::english, pl = Language::polish;
+    const Language en = Language::english, pl = Language::polish, de = Language::german,
+                   fr = Language::french, pt = Language::portuguese, cs = Language::czech;
     const Case cases[] = {
         {nullptr, nullptr, nullptr, "en_US.UTF-8", en, "an English desktop"},
         {nullptr, nullptr, nullptr, "en_GB", en, "British English, no codeset"},
         {nullptr, nullptr, nullptr, "en", en, "the bare language"},
         {nullptr, nullptr, nullptr, "en@shaw", en, "a modifier"},
         {nullptr, nullptr, nullptr, "pl_PL.UTF-8", pl, "a Polish desktop"},
-        {nullptr, nullptr, nullptr, "de_DE.UTF-8", pl, "a language the game has not"},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", de, "a German desktop"},
+        {nullptr, nullptr, nullptr, "de_AT.UTF-8", de, "Austria's German"},
+        {nullptr, nullptr, nullptr, "fr_CA", fr, "Canada's French"},
+        {nullptr, nullptr, nullptr, "pt_PT.UTF-8", pt, "Portugal's Portuguese finds Brazil's"},
+        {nullptr, nullptr, nullptr, "pt", pt, "and so does the bare language"},
+        {nullptr, nullptr, nullptr, "cs_CZ.UTF-8", cs, "a Czech desktop"},
+        {nullptr, nullptr, nullptr, "sv_SE.UTF-8", pl, "a language the game has not"},
+        {nullptr, nullptr, nullptr, "ptx", pl, "not Portuguese"},
         {nullptr, nullptr, nullptr, "C", pl, "C"},
         {nullptr, nullptr, nullptr, "C.UTF-8", pl, "C.UTF-8"},
         {nullptr, nullptr, nullptr, "POSIX", pl, "POSIX"},
@@ -42,9 +51,11 @@ TEST(Language, ChosenAsGettextChoosesFromTheDesktopsVariables) {
         {nullptr, "", "en_US.UTF-8", "pl_PL.UTF-8", en, "an empty LC_ALL is unset"},
         {"en", nullptr, nullptr, "pl_PL.UTF-8", en, "LANGUAGE before the locale"},
         {"pl", nullptr, nullptr, "en_US.UTF-8", pl, "LANGUAGE Polish on an English locale"},
-        {"de:en", nullptr, nullptr, "de_DE.UTF-8", en, "the first entry the game has"},
+        {"sv:en", nullptr, nullptr, "de_DE.UTF-8", en, "the first entry the game has"},
         {"pl:en", nullptr, nullptr, "de_DE.UTF-8", pl, "Polish first"},
-        {"de:fr", nullptr, nullptr, "en_US.UTF-8", pl, "a list of others: the texts"},
+        {"de:fr", nullptr, nullptr, "en_US.UTF-8", de, "German first"},
+        {"sv:fi", nullptr, nullptr, "en_US.UTF-8", pl, "a list of others: the texts"},
+        {"pt_PT:pt", nullptr, nullptr, "pl_PL.UTF-8", pt, "Portuguese of Portugal listed"},
         {"en", nullptr, nullptr, "C", pl, "gettext ignores LANGUAGE under C"},
         {"en", nullptr, nullptr, nullptr, pl, "and with no locale"},
         {"en", nullptr, nullptr, "C.UTF-8", en, "but not under C.UTF-8"},
@@ -90,6 +101,15 @@ TEST(Translation, TakenOnlyWhereItIsASoundLineWithTheSameConversions) {
         {"Tak", "Y\xf4\x90\x80\x80s", false, "past U+10FFFF"},
         {"Tak", "Y\xc2\x85s", false, "a C1 control"},
         {"Tak", "Tak · ✓ 😀", true, "any valid character"},
+        {"%s ma %d", "%2$d hat %1$s", true, "numbered into another order"},
+        {"%s ma %d", "%1$s hat %2$d", true, "numbered in the same order"},
+        {"%s i %s", "%1$s und %1$s", false, "an argument left out"},
+        {"%s ma %d", "%1$s hat %3$d", false, "a number past the arguments"},
+        {"%s ma %d", "%2$s hat %1$d", false, "numbered to the wrong shapes"},
+        {"%s ma %d", "%1$s hat %d", false, "numbered and not, mixed"},
+        {"%s", "%1$s (%1$s)", true, "one argument twice, the same shape"},
+        {"%d", "%1$*d", false, "a star beside a number"},
+        {"%s", "%0$s", false, "argument zero"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(translation_fits(c.text, c.translation), c.fits) << c.why;
@@ -195,28 +215,33 @@ TEST(Catalogue, TheGamesOwnIsSoundAndNoneOfItsDamagedCopies) {
     EXPECT_TRUE(catalogue_is_sound(mine.data(), mine.size())) << "big-endian";
 }
 
-static std::string folder_with(const std::vector<unsigned char>& mo) {
+static std::string folder_with(const std::vector<unsigned char>& mo,
+                               const std::string& code = "en") {
     char tmpl[] = "/tmp/pb-catalogue-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    std::system(("mkdir -p '" + dir + "/en/LC_MESSAGES'").c_str());
-    std::ofstream(dir + "/en/LC_MESSAGES/paddleball.mo", std::ios::binary)
+    std::system(("mkdir -p '" + dir + "/" + code + "/LC_MESSAGES'").c_str());
+    std::ofstream(dir + "/" + code + "/LC_MESSAGES/paddleball.mo", std::ios::binary)
         .write(reinterpret_cast<const char*>(mo.data()), static_cast<std::streamsize>(mo.size()));
     return dir;
 }
 
-// One process, one catalogue bound for good: first the damaged ones that
-// are refused, then one sound in form whose texts are partly wrong.
+// First the damaged ones that are refused (said once), then one sound in
+// form whose texts are partly wrong.
 TEST(Translation, ADamagedCatalogueLeavesTheTextsPolishAndNeverGarbled) {
     std::string why;
     std::vector<unsigned char> cut = game_catalogue();
     cut.resize(cut.size() / 2);
     const std::string cut_folder = folder_with(cut);
-    EXPECT_FALSE(start_translations_in(cut_folder, why));
+    start_translations_in(cut_folder);
+    EXPECT_FALSE(use_language(Language::english, why));
     EXPECT_NE(why.find("uszkodzony"), std::string::npos) << why;
-    EXPECT_FALSE(start_translations_in("/nonexistent", why));
-    use_language(Language::english);
+    EXPECT_FALSE(use_language(Language::english, why));
+    EXPECT_EQ(why, "") << "told once";
     EXPECT_EQ(language_in_use(), Language::polish) << "no English without a catalogue";
     EXPECT_STREQ(tr("Dwóch graczy"), "Dwóch graczy");
+    start_translations_in("/nonexistent");
+    EXPECT_FALSE(use_language(Language::german, why));
+    EXPECT_TRUE(use_language(Language::polish, why)) << "Polish needs none";
 
     const std::string folder = folder_with(mo_file({
         {"", "Content-Type: text/plain; charset=UTF-8\n"},
@@ -226,8 +251,8 @@ TEST(Translation, ADamagedCatalogueLeavesTheTextsPolishAndNeverGarbled) {
         {"Tak", ""},
         {"piłka %dx%d", "ball %dx%d"},
     }));
-    ASSERT_TRUE(start_translations_in(folder, why)) << why;
-    use_language(Language::english);
+    start_translations_in(folder);
+    ASSERT_TRUE(use_language(Language::english, why)) << why;
     EXPECT_EQ(language_in_use(), Language::english);
     EXPECT_STREQ(tr("Dwóch graczy"), "Two players");
     EXPECT_STREQ(tr("piłka %dx%d"), "ball %dx%d");
@@ -236,7 +261,7 @@ TEST(Translation, ADamagedCatalogueLeavesTheTextsPolishAndNeverGarbled) {
     EXPECT_STREQ(tr("Tak"), "Tak") << "empty";
     EXPECT_STREQ(tr("Nie"), "Nie") << "not in the catalogue";
     EXPECT_STREQ(tr(""), "") << "not the catalogue's header";
-    use_language(Language::polish);
+    use_language(Language::polish, why);
     EXPECT_STREQ(tr("Dwóch graczy"), "Dwóch graczy");
     std::system(("rm -rf '" + cut_folder + "' '" + folder + "'").c_str());
 }
@@ -261,4 +286,132 @@ TEST(Translation, EveryTextOfTheGamesCatalogueIsTaken) {
         }
     }
     EXPECT_GT(taken, 300);
+}
+
+// The plural rules of the game's languages, as their catalogues' headers
+// give them, and rules that are none.
+TEST(Plural, EachLanguagesRuleGivesItsForms) {
+    const char* polish = "(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
+    const char* czech = "(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;";
+    const char* french = "(n > 1);";
+    const char* english = "(n != 1);";
+    struct Case {
+        const char* rule;
+        unsigned long n;
+        long form;
+    };
+    const Case cases[] = {
+        {polish, 1, 0},   {polish, 2, 1},  {polish, 4, 1},  {polish, 5, 2},  {polish, 12, 2},
+        {polish, 14, 2},  {polish, 22, 1}, {polish, 25, 2}, {polish, 0, 2},  {polish, 112, 2},
+        {polish, 104, 1}, {czech, 1, 0},   {czech, 3, 1},   {czech, 5, 2},   {czech, 22, 2},
+        {french, 0, 0},   {french, 1, 0},  {french, 2, 1},  {english, 0, 1}, {english, 1, 0},
+        {"0", 7, 0},      {"n%3", 7, 1},   {"!n", 0, 1},    {"n*2-1", 3, 5}, {"n/2", 9, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plural_form(c.rule, c.n), c.form) << c.rule << " for " << c.n;
+    }
+    for (const char* bad :
+         {"", "n ==", "m", "(n", "n%0", "n/(n-n)", "n = 1", "n ? 1", "1 2", "n || ",
+          "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+          "((((((((((n))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))"
+          "))))))))))"}) {
+        EXPECT_EQ(plural_form(bad, 3), -1) << bad;
+    }
+}
+
+static std::string plural_id(const std::string& one, const std::string& few) {
+    return one + '\0' + few;
+}
+
+// A count's form from the catalogue of a language with three (Czech's
+// rule), a text by its context; Polish's own forms, by Polish's rule,
+// where no catalogue gives one; a catalogue whose plural rule is no rule
+// is refused whole.
+TEST(Translation, CountsTakeTheirLanguagesFormsAndPolishItsOwnWithout) {
+    std::string why;
+    const char* one = "po %u ticku";
+    const char* few = "po %u tickach";
+    const char* many = "po %u tickach!";
+    start_translations_in("/nonexistent");
+    use_language(Language::czech, why);
+    EXPECT_STREQ(trn(one, few, many, 1), one);
+    EXPECT_STREQ(trn(one, few, many, 3), few);
+    EXPECT_STREQ(trn(one, few, many, 5), many);
+    EXPECT_STREQ(trn(one, few, many, 22), few);
+    EXPECT_STREQ(trn(one, few, many, 12), many);
+
+    const std::string header =
+        "Content-Type: text/plain; charset=UTF-8\n"
+        "Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;\n";
+    const std::string folder =
+        folder_with(mo_file({{"", header},
+                             {plural_id(one, few), std::string("po %u tiku") + '\0' +
+                                                       "po %u ticích" + '\0' + "po %u ticích!"},
+                             {std::string("klawisz") + '\004' + "Serwis", "Podání"},
+                             {"Serwis", "Servis"}}),
+                    "cs");
+    start_translations_in(folder);
+    ASSERT_TRUE(use_language(Language::czech, why)) << why;
+    EXPECT_STREQ(trn(one, few, many, 1), "po %u tiku");
+    EXPECT_STREQ(trn(one, few, many, 3), "po %u ticích");
+    EXPECT_STREQ(trn(one, few, many, 22), "po %u ticích!") << "Czech's rule, not Polish's";
+    EXPECT_STREQ(trn("po %u minucie", "po %u minutach", "po %u minutach", 5), "po %u minutach")
+        << "a count the catalogue lacks: Polish";
+    EXPECT_STREQ(trc("klawisz", "Serwis"), "Podání");
+    EXPECT_STREQ(tr("Serwis"), "Servis");
+    EXPECT_STREQ(trc("menu", "Serwis"), "Serwis") << "another context: Polish";
+
+    for (const char* rule : {"nplurals=3; plural=n%0;", "nplurals=2; plural=(n>1 ? 2 : 0);",
+                             "nplurals=0; plural=0;", "nplurals=3;", "nplurals=3; plural=n;"}) {
+        SCOPED_TRACE(rule);
+        const std::string bad = folder_with(
+            mo_file({{"", std::string("Plural-Forms: ") + rule + "\n"}, {"Serwis", "Servis"}}),
+            "cs");
+        start_translations_in(bad);
+        EXPECT_FALSE(use_language(Language::czech, why));
+        EXPECT_STREQ(tr("Serwis"), "Serwis");
+        EXPECT_STREQ(trn(one, few, many, 22), few);
+        std::system(("rm -rf '" + bad + "'").c_str());
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+    start_translations_in("/nonexistent");
+    use_language(Language::polish, why);
+}
+
+TEST(Fill, PutsTheValuesInTheirPlacesNumberedOrNot) {
+    EXPECT_EQ(fill("%s ma %d", "Ala", 2), "Ala ma 2");
+    const char* numbered = "%2$d hat %1$s";
+    EXPECT_EQ(fill(tr(numbered), "Ala", 2), "2 hat Ala");
+    EXPECT_EQ(fill("%s", std::string(5000, 'x').c_str()).size(), 5000u) << "no fixed buffer";
+    EXPECT_EQ(fill("%s", ""), "");
+}
+
+// Polish's catalogue gives each count the form the code picks without
+// one, for every count a line shows.
+TEST(Translation, PolishsCatalogueAgreesWithTheCodesOwnForms) {
+    const char* one = "%d osoba ogląda";
+    const char* few = "%d osoby oglądają";
+    const char* many = "%d osób ogląda";
+    std::string why;
+    start_translations_in("/nonexistent");
+    use_language(Language::polish, why);
+    std::vector<std::string> code;
+    for (unsigned long n = 0; n <= 1000; ++n) {
+        code.push_back(trn(one, few, many, n));
+    }
+    start_translations_in(GAME_LOCALE);
+    ASSERT_TRUE(use_language(Language::polish, why)) << why;
+    std::ifstream in(std::string(GAME_LOCALE) + "/pl/LC_MESSAGES/paddleball.mo", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const Catalogue* polish = read_catalogue(bytes);
+    ASSERT_NE(polish, nullptr);
+    for (unsigned long n = 0; n <= 1000; ++n) {
+        const char* form = catalogue_plural(*polish, nullptr, one, n);
+        ASSERT_NE(form, nullptr) << n;
+        EXPECT_EQ(code[n], form) << n;
+        EXPECT_EQ(code[n], trn(one, few, many, n)) << n;
+    }
+    EXPECT_STREQ(tr("Dwóch graczy"), "Dwóch graczy");
+    free_catalogue(polish);
+    start_translations_in("/nonexistent");
 }

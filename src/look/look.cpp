@@ -322,7 +322,8 @@ static void draw_wait(BITMAP* b, const GameAssets& assets, const Layout& l, int 
     const int x = left + static_cast<int>(travelled < span ? travelled : 2L * span - travelled);
     hline(b, left, l.wait_y + assets.ball->h / 2, right + assets.ball->w, line_colour(assets));
     masked_blit(assets.ball, b, 0, 0, x, l.wait_y, assets.ball->w, assets.ball->h);
-    draw_look_text(b, tr("czekam ") + std::to_string(waited_ms / 1000) + " s", PICTURE_W / 2,
+    // TRANSLATORS: under the waiting ball; the seconds waited so far.
+    draw_look_text(b, fill(tr("czekam %d s"), static_cast<int>(waited_ms / 1000)), PICTURE_W / 2,
                    l.wait_y + assets.ball->h + 6, 1, makecol(205, 215, 205));
 }
 

@@ -40,7 +40,8 @@ const LookMedia& load_look_media() {
     media.back = load_sound("sound/menu_back.wav", missing);
     media.refuse = load_sound("sound/menu_refuse.wav", missing);
     if (!missing.empty()) {
-        say_line(tr("menu bez tego, czego nie mogę załadować: ") + missing);
+        // TRANSLATORS: the media files, comma-separated.
+        say_line(fill(tr("menu bez tego, czego nie mogę załadować: %s"), missing.c_str()));
     }
     return media;
 }

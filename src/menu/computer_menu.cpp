@@ -27,8 +27,10 @@ static int level_index(Level level) {
 
 static std::string side_text(const Settings& s) {
     const KeyBinding& k = s.keys[s.person_side - 1];
-    return std::string(s.person_side == 1 ? tr("lewą") : tr("prawą")) + " (" + key_name(k.up) +
-           ", " + key_name(k.down) + ", " + key_name(k.serve) + ")";
+    // TRANSLATORS: the side the person plays, as the value of "Grasz stroną"
+    // (short: the menu's value column), then its keys: up, down, serve.
+    return fill(s.person_side == 1 ? tr("lewą (%s, %s, %s)") : tr("prawą (%s, %s, %s)"),
+                key_name(k.up).c_str(), key_name(k.down).c_str(), key_name(k.serve).c_str());
 }
 
 // Playing against the computer: which side the person plays and at which

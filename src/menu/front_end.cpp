@@ -107,7 +107,7 @@ static void run_front_end(GameAssets& assets, const Options& options, FrontEndSt
     }
     std::string why;
     if (!keep_settings_if_due(fe.file, fe.settings, true, why)) {
-        say_line(tr("nie mogę zapisać ustawień: ") + why);
+        say_line(fill(tr("nie mogę zapisać ustawień: %s"), why.c_str()));
     }
     free_look_media();
     free_look_pictures();
@@ -119,8 +119,9 @@ WayToPlay front_end(const Options& options) {
     way.before_window = [options, start](StartRequest& request) {
         start->settings = load_settings(start->file, start->said);
         if (start->settings.broker_list_damaged) {
-            say_line(tr("Lista pośredników MQTT w ") + start->file.path +
-                     tr(" jest nieczytelna; gram z domyślną: ") + DEFAULT_BROKERS);
+            // TRANSLATORS: the settings file's path, then the brokers' list.
+            say_line(fill(tr("Lista pośredników MQTT w %s jest nieczytelna; gram z domyślną: %s"),
+                          start->file.path.c_str(), DEFAULT_BROKERS));
         }
         apply_language(start->settings);
         const WindowWanted w = window_wanted(options, start->settings);

@@ -72,8 +72,7 @@ static AfterMatch result_menu(FrontEnd& fe, const MatchState& state, const char*
     enum { REMATCH = 1, TO_MENU };
     Menu menu;
     menu.title = title;
-    menu.lines = {tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
-                  std::to_string(state.p2.score)};
+    menu.lines = {score_line(state)};
     menu.large_line = 0;
     // An arcade match's longest rally, as its show counted it.
     if (state.rules == Rules::arcade && match_show() && state.show.longest > 0) {
@@ -111,7 +110,7 @@ bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplayS
     std::string why;
     const std::string path = new_replay_path(why);
     if (path.empty()) {
-        say_line(tr("nie mogę nagrywać (") + why + tr("); gram bez nagrywania."));
+        say_line(fill(tr("nie mogę nagrywać (%s); gram bez nagrywania."), why.c_str()));
         return false;
     }
     ReplayHeader header;

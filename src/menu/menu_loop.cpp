@@ -9,6 +9,7 @@
 #include "game_window.h"
 #include "look_media.h"
 #include "menu_input.h"
+#include "quit.h"
 #include "render.h"
 #include "show.h"
 #include "translation.h"
@@ -106,7 +107,7 @@ MenuAnswer ask(FrontEnd& fe, Menu& menu, const MatchState* field,
         }
         std::string why;
         if (!keep_settings_if_due(fe.file, fe.settings, false, why)) {
-            menu.note = tr("Nie mogę zapisać ustawień: ") + why;
+            menu.note = fill(tr("Nie mogę zapisać ustawień: %s"), why.c_str());
             changed = true;
         }
         // A match held behind the menu needs its link looked after often.
@@ -168,10 +169,19 @@ void apply_window(FrontEnd& fe) {
     watch_window_focus(); // a new graphics mode may have cleared its callbacks
 }
 
+std::string score_line(const MatchState& state) {
+    // TRANSLATORS: the match's score under its end, the left player's first.
+    return fill(tr("Wynik: %d : %d"), state.p1.score, state.p2.score);
+}
+
 void apply_language(const Settings& settings) {
-    use_language(settings.language == LanguageChoice::automatic ? desktop_language()
-                 : settings.language == LanguageChoice::english ? Language::english
-                                                                : Language::polish);
+    const Language wanted = settings.language == LanguageChoice::automatic
+                                ? desktop_language()
+                                : static_cast<Language>(static_cast<int>(settings.language) - 1);
+    std::string why;
+    if (!use_language(wanted, why) && !why.empty()) {
+        say_line(fill(tr("%s; gram po polsku."), why.c_str()));
+    }
 }
 
 void apply_volumes(FrontEnd& fe) {

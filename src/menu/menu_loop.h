@@ -56,6 +56,8 @@ void apply_volumes(FrontEnd& fe);
 // The texts' language as the settings ask for it (automatic: the
 // desktop's), from the next screen drawn on.
 void apply_language(const Settings& settings);
+// "Wynik: 10 : 7", under a match's end.
+std::string score_line(const MatchState& state);
 
 // A key's name as the player's keyboard prints it.
 std::string key_name(int scancode);

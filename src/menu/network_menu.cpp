@@ -50,8 +50,7 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
     enum { REMATCH = 1, TO_MENU };
     Menu menu;
     menu.title = end.text;
-    const std::string score =
-        tr("Wynik: ") + std::to_string(state.p1.score) + " : " + std::to_string(state.p2.score);
+    const std::string score = score_line(state);
     menu.items = {{tr("Rewanż"), "", REMATCH}, {tr("Menu"), "", TO_MENU}};
     RematchWait wait;
     bool agreed = false, anew = false; // anew: the menu ended by news, to be shown again
@@ -175,9 +174,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
         }
         Menu result;
         result.title = end.winner ? end.text : tr("Koniec gry");
-        result.lines = {end.winner ? tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
-                                         std::to_string(state.p2.score)
-                                   : end.text};
+        result.lines = {end.winner ? score_line(state) : end.text};
         result.large_line = end.winner ? 0 : -1;
         result.items = {{tr("Menu"), "", 1}};
         forget_menu_events();
@@ -218,9 +215,7 @@ static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
     Menu result;
     const bool won = end == winner_text(1) || end == winner_text(2);
     result.title = won ? end : tr("Koniec oglądania");
-    result.lines = {won ? tr("Wynik: ") + std::to_string(state.p1.score) + " : " +
-                              std::to_string(state.p2.score)
-                        : end};
+    result.lines = {won ? score_line(state) : end};
     result.large_line = won ? 0 : -1;
     result.items = {{tr("Menu"), "", 1}};
     forget_menu_events();
@@ -261,9 +256,11 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
             }
         }
         menu.items.push_back({tr("Wróć"), "", BACK});
-        menu.lines = {tr("Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4"),
-                      watching ? tr("gry, która gra mecz, i naciśnij Enter.")
-                               : tr("gry, która czeka, i naciśnij Enter.")};
+        // One sentence each, wrapped to the panel where it is drawn.
+        menu.lines = {watching ? tr("Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4 "
+                                    "gry, która gra mecz, i naciśnij Enter.")
+                               : tr("Wybierz grę z sieci domowej albo wpisz nazwę lub adres IPv4 "
+                                    "gry, która czeka, i naciśnij Enter.")};
         menu.lines.push_back(!browser        ? no_home_network_line(why)
                              : found.empty() ? tr("W sieci domowej nie widzę jeszcze żadnej gry.")
                                              : "");
@@ -297,7 +294,8 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
         }
         const std::string name =
             a.action >= FOUND ? found[static_cast<size_t>(a.action - FOUND)].name : host;
-        show_line(fe, menu.title, tr("Łączę się z ") + name + "...");
+        // TRANSLATORS: the game's name on the home network, or the address typed.
+        show_line(fe, menu.title, fill(tr("Łączę się z %s..."), name.c_str()));
         std::string said;
         Rules hosts_rules = Rules::classic;
         NetLink* link = watching ? open_watch_before_window(host, game_port, &said)
@@ -333,7 +331,7 @@ static OnlineConfig online_config(const FrontEnd& fe) {
 // the clipboard), found through the broker in the settings.
 static bool host_online(FrontEnd& fe, int port, std::string& said) {
     show_line(fe, tr("Graj przez internet"),
-              tr("Łączę się z pośrednikiem ") + fe.settings.broker + "...");
+              fill(tr("Łączę się z pośrednikiem %s..."), fe.settings.broker.c_str()));
     NetLink* link = nullptr;
     std::string code;
     OnlineHost* online = start_online_host(online_config(fe), link, code, said);
@@ -360,9 +358,10 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
     std::string typed;
     menu.items = {{tr("Kod"), typed, TYPED}, {tr("Wróć"), "", BACK}};
     menu.lines = {watching
-                      ? tr("Wpisz kod dla widzów, który pokazuje okno gospodarza,")
-                      : tr("Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4),"),
-                  tr("i naciśnij Enter.")};
+                      ? tr("Wpisz kod dla widzów, który pokazuje okno gospodarza, i naciśnij "
+                           "Enter.")
+                      : tr("Wpisz kod, który pokazuje okno drugiego gracza (np. K7QM-2XRP-H4), "
+                           "i naciśnij Enter.")};
     menu.typing_item = 0;
     menu.typed = &typed;
     menu.typed_max = 32;
@@ -377,7 +376,8 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
         }
         std::string said;
         if (watching) {
-            show_line(fe, menu.title, tr("Łączę się z pośrednikiem ") + fe.settings.broker + "...");
+            show_line(fe, menu.title,
+                      fill(tr("Łączę się z pośrednikiem %s..."), fe.settings.broker.c_str()));
             CodeWatch* by_code = open_code_watch(online_config(fe), typed, said);
             if (!by_code) {
                 menu.note = said;
@@ -386,7 +386,7 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
             watch_from_menu(fe, nullptr, by_code);
             return;
         }
-        const std::string seeking = tr("Szukam gry z kodem ") + typed + "...";
+        const std::string seeking = fill(tr("Szukam gry z kodem %s..."), typed.c_str());
         show_line(fe, tr("Dołącz kodem"), seeking, 0);
         OnlineConfig config = online_config(fe);
         using Clock = std::chrono::steady_clock;
@@ -422,7 +422,7 @@ void network_menu(FrontEnd& fe) {
     const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
     Menu menu;
     menu.title = tr("Przez sieć");
-    menu.lines = {tr("Każdy gra na swojej klawiaturze; port UDP ") + std::to_string(port) + "."};
+    menu.lines = {fill(tr("Każdy gra na swojej klawiaturze; port UDP %d."), port)};
     menu.items = {{tr("Czekaj na drugiego gracza"), "", HOST},
                   {tr("Dołącz do gry"), "", JOIN},
                   {tr("Graj przez internet"), "", HOST_ONLINE},

@@ -43,7 +43,9 @@ static std::string describe(const std::string& path, time_t when) {
     Replay replay;
     std::string why;
     if (!read_replay_file(path, replay, why)) {
-        return std::string(date) + tr("  uszkodzone");
+        // TRANSLATORS: a recording in the list: its date and time, and that
+        // it cannot be read.
+        return fill(tr("%s  uszkodzone"), date);
     }
     // Won, left during the match (its end block says so), or cut short.
     const std::string score = !replay.finished ? tr("niedokończone")
@@ -116,7 +118,7 @@ static void recording_menu(FrontEnd& fe, const Listed& listed) {
         if (a.action == DELETE) {
             if (confirm(fe, listed.text)) {
                 if (std::remove(listed.path.c_str()) != 0) {
-                    refuse(menu, tr("Nie mogę usunąć ") + listed.path + ".");
+                    refuse(menu, fill(tr("Nie mogę usunąć %s."), listed.path.c_str()));
                     continue;
                 }
                 return;

@@ -248,10 +248,9 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
         yes_no(value, s.match_show);
     } else if (section == "window" && name == "language") {
         // An unknown language leaves it automatic.
-        for (LanguageChoice c :
-             {LanguageChoice::automatic, LanguageChoice::polish, LanguageChoice::english}) {
-            if (value == language_choice_name(c)) {
-                s.language = c;
+        for (int i = 0; i < LANGUAGE_CHOICES; ++i) {
+            if (value == language_choice_name(static_cast<LanguageChoice>(i))) {
+                s.language = static_cast<LanguageChoice>(i);
             }
         }
     } else if (section == "play" && name == "record") {
@@ -322,15 +321,11 @@ const char* relay_choice_name(RelayChoice choice) {
 }
 
 const char* language_choice_name(LanguageChoice choice) {
-    switch (choice) {
-    case LanguageChoice::polish:
-        return "polish";
-    case LanguageChoice::english:
-        return "english";
-    case LanguageChoice::automatic:
-        break;
-    }
-    return "auto";
+    static const char* const NAMES[LANGUAGE_CHOICES] = {"auto",    "polish",     "english",
+                                                        "german",  "french",     "spanish",
+                                                        "italian", "portuguese", "czech"};
+    const int i = static_cast<int>(choice);
+    return i >= 0 && i < LANGUAGE_CHOICES ? NAMES[i] : NAMES[0];
 }
 
 void parse_settings(const char* text, size_t size, Settings& settings) {
@@ -392,7 +387,8 @@ std::string settings_text(const Settings& s) {
          "\n\n[window]\n# 1x, 2x, 3x, largest or fullscreen\nsize = " +
          WINDOW_NAMES[static_cast<int>(s.window)] +
          "\nsave_power = " + (s.save_power ? "yes" : "no") +
-         "\n# the texts' language: auto (the desktop's), polish or english\nlanguage = " +
+         "\n# the texts' language: auto (the desktop's), polish, english, german,\n# french, "
+         "spanish, italian, portuguese (as Brazil speaks it) or czech\nlanguage = " +
          language_choice_name(s.language) +
          "\n\n[play]\nrecord = " + (s.record_matches ? "yes" : "no") +
          "\nside = " + (s.person_side == 2 ? "right" : "left") +

@@ -12,8 +12,20 @@
 #include <string>
 
 enum class WindowChoice { x1, x2, x3, largest, fullscreen };
-// The language of the window's texts: as the desktop's, or one chosen.
-enum class LanguageChoice { automatic, polish, english };
+// The language of the window's texts: as the desktop's, or one chosen
+// (in the order of Language, one after automatic).
+enum class LanguageChoice {
+    automatic,
+    polish,
+    english,
+    german,
+    french,
+    spanish,
+    italian,
+    portuguese,
+    czech
+};
+inline constexpr int LANGUAGE_CHOICES = 9;
 
 inline constexpr int VOLUME_STEPS = 10; // 0 silent to 10 as loud as the game mixes it
 inline constexpr int REMEMBERED_ADDRESSES = 5;
@@ -47,7 +59,8 @@ struct Settings {
 
 // The settings file's names of the relay's choices: auto, never, always.
 const char* relay_choice_name(RelayChoice choice);
-// And of the languages: auto, polish, english.
+// And of the languages: auto, polish, english, german, french, spanish,
+// italian, portuguese (as Brazil speaks it), czech.
 const char* language_choice_name(LanguageChoice choice);
 
 // The key's name in the file (the library's own name for the scancode,

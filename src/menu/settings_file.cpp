@@ -52,7 +52,7 @@ Settings load_settings(SettingsFile& file, std::string& said) {
     std::string why;
     const std::string folder = game_config_folder(true, why);
     if (folder.empty()) {
-        said = tr("nie mogę zapisywać ustawień (") + why + tr("); gram z domyślnymi.");
+        said = fill(tr("nie mogę zapisywać ustawień (%s); gram z domyślnymi."), why.c_str());
         return settings;
     }
     file.path = folder + "/settings.ini";
@@ -68,10 +68,10 @@ Settings load_settings(SettingsFile& file, std::string& said) {
     }
     const std::string aside = file.path + ".bad";
     if (std::rename(file.path.c_str(), aside.c_str()) == 0) {
-        said = tr("Plik ustawień był nieczytelny: odłożyłem go jako ") + aside +
-               tr("; gram z domyślnymi.");
+        said = fill(tr("Plik ustawień był nieczytelny: odłożyłem go jako %s; gram z domyślnymi."),
+                    aside.c_str());
     } else {
-        said = tr("Plik ustawień ") + file.path + tr(" jest nieczytelny; gram z domyślnymi.");
+        said = fill(tr("Plik ustawień %s jest nieczytelny; gram z domyślnymi."), file.path.c_str());
         file.path.clear(); // whatever stands there is not overwritten
     }
     return settings;

@@ -15,7 +15,11 @@ static const char* const CONTROL_TEXTS[3] = {TR_NOOP("w górę"), TR_NOOP("w dó
 static const char* const WINDOW_TEXTS[] = {"1x", "2x", "3x", TR_NOOP("jak największe"),
                                            TR_NOOP("pełny ekran")};
 // Automatic, or a language by its own name whichever the texts are in.
-static const char* const LANGUAGE_TEXTS[] = {TR_NOOP("automatyczny"), "polski", "English"};
+static const char* language_text(LanguageChoice choice) {
+    return choice == LanguageChoice::automatic
+               ? tr("automatyczny")
+               : language_own_name(static_cast<Language>(static_cast<int>(choice) - 1));
+}
 
 static int& control_key(Settings& s, int player, int control) {
     KeyBinding& k = s.keys[player];
@@ -27,7 +31,9 @@ static std::string bound_where(Settings& s, int scancode, int player, int contro
     for (int p = 0; p < 2; ++p) {
         for (int c = 0; c < 3; ++c) {
             if ((p != player || c != control) && control_key(s, p, c) == scancode) {
-                return tr("gracz ") + std::to_string(p + 1) + ", " + tr(CONTROL_TEXTS[c]);
+                // TRANSLATORS: where a key is bound already: the player's
+                // number and the control ("w górę", "w dół", "serwis").
+                return fill(tr("gracz %d, %s"), p + 1, tr(CONTROL_TEXTS[c]));
             }
         }
     }
@@ -40,10 +46,12 @@ static std::string bound_where(Settings& s, int scancode, int player, int contro
 static std::string take_new_key(FrontEnd& fe, int player, int control) {
     Menu wait;
     wait.title = tr("Nowy klawisz");
-    wait.lines = {tr("Gracz ") + std::to_string(player + 1) + ", " + tr(CONTROL_TEXTS[control]) +
-                      ": " + tr("naciśnij nowy klawisz."),
-                  tr("Escape zostawia ") + key_name(control_key(fe.settings, player, control)) +
-                      "."};
+    // TRANSLATORS: the player's number, the control ("w górę", "w dół",
+    // "serwis"); then the key's name, as the library gives it ("UP", "W").
+    wait.lines = {
+        fill(tr("Gracz %d, %s: naciśnij nowy klawisz."), player + 1, tr(CONTROL_TEXTS[control])),
+        fill(tr("Escape zostawia %s."),
+             key_name(control_key(fe.settings, player, control)).c_str())};
     wait.keys = tr("dowolny klawisz · Escape zostawia stary");
     draw_menu(*fe.assets, wait);
     forget_menu_events();
@@ -66,7 +74,9 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
             const std::string where = bound_where(fe.settings, e.scancode, player, control);
             if (!where.empty()) {
                 play_menu_sound(MenuSound::refuse);
-                return tr("Klawisz ") + key_name(e.scancode) + tr(" ma już ") + where + ".";
+                // TRANSLATORS: the key's name, then where it is bound ("gracz 2, serwis").
+                return fill(tr("Klawisz %s ma już %s."), key_name(e.scancode).c_str(),
+                            where.c_str());
             }
             play_menu_sound(MenuSound::choose);
             control_key(fe.settings, player, control) = e.scancode;
@@ -102,9 +112,8 @@ void settings_menu(FrontEnd& fe) {
         menu.items.clear();
         for (int p = 0; p < 2; ++p) {
             for (int c = 0; c < 3; ++c) {
-                menu.items.push_back(
-                    {tr("Gracz ") + std::to_string(p + 1) + ", " + tr(CONTROL_TEXTS[c]),
-                     key_name(control_key(s, p, c)), p * 3 + c});
+                menu.items.push_back({fill(tr("Gracz %d, %s"), p + 1, tr(CONTROL_TEXTS[c])),
+                                      key_name(control_key(s, p, c)), p * 3 + c});
             }
         }
         menu.items.push_back({tr("Zwykłe klawisze"), "", USUAL});
@@ -119,8 +128,7 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({tr("Oprawa meczu"), s.match_show ? tr("tak") : tr("nie"), SHOW});
         menu.items.push_back(
             {tr("Pośrednik MQTT"), tr(RELAY_TEXTS[static_cast<int>(s.relay)]), RELAY});
-        menu.items.push_back(
-            {tr("Język"), tr(LANGUAGE_TEXTS[static_cast<int>(s.language)]), LANGUAGE});
+        menu.items.push_back({tr("Język"), language_text(s.language), LANGUAGE});
         menu.items.push_back({tr("Wróć"), "", BACK});
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
@@ -161,7 +169,8 @@ void settings_menu(FrontEnd& fe) {
             apply_volumes(fe); // the cues of the next match
             settings_were_changed(fe);
         } else if (a.action == LANGUAGE) {
-            s.language = static_cast<LanguageChoice>((static_cast<int>(s.language) + 3 + step) % 3);
+            s.language = static_cast<LanguageChoice>(
+                (static_cast<int>(s.language) + LANGUAGE_CHOICES + step) % LANGUAGE_CHOICES);
             apply_language(s); // this very screen is drawn again in it
             settings_were_changed(fe);
         } else if (a.action == RELAY) {

@@ -42,8 +42,11 @@ void read_home_game_txt(const std::vector<std::string>& entries, HomeGame& game)
 }
 
 std::string home_game_line(const HomeGame& game) {
-    std::string line =
-        game.name + "  " + game.address + tr(" port ") + std::to_string(game.port) + "  ";
+    // TRANSLATORS: a game on the home network: its name, its address and
+    // its port; its state follows in brackets.
+    std::string line = fill(tr("%s  %s port %d"), game.name.c_str(), game.address.c_str(),
+                            static_cast<int>(game.port)) +
+                       "  ";
     if (game.protocol != NET_PROTOCOL) {
         line += tr("(inna wersja gry)");
     } else {

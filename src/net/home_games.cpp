@@ -56,6 +56,8 @@ bool find_home_game(const std::string& name, int wait_ms, HomeGame& found) {
 }
 
 std::string no_home_network_line(const std::string& why) {
-    return tr("Gry w sieci domowej są niewidoczne (") + why +
-           tr("): drugi gracz wpisuje adres, paddleball --join ADRES.");
+    // TRANSLATORS: why the daemon that finds the games cannot be used.
+    return fill(tr("Gry w sieci domowej są niewidoczne (%s): drugi gracz wpisuje adres, "
+                   "paddleball --join ADRES."),
+                why.c_str());
 }

@@ -36,18 +36,22 @@ bool wait_for_joiner(NetLink* link, int port, const GameAssets& assets, const Ne
     waiting.title = tr("Gra przez sieć");
     waiting.keys = tr(KEYS_WAITING);
     std::vector<std::string>& lines = waiting.lines;
-    lines = {tr("Czekam na drugiego gracza..."), "", tr("Port: ") + std::to_string(port)};
+    lines = {tr("Czekam na drugiego gracza..."), "", fill(tr("Port: %d"), port)};
     const std::vector<std::string> addresses = machine_addresses();
     std::string list;
     for (const std::string& a : addresses) {
         list += (list.empty() ? "" : ", ") + a;
     }
-    lines.push_back(tr("Adresy tego komputera: ") +
-                    (list.empty() ? std::string(tr("brak sieci")) : list));
+    // TRANSLATORS: this machine's addresses, comma-separated, or "brak sieci".
+    lines.push_back(
+        fill(tr("Adresy tego komputera: %s"), list.empty() ? tr("brak sieci") : list.c_str()));
     lines.push_back("");
     const std::string port_option =
         port == NET_DEFAULT_PORT ? std::string() : " --port " + std::to_string(port);
-    lines.push_back(tr("Drugi gracz wpisuje: paddleball --join ADRES") + port_option);
+    // TRANSLATORS: ADRES is the word the player replaces with an address;
+    // the %s is empty or " --port N".
+    lines.push_back(
+        fill(tr("Drugi gracz wpisuje: paddleball --join ADRES%s"), port_option.c_str()));
     lines.push_back("");
     const size_t home_line = lines.size() - 1;
     bool greeted = false;

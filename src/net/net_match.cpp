@@ -223,8 +223,8 @@ static bool check_silence(NetRun& run) {
 // for; one text for each second (and language), so that the window sees
 // it change.
 static const char* quiet_note(const NetRun& run) {
-    static std::string texts[2][QUIET_END_MS / 1000 + 1];
-    std::string* notes = texts[language_in_use() == Language::english ? 1 : 0];
+    static std::string texts[LANGUAGES][QUIET_END_MS / 1000 + 1];
+    std::string* notes = texts[static_cast<int>(language_in_use())];
     const long left_ms =
         QUIET_END_MS - static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              Clock::now() - run.last_heard)
@@ -233,7 +233,9 @@ static const char* quiet_note(const NetRun& run) {
         static_cast<int>(std::min<long>(QUIET_END_MS / 1000, (left_ms + 999) / 1000));
     const int at = seconds < 0 ? 0 : seconds;
     if (notes[at].empty()) {
-        notes[at] = tr("Brak połączenia - czekam jeszcze ") + std::to_string(at) + " s";
+        // TRANSLATORS: the match's bar while the other side is silent; the
+        // seconds the game still waits before it ends the match.
+        notes[at] = fill(tr("Brak połączenia - czekam jeszcze %d s"), at);
     }
     return notes[at].c_str();
 }
@@ -385,9 +387,13 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         correct(run.rb, assets, late);
         play_cues(assets, late, false);
         if (run.rb.mismatch) {
-            end_with(run, EndReason::mismatch,
-                     tr("Gry rozeszły się po ") + std::to_string(run.rb.mismatch_tick) +
-                         tr(" tickach: mecz przerwany."));
+            end_with(
+                run, EndReason::mismatch,
+                // TRANSLATORS: a tick is a hundredth of a second of the match.
+                fill(trn("Gry rozeszły się po %u ticku: mecz przerwany.",
+                         "Gry rozeszły się po %u tickach: mecz przerwany.",
+                         "Gry rozeszły się po %u tickach: mecz przerwany.", run.rb.mismatch_tick),
+                     static_cast<unsigned>(run.rb.mismatch_tick)));
             return;
         }
         record_confirmed(run);

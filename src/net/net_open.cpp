@@ -32,9 +32,9 @@ void announce_match_begun() {
 // The name is the daemon's to give, a moment after the start.
 std::string home_network_line() {
     const std::string name = announced_name(announcer);
-    return !name.empty() ? tr("W sieci domowej: paddleball --join ") + name
+    return !name.empty() ? fill(tr("W sieci domowej: paddleball --join %s"), name.c_str())
            : announcer   ? tr("Ogłaszam grę w sieci domowej...")
-                         : tr("Gra niewidoczna w sieci domowej (") + announce_why + ")";
+                         : fill(tr("Gra niewidoczna w sieci domowej (%s)"), announce_why.c_str());
 }
 
 static std::vector<std::function<void()>> link_end_calls;
@@ -104,6 +104,24 @@ const char* reason_text(EndReason reason) {
 
 // The joining side's greeting: its rules sent once connected (at once
 // when it is already), the host's compared with them.
+// What a game at a place said: "NAME: WHAT".
+static std::string named_line(const std::string& name, const char* what) {
+    // TRANSLATORS: a game's name or address, then what happened there.
+    return fill(tr("%s: %s"), name.c_str(), what);
+}
+
+// Nobody answered at the place: the host's name or address, and the port
+// where one was given.
+static std::string no_game_line(const std::string& name, int port) {
+    const int seconds = JOIN_TIMEOUT_MS / 1000;
+    // TRANSLATORS: the host's name or address, the port, the seconds waited.
+    return port ? fill(tr("nie znalazłem gry na %s, port %d (nikt nie odpowiedział przez "
+                          "%d s)"),
+                       name.c_str(), port, seconds)
+                : fill(tr("nie znalazłem gry na %s (nikt nie odpowiedział przez %d s)"),
+                       name.c_str(), seconds);
+}
+
 static NetLink* greet(NetLink* link, const std::string& name, int port,
                       const std::function<void(const std::string&)>& tell, bool connected,
                       Rules rules, Rules* follows) {
@@ -131,7 +149,7 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
             if (news.reason == EndReason::lost) {
                 break;
             }
-            tell(std::string(name) + ": " + reason_text(news.reason));
+            tell(named_line(name, reason_text(news.reason)));
             end_link(link, EndReason::left, 0);
             return nullptr;
         } else {
@@ -151,8 +169,7 @@ static NetLink* greet(NetLink* link, const std::string& name, int port,
             return link;
         }
     }
-    tell(tr("nie znalazłem gry na ") + name + (port ? tr(", port ") + std::to_string(port) : "") +
-         tr(" (nikt nie odpowiedział przez ") + std::to_string(JOIN_TIMEOUT_MS / 1000) + " s)");
+    tell(no_game_line(name, port));
     end_link(link, EndReason::left, 0);
     return nullptr;
 }
@@ -182,16 +199,14 @@ NetLink* open_watch_before_window(const std::string& host, int port, std::string
         }
         if (news.kind == LinkNewsKind::ended && news.reason != EndReason::lost) {
             close_link(link, EndReason::left, 0);
-            return tell(host + ": " +
-                        (news.reason == EndReason::full
-                             ? std::string(tr("ten mecz ogląda już tylu, ilu gospodarz przyjmuje"))
-                             : std::string(reason_text(news.reason))));
+            return tell(named_line(host, news.reason == EndReason::full
+                                             ? tr("ten mecz ogląda już tylu, ilu gospodarz "
+                                                  "przyjmuje")
+                                             : reason_text(news.reason)));
         }
     }
     close_link(link, EndReason::left, 0);
-    return tell(tr("nie znalazłem gry na ") + host + tr(", port ") + std::to_string(port) +
-                tr(" (nikt nie odpowiedział przez ") + std::to_string(JOIN_TIMEOUT_MS / 1000) +
-                " s)");
+    return tell(no_game_line(host, port));
 }
 
 NetLink* greet_connected_host(NetLink* link, const std::string& name, std::string* said,
@@ -231,8 +246,12 @@ NetLink* open_network_before_window(bool hosting, const std::string& host, int p
     const bool at_home = find_host(address, port);
     NetLink* link = open_join(address.c_str(), port, why);
     if (!link) {
-        if (!at_home && !is_address(address)) {
-            why += tr(" ani gry o tej nazwie w sieci domowej (paddleball --list-games)");
+        // A name that is no computer's may have been meant as a game's.
+        if (!at_home && !is_address(address) &&
+            why == fill(tr("nie znam komputera %s"), address.c_str())) {
+            why = fill(tr("nie znam komputera %s ani gry o tej nazwie w sieci domowej "
+                          "(paddleball --list-games)"),
+                       address.c_str());
         }
         tell(why);
         return nullptr;

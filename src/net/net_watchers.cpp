@@ -52,13 +52,18 @@ void show_corner(NetRun& run, bool now) {
     if (run.path_text) {
         // How the match travels, and how many watch, in the bar's 20 characters.
         line = run.path_text(link_round_trip_ms(run.link));
-        const std::string watchers = " · " + std::to_string(n) + tr(" ogl");
+        // TRANSLATORS: in the bar's corner, short: how many watch the match
+        // ("ogl" for "oglądających"); the whole corner holds 20 characters.
+        const std::string watchers = " · " + fill(tr("%d ogl"), n);
         if (n > 0) {
             line += characters(line + watchers) <= CORNER_CHARACTERS ? watchers
                                                                      : " · " + std::to_string(n);
         }
     } else if (n > 0) {
-        line = tr("Oglądają: ") + std::to_string(n);
+        // TRANSLATORS: in the bar's corner (20 characters): how many watch.
+        line = fill(trn("%d osoba ogląda", "%d osoby oglądają", "%d osób ogląda",
+                        static_cast<unsigned long>(n)),
+                    n);
     } else if (run.arcade) {
         line = tr("Reguły arkadowe"); // the joiner who took the host's sees which
     }

@@ -45,7 +45,7 @@ static Broadcast* open_broadcast(const Options& options, const OnlineHost* onlin
     config.broker_from = online_host_broker_place(online);
     Broadcast* b = start_broadcast(config, watch_code, why);
     if (!b) {
-        say_line(tr("nikt nie obejrzy meczu przez pośrednika: ") + why);
+        say_line(fill(tr("nikt nie obejrzy meczu przez pośrednika: %s"), why.c_str()));
         return nullptr;
     }
     std::printf(tr("Kod dla widzów: %s\n"), watch_code.c_str());

@@ -191,27 +191,30 @@ uint8_t message_kind(const uint8_t* data, size_t size) {
 }
 
 static std::string sizes_text(const RuleSizes& z) {
-    return tr("pilka ") + std::to_string(z.ball_w) + "x" + std::to_string(z.ball_h) +
-           tr(", paletki ") + std::to_string(z.paddle1_w) + "x" + std::to_string(z.paddle1_h) +
-           " i " + std::to_string(z.paddle2_w) + "x" + std::to_string(z.paddle2_h);
+    // TRANSLATORS: the pictures' sizes in pixels, width x height.
+    return fill(tr("pilka %dx%d, paletki %dx%d i %dx%d"), z.ball_w, z.ball_h, z.paddle1_w,
+                z.paddle1_h, z.paddle2_w, z.paddle2_h);
 }
 
 std::string hello_difference(const NetHello& mine, const NetHello& theirs) {
     if (mine.protocol != theirs.protocol) {
-        return tr("Gry mowia innymi wersjami protokolu: ta ") + std::to_string(mine.protocol) +
-               tr(", druga ") + std::to_string(theirs.protocol) + ".";
+        // TRANSLATORS: this game's protocol number, then the other's.
+        return fill(tr("Gry mowia innymi wersjami protokolu: ta %d, druga %d."),
+                    static_cast<int>(mine.protocol), static_cast<int>(theirs.protocol));
     }
     if (mine.game_version != theirs.game_version) {
-        return tr("Inne wersje gry: ta ") + mine.game_version + tr(", druga ") +
-               theirs.game_version + ".";
+        // TRANSLATORS: this game's version, then the other's.
+        return fill(tr("Inne wersje gry: ta %s, druga %s."), mine.game_version.c_str(),
+                    theirs.game_version.c_str());
     }
     if (mine.rules != theirs.rules && !mine.follows_host && !theirs.follows_host) {
-        return std::string(tr("Inne reguły gry: tu ")) + rules_name(mine.rules) +
-               tr(", u drugiego gracza ") + rules_name(theirs.rules) + ".";
+        // TRANSLATORS: the rules' names ("klasyczne", "arkadowe"), here's first.
+        return fill(tr("Inne reguły gry: tu %s, u drugiego gracza %s."), rules_name(mine.rules),
+                    rules_name(theirs.rules));
     }
     if (!(mine.sizes == theirs.sizes)) {
-        return tr("Inne obrazki, inne reguły: tu ") + sizes_text(mine.sizes) +
-               tr("; u drugiego gracza ") + sizes_text(theirs.sizes) + ".";
+        return fill(tr("Inne obrazki, inne reguły: tu %s; u drugiego gracza %s."),
+                    sizes_text(mine.sizes).c_str(), sizes_text(theirs.sizes).c_str());
     }
     return "";
 }

@@ -59,8 +59,10 @@ BrokerLink* open_first_broker(const std::vector<ServerPlace>& brokers, size_t fr
     }
     // One broker: its own line, as it says more.
     why = brokers.size() == 1 ? one_why
-                              : tr("nie mogę połączyć się z żadnym pośrednikiem MQTT: ") + tried +
-                                    tr(" (--broker HOST[:PORT],... wybiera innych)");
+                              // TRANSLATORS: each broker tried, with why in brackets.
+                              : fill(tr("nie mogę połączyć się z żadnym pośrednikiem MQTT: %s "
+                                        "(--broker HOST[:PORT],... wybiera innych)"),
+                                     tried.c_str());
     return nullptr;
 }
 
@@ -87,8 +89,9 @@ BrokerLink* open_code_broker(const ServerPlace& broker, size_t max_payload, std:
                                 BROKER_MAX_QUEUED, &failed);
     // A certificate's own line says more than a word or two.
     if (!b && failed != BrokerFailure::library && failed != BrokerFailure::certificate) {
-        why = tr("nie mogę połączyć się z pośrednikiem MQTT ") + server_name(broker) +
-              tr(", na którym jest ten kod (") + failure_words(failed, BROKER_TIMEOUT_MS) + ")";
+        // TRANSLATORS: the broker's HOST:PORT, then why ("odmówił", "milczy 5 s").
+        why = fill(tr("nie mogę połączyć się z pośrednikiem MQTT %s, na którym jest ten kod (%s)"),
+                   server_name(broker).c_str(), failure_words(failed, BROKER_TIMEOUT_MS).c_str());
     }
     return b;
 }

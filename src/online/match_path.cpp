@@ -360,8 +360,8 @@ static void keep_broker_fresh(MatchPath& p, bool relayed) {
             let_fresh_go(p);
             p.broker_heard = Clock::now();
             ++p.fresh_connections;
-            say_line(tr("pośrednik MQTT milczał: mecz idzie dalej nowym połączeniem z ") +
-                     path_broker_name(p));
+            say_line(fill(tr("pośrednik MQTT milczał: mecz idzie dalej nowym połączeniem z %s"),
+                          path_broker_name(p).c_str()));
             return;
         }
     }
@@ -384,8 +384,10 @@ static void move_direct(MatchPath& p, const LinkAddress& to) {
     p.direct_to = to;
     p.direct_since = p.direct_heard = Clock::now();
     p.moves.push_back("direct");
-    say_line(tr("droga bezpośrednia do drugiego gracza otwarta (") + place_text(to) +
-             tr("): mecz idzie nią, pośrednik już go nie niesie"));
+    // TRANSLATORS: the other side's address and port.
+    say_line(fill(tr("droga bezpośrednia do drugiego gracza otwarta (%s): mecz idzie nią, "
+                     "pośrednik już go nie niesie"),
+                  place_text(to).c_str()));
 }
 
 static void move_relay(MatchPath& p, bool silent) {
@@ -394,8 +396,9 @@ static void move_relay(MatchPath& p, bool silent) {
     p.broker_heard = Clock::now(); // unused while direct: its silence counts from here
     p.last_probe = Clock::now();
     p.moves.push_back("relay");
-    say_line(silent ? tr("droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika MQTT ") +
-                          path_broker_name(p)
+    say_line(silent ? fill(tr("droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika "
+                              "MQTT %s"),
+                           path_broker_name(p).c_str())
                     : tr("drugi gracz wrócił do pośrednika MQTT: mecz idzie znowu przez niego"));
 }
 
@@ -415,10 +418,9 @@ static void step(MatchPath& p) {
         p.started = true;
         p.moves.push_back(relayed ? "relay" : "direct");
         if (relayed) {
-            say_line(
-                tr("bezpośredniej drogi do drugiego gracza nie ma: mecz idzie przez pośrednika "
-                   "MQTT ") +
-                path_broker_name(p));
+            say_line(fill(tr("bezpośredniej drogi do drugiego gracza nie ma: mecz idzie przez "
+                             "pośrednika MQTT %s"),
+                          path_broker_name(p).c_str()));
         } else {
             p.direct_to = peer_address(p.link);
             p.direct_since = p.direct_heard = Clock::now();
@@ -451,8 +453,11 @@ void attach_path(const std::shared_ptr<MatchPath>& path, NetLink* link) {
 }
 
 std::string path_corner_text(const MatchPath& p, int round_trip_ms) {
-    return std::string(relayed_now(p) ? tr("serwer ") : tr("wprost ")) +
-           std::to_string(std::min(round_trip_ms, MOST_SHOWN_MS)) + tr(" ms");
+    // TRANSLATORS: in the bar's corner, short (20 characters with the
+    // watchers' count): the match relayed by the broker, or going
+    // directly, and the round trip in milliseconds.
+    return fill(relayed_now(p) ? tr("serwer %d ms") : tr("wprost %d ms"),
+                std::min(round_trip_ms, MOST_SHOWN_MS));
 }
 
 std::vector<std::string> path_take_moves(MatchPath& p) {

@@ -314,7 +314,8 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
                     why = no_relay;
                     return false;
                 }
-                say_line(tr("mecz nie pójdzie przez pośrednika, gdyby trzeba: ") + no_relay);
+                say_line(fill(tr("mecz nie pójdzie przez pośrednika, gdyby trzeba: %s"),
+                              no_relay.c_str()));
             }
             expect_joiner(link, h->keys.token, joiner_places(h->theirs, *h->path));
             publish_offer(h); // the code is taken
@@ -350,10 +351,10 @@ static ScreenPicture online_wait_screen(const OnlineHost* h, const std::string& 
     ScreenPicture s;
     s.title = tr("Mecz przez internet");
     s.codes = {{tr("Kod meczu"), code, copied ? tr("skopiowano do schowka") : ""}};
-    s.lines = {tr("Drugi gracz wpisuje: paddleball --join-code ") + code,
+    s.lines = {fill(tr("Drugi gracz wpisuje: paddleball --join-code %s"), code.c_str()),
                copied ? tr("(albo w menu: Przez sieć, Dołącz kodem; kod jest też w schowku)")
                       : tr("(albo w menu: Przez sieć, Dołącz kodem)"),
-               tr("Pośrednik MQTT: ") + h->broker_name,
+               fill(tr("Pośrednik MQTT: %s"), h->broker_name.c_str()),
                h->accepted ? tr("Drugi gracz się zgłosił: otwieram drogę do niego...")
                            : tr("Czekam, aż drugi gracz wpisze kod...")};
     s.keys = tr(KEYS_WAITING);
@@ -389,7 +390,9 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
     std::string code;
     Start s;
     if (!read_match_code(typed, code, s.broker)) {
-        why = tr("to nie jest kod meczu: ") + typed + tr(" (10 znaków, np. K7QM-2XRP-H4)");
+        // TRANSLATORS: what the player typed; a code is ten letters and
+        // digits in three groups.
+        why = fill(tr("to nie jest kod meczu: %s (10 znaków, np. K7QM-2XRP-H4)"), typed.c_str());
         return nullptr;
     }
     if (!read_servers(config, s, why)) {
@@ -458,7 +461,7 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
             }
         }
         if (!offered && passed(started, OFFER_WAIT_MS)) {
-            return fail(tr("Nikt nie czeka z tym kodem (") + code + ").");
+            return fail(fill(tr("Nikt nie czeka z tym kodem (%s)."), code.c_str()));
         }
         if (offered && !is_accepted) {
             if (joined != Clock::time_point{} && passed(joined, ACCEPT_WAIT_MS)) {
@@ -493,7 +496,7 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
                 } else if (choice == RelayChoice::always) {
                     return fail(no_relay);
                 } else {
-                    say_line(tr("mecz nie pójdzie przez pośrednika: ") + no_relay);
+                    say_line(fill(tr("mecz nie pójdzie przez pośrednika: %s"), no_relay.c_str()));
                 }
             }
         }
@@ -534,8 +537,9 @@ void show_path(NetSetup& net, NetLink* link) {
         if (!p || !path_relayed(*p) || path_broker_up(*p)) {
             return std::string();
         }
-        return tr("Połączenie z pośrednikiem MQTT ") + path_broker_name(*p) +
-               tr(", przez którego szedł mecz, zostało zerwane.");
+        return fill(tr("Połączenie z pośrednikiem MQTT %s, przez którego szedł mecz, zostało "
+                       "zerwane."),
+                    path_broker_name(*p).c_str());
     };
     net.relay_figures = [weak] {
         const std::shared_ptr<MatchPath> p = weak.lock();

@@ -75,8 +75,6 @@ bool ask_stun(NetLink* link, const std::vector<ServerPlace>& servers, int timeou
             : (one ? tr("serwer STUN %s nie odpowiedział (--stun HOST[:PORT],... wybiera inne)")
                    : tr("żaden z serwerów STUN nie odpowiedział: %s (--stun HOST[:PORT],... "
                         "wybiera inne)"));
-    char line[512];
-    std::snprintf(line, sizeof line, format, server_names(servers).c_str());
-    why = line;
+    why = fill(format, server_names(servers).c_str());
     return false;
 }

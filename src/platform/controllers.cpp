@@ -246,7 +246,8 @@ std::vector<std::string> describe_controllers() {
         const char* plays = side == 0   ? tr("gra gracz 1 (lewa strona)")
                             : side == 1 ? tr("gra gracz 2 (prawa strona)")
                                         : tr("czeka na wolną stronę");
-        lines.push_back(std::string(name ? name : tr("(bez nazwy)")) + ": " + plays);
+        // TRANSLATORS: a controller's name, then who plays with it.
+        lines.push_back(fill(tr("%s: %s"), name ? name : tr("(bez nazwy)"), plays));
     }
     return lines;
 }

@@ -77,7 +77,7 @@ void keep_what_auto_learnt(const LoopSetup& setup) {
     std::string why;
     if (setup.learns && !keep_auto_memory(setup.person_side, setup.learns->rules,
                                           what_auto_learnt(*setup.learns), why)) {
-        say_line(tr("nie mogę zapamiętać, jak grasz (") + why + ")");
+        say_line(fill(tr("nie mogę zapamiętać, jak grasz (%s)"), why.c_str()));
     }
 }
 

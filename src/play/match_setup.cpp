@@ -20,7 +20,7 @@ static bool start_recording_if_asked(const Options& options, const GameAssets& a
     if (path.empty()) {
         path = new_replay_path(why);
         if (path.empty()) {
-            say_line(tr("nie mogę nagrywać (") + why + tr("); gram bez nagrywania."));
+            say_line(fill(tr("nie mogę nagrywać (%s); gram bez nagrywania."), why.c_str()));
             return false;
         }
     }

@@ -113,9 +113,8 @@ static const char* const USAGE =
             "Język: polski, albo angielski, gdy pulpit mówi po angielsku (LANGUAGE, LC_ALL,\n"
             "LC_MESSAGES, LANG); w menu: Ustawienia, Język.\n");
 
-static int bad(const char* what, const char* value) {
-    std::fprintf(stderr, "paddleball: %s%s%s\n%s", what, value ? ": " : "", value ? value : "",
-                 tr(USAGE));
+static int bad(const std::string& line) {
+    std::fprintf(stderr, "paddleball: %s\n%s", line.c_str(), tr(USAGE));
     return EXIT_USAGE;
 }
 
@@ -135,24 +134,24 @@ static bool whole_number(const char* text, long low, long high, int& out) {
 static int network_options_fit(const Options& options) {
     const bool network = network_game(options);
     if (options.online && !options.host) {
-        return bad(tr("--online idzie z --host"), nullptr);
+        return bad(tr("--online idzie z --host"));
     }
     if (options.broadcast && (!options.host || options.online)) {
-        return bad(tr("--broadcast idzie z --host (--online i tak nadaje)"), nullptr);
+        return bad(tr("--broadcast idzie z --host (--online i tak nadaje)"));
     }
     if (!options.online && options.join_code.empty() && !options.broadcast &&
         (!options.broker.empty() || !options.stun.empty())) {
-        return bad(tr("--broker i --stun idą z --host --online albo --join-code"), nullptr);
+        return bad(tr("--broker i --stun idą z --host --online albo --join-code"));
     }
     if (options.relay_chosen && !options.online && options.join_code.empty()) {
-        return bad(tr("--relay idzie z --host --online albo --join-code"), nullptr);
+        return bad(tr("--relay idzie z --host --online albo --join-code"));
     }
     if (options.broadcast && !options.stun.empty()) {
-        return bad(tr("--stun idzie z --online albo --join-code"), nullptr);
+        return bad(tr("--stun idzie z --online albo --join-code"));
     }
     if (!network) {
         if ((options.port != 0 || options.input_delay >= 0) && !options.menu) {
-            return bad(tr("--port i --input-delay idą z --host albo --join"), nullptr);
+            return bad(tr("--port i --input-delay idą z --host albo --join"));
         }
         return -1;
     }
@@ -160,22 +159,20 @@ static int network_options_fit(const Options& options) {
                      (options.join_code.empty() ? 0 : 1);
     if (ways > 1) {
         return bad(
-            tr("--host, --join i --join-code: gra albo czeka, albo dołącza, nie jedno i drugie"),
-            nullptr);
+            tr("--host, --join i --join-code: gra albo czeka, albo dołącza, nie jedno i drugie"));
     }
     const bool by_code = options.online || !options.join_code.empty();
     if (by_code && options.port != 0) {
-        return bad(tr("mecz na kod bierze dowolny wolny port: bez --port"), nullptr);
+        return bad(tr("mecz na kod bierze dowolny wolny port: bez --port"));
     }
     if (!options.replay_path.empty() || options.list_controllers) {
-        return bad(tr("gra przez sieć nie przyjmuje --replay ani --list-controllers"), nullptr);
+        return bad(tr("gra przez sieć nie przyjmuje --replay ani --list-controllers"));
     }
     const bool other_side = options.host ? options.computer_right : options.computer_left;
     if (other_side) {
         return bad(options.host
                        ? tr("--host gra lewą stroną: --computer przyjmuje tu tylko left")
-                       : tr("--join gra prawą stroną: --computer przyjmuje tu tylko right"),
-                   nullptr);
+                       : tr("--join gra prawą stroną: --computer przyjmuje tu tylko right"));
     }
     return -1;
 }
@@ -250,7 +247,7 @@ int parse_options(int argc, char** argv, Options& options) {
             } else if (std::strcmp(optarg, "both") == 0) {
                 options.computer_left = options.computer_right = true;
             } else {
-                return bad(tr("--computer przyjmuje right, left albo both, nie"), optarg);
+                return bad(fill(tr("--computer przyjmuje right, left albo both, nie: %s"), optarg));
             }
             chose_players = chose_computer = true;
             break;
@@ -270,15 +267,15 @@ int parse_options(int argc, char** argv, Options& options) {
                 options.level = Level::automatic;
                 options.auto_new = true;
             } else {
-                return bad(
-                    tr("--level przyjmuje easy, normal, hard, master, auto albo auto=new, nie"),
-                    optarg);
+                return bad(fill(
+                    tr("--level przyjmuje easy, normal, hard, master, auto albo auto=new, nie: %s"),
+                    optarg));
             }
             chose_players = chose_computer = true;
             break;
         case 'r':
             if (!rules_from_option_name(optarg, options.rules)) {
-                return bad(tr("--rules przyjmuje classic albo arcade, nie"), optarg);
+                return bad(fill(tr("--rules przyjmuje classic albo arcade, nie: %s"), optarg));
             }
             options.rules_chosen = true;
             break;
@@ -287,7 +284,7 @@ int parse_options(int argc, char** argv, Options& options) {
             errno = 0;
             const unsigned long long n = std::strtoull(optarg, &end, 10);
             if (errno != 0 || end == optarg || *end != '\0' || optarg[0] == '-') {
-                return bad(tr("--seed przyjmuje liczbę całkowitą, nie"), optarg);
+                return bad(fill(tr("--seed przyjmuje liczbę całkowitą, nie: %s"), optarg));
             }
             options.seeded = true;
             options.seed = n;
@@ -302,8 +299,8 @@ int parse_options(int argc, char** argv, Options& options) {
             char* end = nullptr;
             const long n = std::strtol(optarg, &end, 10);
             if (end == optarg || *end != '\0' || n < 1 || n > MAX_SCALE) {
-                return bad(tr("--scale przyjmuje liczbę całkowitą od 1 do 8 albo auto, nie"),
-                           optarg);
+                return bad(fill(
+                    tr("--scale przyjmuje liczbę całkowitą od 1 do 8 albo auto, nie: %s"), optarg));
             }
             options.scale = static_cast<int>(n);
             options.scale_auto = false;
@@ -322,19 +319,19 @@ int parse_options(int argc, char** argv, Options& options) {
                 options.record_path = argv[optind++];
             }
             if (optarg && !*optarg) {
-                return bad(tr("--record przyjmuje nazwę pliku, nie pustą"), nullptr);
+                return bad(tr("--record przyjmuje nazwę pliku, nie pustą"));
             }
             break;
         case REPLAY:
             if (!*optarg) {
-                return bad(tr("--replay przyjmuje nazwę pliku, nie pustą"), nullptr);
+                return bad(tr("--replay przyjmuje nazwę pliku, nie pustą"));
             }
             options.replay_path = optarg;
             break;
         case SPEED:
             if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 &&
                 std::strcmp(optarg, "4") != 0 && std::strcmp(optarg, "8") != 0) {
-                return bad(tr("--speed przyjmuje 2, 4 albo 8, nie"), optarg);
+                return bad(fill(tr("--speed przyjmuje 2, 4 albo 8, nie: %s"), optarg));
             }
             options.replay_speed = std::atoi(optarg);
             break;
@@ -358,7 +355,7 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case JOIN:
             if (!*optarg) {
-                return bad(tr("--join przyjmuje nazwę albo adres gospodarza, nie pusty"), nullptr);
+                return bad(tr("--join przyjmuje nazwę albo adres gospodarza, nie pusty"));
             }
             options.join = optarg;
             break;
@@ -367,21 +364,20 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case JOIN_CODE:
             if (!*optarg) {
-                return bad(tr("--join-code przyjmuje kod meczu gospodarza, nie pusty"), nullptr);
+                return bad(tr("--join-code przyjmuje kod meczu gospodarza, nie pusty"));
             }
             options.join_code = optarg;
             break;
         case WATCH:
             if (!*optarg) {
-                return bad(tr("--watch przyjmuje nazwę albo adres gospodarza, nie pusty"), nullptr);
+                return bad(tr("--watch przyjmuje nazwę albo adres gospodarza, nie pusty"));
             }
             options.watch = optarg;
             break;
         case WATCH_CODE:
             if (!*optarg) {
                 return bad(tr("--watch-code przyjmuje kod dla widzów, który pokazuje gospodarz, "
-                              "nie pusty"),
-                           nullptr);
+                              "nie pusty"));
             }
             options.watch_code = optarg;
             break;
@@ -391,7 +387,7 @@ int parse_options(int argc, char** argv, Options& options) {
         case BROKER:
         case STUN:
             if (!*optarg) {
-                return bad(tr("--broker i --stun przyjmują HOST[:PORT],..., nie pusty"), nullptr);
+                return bad(tr("--broker i --stun przyjmują HOST[:PORT],..., nie pusty"));
             }
             (c == BROKER ? options.broker : options.stun) = optarg;
             break;
@@ -403,18 +399,20 @@ int parse_options(int argc, char** argv, Options& options) {
             } else if (std::strcmp(optarg, "always") == 0) {
                 options.relay = RelayChoice::always;
             } else {
-                return bad(tr("--relay przyjmuje auto, never albo always, nie"), optarg);
+                return bad(fill(tr("--relay przyjmuje auto, never albo always, nie: %s"), optarg));
             }
             options.relay_chosen = true;
             break;
         case PORT:
             if (!whole_number(optarg, 1, 65535, options.port)) {
-                return bad(tr("--port przyjmuje liczbę całkowitą od 1 do 65535, nie"), optarg);
+                return bad(
+                    fill(tr("--port przyjmuje liczbę całkowitą od 1 do 65535, nie: %s"), optarg));
             }
             break;
         case INPUT_DELAY:
             if (!whole_number(optarg, 0, 10, options.input_delay)) {
-                return bad(tr("--input-delay przyjmuje liczbę całkowitą od 0 do 10, nie"), optarg);
+                return bad(fill(tr("--input-delay przyjmuje liczbę całkowitą od 0 do 10, nie: %s"),
+                                optarg));
             }
             break;
         case FRONT_END:
@@ -427,19 +425,19 @@ int parse_options(int argc, char** argv, Options& options) {
             std::printf("paddleball %s\n", PADDLEBALL_VERSION);
             return 0;
         case ':':
-            return bad(tr("ta opcja potrzebuje wartości"), argv[optind - 1]);
+            return bad(fill(tr("ta opcja potrzebuje wartości: %s"), argv[optind - 1]));
         default:
-            return bad(tr("nieznana opcja"), argv[optind - 1]);
+            return bad(fill(tr("nieznana opcja: %s"), argv[optind - 1]));
         }
     }
     if (optind < argc) {
-        return bad(tr("niespodziewany argument"), argv[optind]);
+        return bad(fill(tr("niespodziewany argument: %s"), argv[optind]));
     }
     if (options.list_games && argc != 2) {
-        return bad(tr("--list-games nie przyjmuje żadnej innej opcji"), nullptr);
+        return bad(tr("--list-games nie przyjmuje żadnej innej opcji"));
     }
     if (!options.watch.empty() && !options.watch_code.empty()) {
-        return bad(tr("--watch i --watch-code: ogląda się jeden mecz, jednym sposobem"), nullptr);
+        return bad(tr("--watch i --watch-code: ogląda się jeden mecz, jednym sposobem"));
     }
     if (!options.watch.empty() || !options.watch_code.empty()) {
         // Watching: the host (its port) or the code (its broker), a
@@ -454,8 +452,7 @@ int parse_options(int argc, char** argv, Options& options) {
             return bad(by_code ? tr("--watch-code przyjmuje tylko --broker, --record, --scale, "
                                     "--fullscreen, --save-power i --plain")
                                : tr("--watch przyjmuje tylko --port, --record, --scale, "
-                                    "--fullscreen, --save-power i --plain"),
-                       nullptr);
+                                    "--fullscreen, --save-power i --plain"));
         }
         return -1;
     }
@@ -467,18 +464,16 @@ int parse_options(int argc, char** argv, Options& options) {
             network_game(options) || options.list_controllers || options.replay_speed != 1 ||
             options.relay_chosen || options.rules_chosen) {
             return bad(tr("--menu przyjmuje tylko --scale, --fullscreen, --save-power, --plain, "
-                          "--seed, --port i --input-delay"),
-                       nullptr);
+                          "--seed, --port i --input-delay"));
         }
         return -1;
     }
     if (!replaying && (options.replay_speed != 1 || options.check)) {
-        return bad(tr("--speed i --check idą z --replay"), nullptr);
+        return bad(tr("--speed i --check idą z --replay"));
     }
     if (replaying && (options.record || chose_players || options.rules_chosen)) {
         return bad(tr("nagranie gra się tak, jak je nagrano: --replay nie przyjmuje --record, "
-                      "--computer, --level, --rules ani --seed"),
-                   nullptr);
+                      "--computer, --level, --rules ani --seed"));
     }
     return network_options_fit(options);
 }

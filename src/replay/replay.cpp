@@ -16,8 +16,9 @@ static void say(const std::string& line) {
 }
 
 static void give_up_recording(Recorder& r, const char* what) {
-    say(std::string(tr("nie mogę zapisać nagrania ")) + r.part_path + ": " + what +
-        tr("; gram dalej bez nagrywania."));
+    // TRANSLATORS: the recording's path, then the system's reason.
+    say(fill(tr("nie mogę zapisać nagrania %s: %s; gram dalej bez nagrywania."),
+             r.part_path.c_str(), what));
     if (r.file) {
         std::fclose(r.file);
         r.file = nullptr;
@@ -74,20 +75,21 @@ void finish_recording(Recorder& r, const MatchState& last, int winner) {
     const bool closed = std::fclose(r.file) == 0;
     r.file = nullptr;
     if (!closed || std::rename(r.part_path.c_str(), r.path.c_str()) != 0) {
-        say(tr("nie mogę zapisać nagrania ") + r.path + ": " + std::strerror(errno));
+        // TRANSLATORS: the recording's path, then the system's reason.
+        say(fill(tr("nie mogę zapisać nagrania %s: %s"), r.path.c_str(), std::strerror(errno)));
     }
 }
 
 bool read_replay_file(const std::string& path, Replay& replay, std::string& message) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        message = tr("nie mogę odczytać nagrania ") + path + ": " + std::strerror(errno);
+        message = fill(tr("nie mogę odczytać nagrania %s: %s"), path.c_str(), std::strerror(errno));
         return false;
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        message = path + tr(" to katalog, a nie nagranie");
+        message = fill(tr("%s to katalog, a nie nagranie"), path.c_str());
         return false;
     }
     // Read up to one byte past the cap, whatever the file claims to be.
@@ -100,11 +102,12 @@ bool read_replay_file(const std::string& path, Replay& replay, std::string& mess
     const int read_errno = errno;
     close(fd);
     if (n < 0) {
-        message = tr("nie mogę odczytać nagrania ") + path + ": " + std::strerror(read_errno);
+        message =
+            fill(tr("nie mogę odczytać nagrania %s: %s"), path.c_str(), std::strerror(read_errno));
         return false;
     }
     if (bytes.size() > REPLAY_MAX_BYTES) {
-        message = path + tr(" jest za duży na nagranie (ponad 16 MB)");
+        message = fill(tr("%s jest za duży na nagranie (ponad 16 MB)"), path.c_str());
         return false;
     }
     std::string why;
@@ -112,35 +115,38 @@ bool read_replay_file(const std::string& path, Replay& replay, std::string& mess
     case ReplayProblem::none:
         return true;
     case ReplayProblem::empty:
-        message = tr("nagranie ") + path + tr(" jest puste");
+        message = fill(tr("nagranie %s jest puste"), path.c_str());
         return false;
     case ReplayProblem::not_a_replay:
-        message = path + tr(" nie jest nagraniem gry paddleball");
+        message = fill(tr("%s nie jest nagraniem gry paddleball"), path.c_str());
         return false;
     case ReplayProblem::later_format:
-        message = tr("nagranie ") + path + tr(" pochodzi z nowszej wersji gry (format ") + why +
-                  tr(", ta gra zna format ") + std::to_string(REPLAY_FORMAT) + ")";
+        // TRANSLATORS: the recording's path, its format's number, this game's.
+        message = fill(tr("nagranie %s pochodzi z nowszej wersji gry (format %s, ta gra zna "
+                          "format %d)"),
+                       path.c_str(), why.c_str(), static_cast<int>(REPLAY_FORMAT));
         return false;
     case ReplayProblem::damaged:
     default:
-        message = tr("nagranie ") + path + tr(" jest uszkodzone (") + why + ")";
+        // TRANSLATORS: the recording's path, then what is wrong with it.
+        message = fill(tr("nagranie %s jest uszkodzone (%s)"), path.c_str(), why.c_str());
         return false;
     }
 }
 
 static std::string sizes_text(const RuleSizes& z) {
-    char text[96];
-    std::snprintf(text, sizeof text, tr("piłka %dx%d, paletki %dx%d i %dx%d"), z.ball_w, z.ball_h,
-                  z.paddle1_w, z.paddle1_h, z.paddle2_w, z.paddle2_h);
-    return text;
+    // TRANSLATORS: the pictures' sizes in pixels, width x height.
+    return fill(tr("piłka %dx%d, paletki %dx%d i %dx%d"), z.ball_w, z.ball_h, z.paddle1_w,
+                z.paddle1_h, z.paddle2_w, z.paddle2_h);
 }
 
 bool check_replay(const Replay& replay, const RuleSizes& installed, ReplayOutcome& outcome,
                   std::string& message) {
     if (!(replay.header.sizes == installed)) {
-        message = tr("nagranie powstało z obrazkami innej wielkości (") +
-                  sizes_text(replay.header.sizes) + tr("; tu: ") + sizes_text(installed) +
-                  tr("), więc nie da się go odtworzyć");
+        // TRANSLATORS: the recording's pictures' sizes, then this game's.
+        message = fill(tr("nagranie powstało z obrazkami innej wielkości (%s; tu: %s), więc "
+                          "nie da się go odtworzyć"),
+                       sizes_text(replay.header.sizes).c_str(), sizes_text(installed).c_str());
         return false;
     }
     if (replay.header.rules == Rules::arcade && !arcade_accepts(installed)) {
@@ -160,7 +166,9 @@ bool check_replay(const Replay& replay, const RuleSizes& installed, ReplayOutcom
     input.silent = &events;
     outcome = ReplayOutcome{};
     const auto disagree = [&](uint32_t tick) {
-        message = tr("nagranie nie zgadza się z zasadami tej gry od ticku ") + std::to_string(tick);
+        // TRANSLATORS: a tick is a hundredth of a second of the match.
+        message = fill(tr("nagranie nie zgadza się z zasadami tej gry od ticku %u"),
+                       static_cast<unsigned>(tick));
         return false;
     };
     while (next_replay_tick(cursor, in)) {
@@ -183,21 +191,19 @@ bool check_replay(const Replay& replay, const RuleSizes& installed, ReplayOutcom
     return true;
 }
 
-static std::string score_text(int a, int b) {
-    return std::to_string(a) + ":" + std::to_string(b);
-}
-
 std::string outcome_text(const ReplayOutcome& o) {
     if (o.winner != 0) {
-        return std::string(winner_text(o.winner)) + " " + score_text(o.score1, o.score2);
+        // TRANSLATORS: a recording's end: the winner's line ("Wygrał gracz
+        // 1!"), then the score, the left player's first.
+        return fill(tr("%s %d:%d"), winner_text(o.winner), o.score1, o.score2);
     }
-    return tr("Nagranie kończy się przed końcem meczu, przy wyniku ") +
-           score_text(o.score1, o.score2) + ".";
+    return fill(tr("Nagranie kończy się przed końcem meczu, przy wyniku %d:%d."), o.score1,
+                o.score2);
 }
 
 std::string unfinished_replay_text(const MatchState& last) {
-    return tr("Koniec nagrania: mecz przerwano przy wyniku ") +
-           score_text(last.p1.score, last.p2.score) + ".";
+    return fill(tr("Koniec nagrania: mecz przerwano przy wyniku %d:%d."), last.p1.score,
+                last.p2.score);
 }
 
 ReplaySide replay_side_of(const ComputerPlayer* computer, Level level, uint64_t seed) {

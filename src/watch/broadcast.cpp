@@ -118,5 +118,5 @@ void stop_broadcast(Broadcast* b) {
 }
 
 std::string watch_code_line(const std::string& code) {
-    return tr("Widzowie wpisują: paddleball --watch-code ") + code;
+    return fill(tr("Widzowie wpisują: paddleball --watch-code %s"), code.c_str());
 }

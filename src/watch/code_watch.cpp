@@ -38,7 +38,10 @@ CodeWatch* open_code_watch(const OnlineConfig& config, const std::string& typed,
     size_t place = 0;
     std::vector<ServerPlace> brokers;
     if (!read_match_code(typed, code, place)) {
-        why = tr("to nie jest kod dla widzów: ") + typed + tr(" (10 znaków, np. K7QM-2XRP-H4)");
+        // TRANSLATORS: what the player typed; a code is ten letters and
+        // digits in three groups.
+        why =
+            fill(tr("to nie jest kod dla widzów: %s (10 znaków, np. K7QM-2XRP-H4)"), typed.c_str());
         return nullptr;
     }
     if (!read_brokers(config, brokers, why) || !code_broker_known(brokers, place, why)) {

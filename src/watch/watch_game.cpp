@@ -55,7 +55,8 @@ static void keep_recording(const Watching& w) {
     }
     std::string why;
     if (!write_file_atomically(w.record_path, std::string(w.bytes.begin(), w.bytes.end()), why)) {
-        say_line(tr("nie mogę zapisać nagrania ") + w.record_path + " (" + why + ")");
+        // TRANSLATORS: the recording's path, then the system's reason.
+        say_line(fill(tr("nie mogę zapisać nagrania %s (%s)"), w.record_path.c_str(), why.c_str()));
     }
 }
 
@@ -116,8 +117,9 @@ static void read_stream(Watching& w, MatchState& state, const GameAssets& assets
     Replay r;
     std::string why;
     if (parse_replay(w.bytes, r, why) != ReplayProblem::none) {
-        end_watching(w, tr("Transmisja meczu jest uszkodzona (") + why +
-                            tr("): oglądanie przerwane."));
+        // TRANSLATORS: what is wrong with the stream, in the game's words.
+        end_watching(w, fill(tr("Transmisja meczu jest uszkodzona (%s): oglądanie przerwane."),
+                             why.c_str()));
         return;
     }
     if (!(r.header.sizes == rule_sizes(assets))) {
@@ -158,8 +160,10 @@ static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, b
     ++w.played;
     uint32_t hash = 0;
     if (segment_ended(w.cursor, hash) && hash != state_hash(state)) {
-        end_watching(w, tr("Transmisja meczu nie zgadza się z zasadami od ticku ") +
-                            std::to_string(w.played) + tr(": oglądanie przerwane."));
+        // TRANSLATORS: a tick is a hundredth of a second of the match.
+        end_watching(w, fill(tr("Transmisja meczu nie zgadza się z zasadami od ticku %u: "
+                                "oglądanie przerwane."),
+                             static_cast<unsigned>(w.played)));
         return false;
     }
     return true;
@@ -174,8 +178,9 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
     w.record_path = record_path;
     Clock::time_point last_heard = Clock::now();
     bool link_over = false;
-    const std::string lead_line = tr("Oglądasz mecz na żywo, ok. ") +
-                                  std::to_string(WATCH_LEAD_TICKS / 100) + tr(" s za graczami");
+    // TRANSLATORS: the seconds the watcher sees the match after its players.
+    const std::string lead_line =
+        fill(tr("Oglądasz mecz na żywo, ok. %d s za graczami"), WATCH_LEAD_TICKS / 100);
     write_screen_text_file("watch\n");
     // The measurements' figure: from the link to the first frame of the match.
     const Clock::time_point joined = Clock::now();

@@ -27,7 +27,7 @@ static std::string watch_record_path(const Options& options) {
     const std::string path =
         options.record_path.empty() ? new_replay_path(why) : options.record_path;
     if (path.empty()) {
-        say_line(tr("nie mogę nagrywać (") + why + tr("); oglądam bez nagrywania."));
+        say_line(fill(tr("nie mogę nagrywać (%s); oglądam bez nagrywania."), why.c_str()));
     }
     return path;
 }

@@ -175,11 +175,14 @@ BrokerLink* open_broker(const std::string& host, int port, const std::string& wi
                           : BrokerFailure::silent;
         }
         why = *failed == BrokerFailure::certificate
-                  ? tr("certyfikat pośrednika MQTT ") + where +
-                        tr(" nie przeszedł sprawdzenia (wystawiony na inną nazwę, wygasły albo od "
-                           "wystawcy, któremu ten komputer nie ufa): nie łączę się")
-                  : tr("nie mogę połączyć się z pośrednikiem MQTT ") + where +
-                        tr(" (--broker HOST[:PORT] wybiera innego)");
+                  // TRANSLATORS: the broker's HOST:PORT.
+                  ? fill(tr("certyfikat pośrednika MQTT %s nie przeszedł sprawdzenia (wystawiony "
+                            "na inną nazwę, wygasły albo od wystawcy, któremu ten komputer nie "
+                            "ufa): nie łączę się"),
+                         where.c_str())
+                  : fill(tr("nie mogę połączyć się z pośrednikiem MQTT %s (--broker HOST[:PORT] "
+                            "wybiera innego)"),
+                         where.c_str());
         destroy(b);
         return nullptr;
     }

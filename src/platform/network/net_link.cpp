@@ -136,7 +136,7 @@ NetLink* open_host(int port, std::string& why) {
     address.port = static_cast<enet_uint16>(port);
     ENetHost* host = make_host(&address);
     if (!host) {
-        why = port ? tr("nie mogę czekać na porcie ") + std::to_string(port) + tr(" (zajęty?)")
+        why = port ? fill(tr("nie mogę czekać na porcie %d (zajęty?)"), port)
                    : tr("nie mogę otworzyć gniazda sieciowego");
         return nullptr;
     }
@@ -153,7 +153,7 @@ NetLink* open_join(const char* name, int port, std::string& why, bool watch) {
     }
     LinkAddress place;
     if (!resolve_place(name, port, place)) {
-        why = std::string(tr("nie znam komputera ")) + name;
+        why = fill(tr("nie znam komputera %s"), name);
         return nullptr;
     }
     ENetHost* host = make_host(nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 static const std::uint32_t MO_MAGIC = 0x950412deu;
 static const std::size_t HEADER_SIZE = 28; // seven 32-bit words
@@ -129,10 +130,14 @@ static bool sound_utf8(const char* text) {
 
 // The printf conversions of a text, each as its argument's shape: the
 // stars of a width or precision, the length modifier and the conversion
-// letter; flags and digits do not change what is read. A conversion that
-// is cut off or unknown, or %n, makes the text unusable as a format.
-static bool conversions(const char* text, std::string& out) {
+// letter; flags and digits do not change what is read. Listed by the
+// argument each reads: in turn, or by its number ("%s"), as glibc's
+// printf takes them, all numbered or none. A conversion that is cut off
+// or unknown, or %n, a number past the ninth argument or one left out
+// below a used one, or stars beside numbers, make the text unusable.
+static bool conversions(const char* text, std::vector<std::string>& out) {
     out.clear();
+    int numbered = -1; // unknown yet
     for (const char* p = text; *p; ++p) {
         if (*p != '%') {
             continue;
@@ -141,24 +146,49 @@ static bool conversions(const char* text, std::string& out) {
         if (*p == '%') {
             continue;
         }
+        size_t argument = out.size();
+        const bool has_number = *p >= '1' && *p <= '9' && p[1] == '$';
+        if (numbered >= 0 && numbered != int(has_number)) {
+            return false;
+        }
+        numbered = int(has_number);
+        if (has_number) {
+            argument = size_t(*p - '1');
+            p += 2;
+        }
+        std::string shape;
         while (*p && std::strchr("-+ #0'", *p)) {
             ++p;
         }
         while ((*p >= '0' && *p <= '9') || *p == '*' || *p == '.' || *p == '$') {
             if (*p == '*' || *p == '$') {
-                out += *p;
+                if (has_number) {
+                    return false;
+                }
+                shape += *p;
             }
             ++p;
         }
         while (*p && std::strchr("hlLqjzt", *p)) {
-            out += *p;
+            shape += *p;
             ++p;
         }
         if (!*p || !std::strchr("diouxXeEfFgGaAcsp", *p)) {
             return false;
         }
-        out += *p;
-        out += ',';
+        shape += *p;
+        if (out.size() <= argument) {
+            out.resize(argument + 1);
+        }
+        if (!out[argument].empty() && out[argument] != shape) {
+            return false; // one argument read as two things
+        }
+        out[argument] = shape;
+    }
+    for (const std::string& shape : out) {
+        if (shape.empty()) {
+            return false; // printf cannot skip an argument it is not told of
+        }
     }
     return true;
 }
@@ -168,7 +198,7 @@ bool translation_fits(const char* text, const char* translation) {
         !sound_utf8(translation)) {
         return false;
     }
-    std::string wanted, given;
+    std::vector<std::string> wanted, given;
     // A text with a stray % is no format; its translation may have none.
     if (!conversions(text, wanted)) {
         return std::strchr(translation, '%') == nullptr;

@@ -1,43 +1,121 @@
-// The game's texts through gettext: see translation.h.
+// The game's texts in the player's language: see translation.h.
 #include "translation.h"
 
 #include "atomic_file.h"
+#include "catalogue.h"
 #include "catalogue_check.h"
 
 #include <atomic>
-#include <cerrno>
-#include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <libintl.h>
 #include <unistd.h>
 #include <vector>
 
-static const char* const DOMAIN = "paddleball";
-static const char* const CATALOGUE = "/en/LC_MESSAGES/paddleball.mo";
-static const size_t LARGEST_CATALOGUE = 4 << 20; // this game's is some 40 kB
+static const char* const CATALOGUE_FILE = "/LC_MESSAGES/paddleball.mo";
+static const size_t LARGEST_CATALOGUE = 4 << 20; // this game's are some 60 kB
 
-static std::atomic<bool> catalogue_ready{false};
-static std::atomic<bool> speaking_english{false};
+struct LanguageNames {
+    const char* code;
+    const char* own_name;
+};
+static const LanguageNames NAMES[LANGUAGES] = {
+    {"pl", "polski"},
+    {"en", "English"},
+    {"de", "Deutsch"},
+    {"fr", "français"},
+    {"es", "español"},
+    {"it", "italiano"},
+    {"pt_BR", "português (Brasil)"},
+    {"cs", "čeština"},
+};
+
+const char* language_code(Language language) {
+    return NAMES[static_cast<int>(language)].code;
+}
+
+const char* language_own_name(Language language) {
+    return NAMES[static_cast<int>(language)].own_name;
+}
+
+// Read once each by the thread that chooses the language, before it is
+// published; never changed nor freed after, so any thread may read them.
+static const Catalogue* catalogues[LANGUAGES] = {};
+static bool tried[LANGUAGES] = {};
+static std::atomic<const Catalogue*> speaking{nullptr};
+static std::atomic<int> in_use{0};
+static std::string folder_found;
 static Language desktop = Language::polish;
 static bool desktop_read = false;
 
 const char* tr(const char* polish) {
-    if (!speaking_english.load(std::memory_order_relaxed) || !polish || !*polish) {
+    const Catalogue* c = speaking.load(std::memory_order_acquire);
+    if (!c || !polish || !*polish) {
         return polish; // "" would be the catalogue's header
     }
-    const char* translated = dgettext(DOMAIN, polish);
-    if (translated == polish || !translation_fits(polish, translated)) {
-        return polish;
-    }
-    return translated;
+    const char* translated = catalogue_text(*c, nullptr, polish);
+    return translated && translation_fits(polish, translated) ? translated : polish;
 }
 
-// Whether a locale's or LANGUAGE entry's name is of the two-letter
-// language: "en", "en_GB", "en.UTF-8", "en@shaw".
-static bool names_language(const std::string& name, const char* language) {
-    return name.compare(0, 2, language) == 0 &&
-           (name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@');
+const char* trc(const char* context, const char* polish) {
+    const Catalogue* c = speaking.load(std::memory_order_acquire);
+    if (!c || !polish || !*polish) {
+        return polish;
+    }
+    const char* translated = catalogue_text(*c, context, polish);
+    return translated && translation_fits(polish, translated) ? translated : polish;
+}
+
+// Polish's rule, as its catalogue's header gives it.
+static const char* polish_form(const char* one, const char* few, const char* many,
+                               unsigned long n) {
+    if (n == 1) {
+        return one;
+    }
+    const unsigned long tens = n % 100;
+    return n % 10 >= 2 && n % 10 <= 4 && (tens < 12 || tens > 14) ? few : many;
+}
+
+const char* trn(const char* one, const char* few, const char* many, unsigned long n) {
+    const char* polish = polish_form(one, few, many, n);
+    const Catalogue* c = speaking.load(std::memory_order_acquire);
+    if (!c || !one || !*one) {
+        return polish;
+    }
+    const char* translated = catalogue_plural(*c, nullptr, one, n);
+    return translated && translation_fits(polish, translated) ? translated : polish;
+}
+
+std::string fill(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        std::vector<char> buffer(static_cast<size_t>(n) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        out.assign(buffer.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+    return out;
+}
+
+// The language a locale's or LANGUAGE entry's name is of: "en", "en_GB",
+// "de_AT.UTF-8", "pt_PT", "sr@latin"; -1 for one the game does not speak.
+static int language_of(const std::string& name) {
+    const size_t end = name.find_first_of("_.@");
+    const std::string tongue = name.substr(0, end);
+    for (int i = 0; i < LANGUAGES; ++i) {
+        const std::string code = NAMES[i].code;
+        if (tongue == code.substr(0, code.find('_'))) {
+            return i; // pt, pt_PT and pt_BR all the Brazilian
+        }
+    }
+    return -1;
 }
 
 static bool set(const char* value) {
@@ -52,26 +130,24 @@ Language language_from(const char* language, const char* lc_all, const char* lc_
     }
     if (set(language)) {
         // gettext tries each entry in turn until one has a catalogue; the
-        // texts themselves are Polish, so a Polish entry ends the search.
-        std::string entries(language);
+        // texts themselves are Polish, so a list of none leaves them so.
+        const std::string entries(language);
         std::size_t start = 0;
         while (start <= entries.size()) {
             std::size_t end = entries.find(':', start);
             if (end == std::string::npos) {
                 end = entries.size();
             }
-            const std::string entry = entries.substr(start, end - start);
-            if (names_language(entry, "en")) {
-                return Language::english;
-            }
-            if (names_language(entry, "pl")) {
-                return Language::polish;
+            const int found = language_of(entries.substr(start, end - start));
+            if (found >= 0) {
+                return static_cast<Language>(found);
             }
             start = end + 1;
         }
         return Language::polish;
     }
-    return names_language(locale, "en") ? Language::english : Language::polish;
+    const int found = language_of(locale);
+    return found >= 0 ? static_cast<Language>(found) : Language::polish;
 }
 
 Language language_from_environment() {
@@ -92,18 +168,28 @@ static std::string binary_folder() {
 }
 
 // Beside the binary in a build tree (build/locale), or the installation's
-// share/locale beside the lib/paddleball the binary is in.
+// share/locale beside the lib/paddleball the binary is in: the first of
+// them that holds a catalogue of the game's.
 static std::string catalogue_folder() {
     const std::string here = binary_folder();
     if (here.empty()) {
         return "";
     }
     for (const std::string& folder : {here + "/locale", here + "/../../share/locale"}) {
-        if (access((folder + CATALOGUE).c_str(), R_OK) == 0) {
-            return folder;
+        for (const LanguageNames& l : NAMES) {
+            if (access((folder + "/" + l.code + CATALOGUE_FILE).c_str(), F_OK) == 0) {
+                return folder;
+            }
         }
     }
     return "";
+}
+
+static void read_desktop() {
+    if (!desktop_read) {
+        desktop = language_from_environment();
+        desktop_read = true;
+    }
 }
 
 Language desktop_language() {
@@ -111,50 +197,57 @@ Language desktop_language() {
 }
 
 bool start_translations(std::string& why) {
-    if (catalogue_ready.load()) {
-        return true;
-    }
-    if (!desktop_read) {
-        desktop = language_from_environment();
-        desktop_read = true;
-    }
+    read_desktop();
     const std::string folder = catalogue_folder();
     if (folder.empty()) {
         why = tr("nie ma katalogu tłumaczeń obok gry");
         return false;
     }
-    return start_translations_in(folder, why);
-}
-
-bool start_translations_in(const std::string& folder, std::string& why) {
-    if (catalogue_ready.load()) {
-        return true;
-    }
-    std::string bytes;
-    if (!read_small_file(folder + CATALOGUE, LARGEST_CATALOGUE, bytes) ||
-        !catalogue_is_sound(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
-        why = tr("katalog tłumaczeń ") + folder + CATALOGUE + tr(" jest uszkodzony");
-        return false;
-    }
-    // Under the C locale gettext ignores LANGUAGE; C.UTF-8 is built into
-    // glibc, so English needs no locale made on the machine.
-    if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) {
-        why = tr("nie ma ustawień regionalnych C.UTF-8");
-        return false;
-    }
-    setenv("LANGUAGE", "en", 1);
-    if (!bindtextdomain(DOMAIN, folder.c_str()) || !bind_textdomain_codeset(DOMAIN, "UTF-8")) {
-        why = std::string("gettext: ") + std::strerror(errno);
-        return false;
-    }
-    catalogue_ready.store(true);
+    start_translations_in(folder);
     return true;
 }
 
-void use_language(Language language) {
-    speaking_english.store(language == Language::english && catalogue_ready.load());
+void start_translations_in(const std::string& folder) {
+    read_desktop();
+    if (folder == folder_found) {
+        return;
+    }
+    // Another folder (a test's): its catalogues are read afresh. Those of
+    // before stay in memory, as a thread may still hold one.
+    static std::vector<const Catalogue*>* const retired = new std::vector<const Catalogue*>;
+    for (int i = 0; i < LANGUAGES; ++i) {
+        if (catalogues[i]) {
+            retired->push_back(catalogues[i]);
+        }
+        catalogues[i] = nullptr;
+        tried[i] = false;
+    }
+    folder_found = folder;
+}
+
+bool use_language(Language language, std::string& why) {
+    why.clear();
+    const int i = static_cast<int>(language);
+    if (!catalogues[i] && !tried[i] && !folder_found.empty()) {
+        tried[i] = true;
+        const std::string path = folder_found + "/" + NAMES[i].code + CATALOGUE_FILE;
+        std::string bytes;
+        if (!read_small_file(path, LARGEST_CATALOGUE, bytes) ||
+            !(catalogues[i] = read_catalogue(bytes))) {
+            why = fill(tr("katalog tłumaczeń %s jest uszkodzony albo go nie ma"), path.c_str());
+        }
+    }
+    // Polish needs its catalogue only for its counts, which it has in the
+    // code; any other language without one stays Polish.
+    const bool had = catalogues[i] || language == Language::polish;
+    if (language == Language::polish) {
+        why.clear();
+    }
+    speaking.store(catalogues[i], std::memory_order_release);
+    in_use.store(had ? i : 0);
+    return had;
 }
 
 Language language_in_use() {
-    return speaking_english.load() ? Language::english : Language::polish;
+    return static_cast<Language>(in_use.load());
 }
