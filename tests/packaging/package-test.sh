@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the Debian package from a release build of its own, checks its file
-# list (the English catalogue among them), lints it and validates its menu
+# list (every language's catalogue among them), lints it and validates its menu
 # entry, metainfo and manual page, then installs it with apt-get, starts the
 # installed launcher, asks it for its help in English and in Polish and
 # removes it.
@@ -24,7 +24,6 @@ expected="./usr/games/paddleball
 ./usr/share/doc/paddleball/copyright
 ./usr/share/icons/hicolor/256x256/apps/paddleball.png
 ./usr/share/icons/hicolor/64x64/apps/paddleball.png
-./usr/share/locale/en/LC_MESSAGES/paddleball.mo
 ./usr/share/man/man6/paddleball.6.gz
 ./usr/share/metainfo/paddleball.metainfo.xml
 ./usr/share/paddleball/backgrounds/bg.bmp
@@ -39,6 +38,10 @@ expected="./usr/games/paddleball
 ./usr/share/paddleball/sprites/padle.bmp
 ./usr/share/paddleball/sprites/padle2.bmp
 ./usr/share/paddleball/sprites/title.bmp"
+# Every language's catalogue, one for each po/XX.po.
+for po in "$src"/po/*.po; do
+    expected+=$'\n'"./usr/share/locale/$(basename "$po" .po)/LC_MESSAGES/paddleball.mo"
+done
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$(echo "$expected" | sort)" ] || { diff <(echo "$expected" | sort) <(echo "$files") >&2; fail "the package holds other files than expected"; }
 dpkg-deb -f "$deb" Depends | grep -q "liballegro4.4" || fail "the package does not depend on the library's runtime"
