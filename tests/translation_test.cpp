@@ -6,8 +6,11 @@
 #include "catalogue_check.h"
 #include "translation.h"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -414,4 +417,105 @@ TEST(Translation, PolishsCatalogueAgreesWithTheCodesOwnForms) {
     EXPECT_STREQ(tr("Dwóch graczy"), "Dwóch graczy");
     free_catalogue(polish);
     start_translations_in("/nonexistent");
+}
+
+// Every (text, translation) pair of a compiled catalogue, by its tables.
+static std::vector<std::pair<std::string, std::string>> pairs_of(const std::string& mo) {
+    auto word = [&](size_t at) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(mo.data()) + at;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    };
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::uint32_t n = word(8), originals = word(12), translations = word(16);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        out.emplace_back(mo.substr(word(originals + 8 * i + 4), word(originals + 8 * i)),
+                         mo.substr(word(translations + 8 * i + 4), word(translations + 8 * i)));
+    }
+    return out;
+}
+
+// The characters of a UTF-8 text (the catalogue's check has found it valid).
+static std::vector<std::uint32_t> characters_of(const std::string& text) {
+    std::vector<std::uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        std::uint32_t code = n == 1 ? c : c & (0xff >> (n + 1));
+        for (int k = 1; k < n && i + k < text.size(); ++k) {
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        }
+        out.push_back(code);
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+// Each language the game lists has its catalogue, built; every character
+// of every translation is one the library's font draws (the typography a
+// translator may type, such as curly quotes, dashes, an ellipsis or a
+// no-break space, is not); no Polish letter is left in another language;
+// the help's lines keep to 80 columns; every form of every count is there.
+TEST(Catalogue, EveryLanguageIsBuiltDrawnByTheFontAndFitsItsPlaces) {
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, nullptr), 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn;
+    for (int r = 0; r < get_font_ranges(font); ++r) {
+        drawn.emplace_back(static_cast<std::uint32_t>(get_font_range_begin(font, r)),
+                           static_cast<std::uint32_t>(get_font_range_end(font, r)));
+    }
+    ASSERT_FALSE(drawn.empty());
+    const std::u32string polish_letters = U"ąćęłńśźżĄĆĘŁŃŚŹŻ";
+    for (int l = 0; l < LANGUAGES; ++l) {
+        const Language language = static_cast<Language>(l);
+        SCOPED_TRACE(language_code(language));
+        std::ifstream in(std::string(GAME_LOCALE) + "/" + language_code(language) +
+                             "/LC_MESSAGES/paddleball.mo",
+                         std::ios::binary);
+        const std::string mo((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(
+            catalogue_is_sound(reinterpret_cast<const unsigned char*>(mo.data()), mo.size()))
+            << "no sound catalogue";
+        const Catalogue* catalogue = read_catalogue(mo);
+        ASSERT_NE(catalogue, nullptr) << "its plural rule";
+        int texts = 0;
+        for (const auto& [original, translation] : pairs_of(mo)) {
+            if (original.empty()) {
+                continue; // the header
+            }
+            ++texts;
+            for (const std::uint32_t c : characters_of(translation)) {
+                const bool in_font = std::any_of(drawn.begin(), drawn.end(), [c](const auto& r) {
+                    return c >= r.first && c <= r.second;
+                });
+                EXPECT_TRUE(c == '\n' || c == '\0' || in_font)
+                    << "U+" << std::hex << c << " in: " << translation;
+                if (language != Language::polish) {
+                    EXPECT_EQ(polish_letters.find(static_cast<char32_t>(c)), std::u32string::npos)
+                        << "a Polish letter in: " << translation;
+                }
+            }
+            if (original.rfind("Użycie", 0) == 0) {
+                size_t line_start = 0;
+                for (size_t at = 0; at <= translation.size(); ++at) {
+                    if (at == translation.size() || translation[at] == '\n') {
+                        const std::string line = translation.substr(line_start, at - line_start);
+                        EXPECT_LE(characters_of(line).size(), 80u) << line;
+                        line_start = at + 1;
+                    }
+                }
+            }
+            const size_t cut = original.find('\0');
+            if (cut != std::string::npos) {
+                // A count: every form its rule can name, each fitting the text.
+                for (unsigned long n = 0; n <= 200; ++n) {
+                    const char* form =
+                        catalogue_plural(*catalogue, nullptr, original.substr(0, cut).c_str(), n);
+                    ASSERT_NE(form, nullptr) << original << " for " << n;
+                    EXPECT_TRUE(translation_fits(original.c_str() + cut + 1, form)) << form;
+                }
+            }
+        }
+        EXPECT_GT(texts, 300);
+        free_catalogue(catalogue);
+    }
 }

@@ -110,8 +110,9 @@ static const char* const USAGE =
             "klawiaturze, a --computer może wskazać własną stronę (left u gospodarza, right\n"
             "u tego, kto dołącza).\n"
             "Escape kończy grę.\n"
-            "Język: polski, albo angielski, gdy pulpit mówi po angielsku (LANGUAGE, LC_ALL,\n"
-            "LC_MESSAGES, LANG); w menu: Ustawienia, Język.\n");
+            "Język: ten, którym mówi pulpit (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), gdy gra\n"
+            "go zna: polski, angielski, niemiecki, francuski, hiszpański, włoski,\n"
+            "portugalski (Brazylii) albo czeski; inaczej polski. W menu: Ustawienia, Język.\n");
 
 static int bad(const std::string& line) {
     std::fprintf(stderr, "paddleball: %s\n%s", line.c_str(), tr(USAGE));

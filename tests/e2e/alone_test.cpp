@@ -199,7 +199,7 @@ TEST(Alone, TheCommandLine) {
         expect_row("LANG=pl_PL.UTF-8", r, "Użycie: paddleball");
     }
     for (const char* env :
-         {"LANG=C", "LANG=C.UTF-8", "env -u LANG", "LANG=C LANGUAGE=en", "LANG=de_DE.UTF-8"}) {
+         {"LANG=C", "LANG=C.UTF-8", "env -u LANG", "LANG=C LANGUAGE=en", "LANG=sv_SE.UTF-8"}) {
         expect_row(env, polish[5], "Użycie: paddleball");
     }
     // gettext's order: LANGUAGE first, then LC_ALL, LC_MESSAGES, LANG.
@@ -209,7 +209,7 @@ TEST(Alone, TheCommandLine) {
     };
     for (const Order& o :
          {Order{"LANG=pl_PL.UTF-8 LANGUAGE=en", true}, Order{"LANG=en_US.UTF-8 LANGUAGE=pl", false},
-          Order{"LANG=de_DE.UTF-8 LANGUAGE=de:en", true},
+          Order{"LANG=sv_SE.UTF-8 LANGUAGE=sv:en", true},
           Order{"LANG=pl_PL.UTF-8 LC_MESSAGES=en_GB.UTF-8", true},
           Order{"LANG=en_US.UTF-8 LC_ALL=pl_PL.UTF-8", false},
           Order{"LANG=C.UTF-8 LANGUAGE=en", true}}) {

@@ -1,15 +1,19 @@
 // The game in the player's language on a real X server: every screen of
-// the front end walked in English and in Polish (every line fitting its
-// screen, no Polish left in English), the language setting applied at once
-// and kept, and the bare game Polish on any desktop.
+// the front end walked in each of its languages (every line fitting its
+// screen, no Polish left in another language), the language setting
+// applied at once and kept, and the bare game Polish on any desktop.
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
+#include "catalogue.h"
 #include "menu_game.h"
+#include "translation.h"
+
+#include <cstdio>
 
 #include <set>
 
-// A desktop in each language; the English one's locale is not made on
-// this machine (only C, C.UTF-8 and POSIX are), as on many.
+// A desktop in each language; their locales are not made on this machine
+// (only C, C.UTF-8 and POSIX are), as on many.
 struct Tongue {
     const char* lang;
     bool english;
@@ -17,25 +21,28 @@ struct Tongue {
 static const Tongue POLISH{"pl_PL.UTF-8", false};
 static const Tongue ENGLISH{"en_US.UTF-8", true};
 
-// The texts of one walk, each screen's text once.
+// The texts of one walk, each screen's text once, and the words it looks
+// for in the walk's language, from the game's own catalogue of it.
 struct Walk {
     MenuGame& g;
-    bool english;
+    const Catalogue* words; // null: Polish, the texts themselves
     std::set<std::string> seen;
-    const char* say(const char* pl, const char* en) const { return english ? en : pl; }
+    std::string say(const char* pl) const {
+        const char* t = words ? catalogue_text(*words, nullptr, pl) : nullptr;
+        return t ? t : pl;
+    }
     // Waits for `part` in the screen's text, keeps the text.
     bool shows(const std::string& part, int timeout_ms = 5000) {
         const bool ok = g.shows(part, timeout_ms);
         seen.insert(g.text());
         return ok;
     }
-    bool choose(const char* pl, const char* en) {
-        const bool ok = g.choose(say(pl, en));
+    bool choose(const char* pl) {
+        const bool ok = g.choose(say(pl));
         seen.insert(g.text());
         return ok;
     }
-    // Every item of the menu lit once (its value changed with Right
-    // `turns` times where it has values), the screen read each time.
+    // Every item of the menu lit once, the screen read each time.
     void light_every_item(int items) {
         for (int i = 0; i < items; ++i) {
             g.tap("Down");
@@ -45,18 +52,45 @@ struct Walk {
     }
 };
 
-static void walk_every_screen(const Tongue& t) {
-    SCOPED_TRACE(t.lang);
+static std::string title(const std::string& text) {
+    return "title " + text;
+}
+
+// A text's start, up to its first colon: what a wrapped line surely holds.
+static std::string start_of(const std::string& text) {
+    return text.substr(0, text.find(':'));
+}
+
+static std::string filled(const std::string& format, int n, const std::string& s) {
+    char line[256];
+    std::snprintf(line, sizeof line, format.c_str(), n, s.c_str());
+    return line;
+}
+
+// Every screen of the front end walked on a desktop of the language: the
+// level's values, every network screen, the replays, every setting, a
+// key's wait and a key refused, a match and its pause. Every line fits its
+// screen (MenuGame fails on one that does not), and a language that is not
+// Polish shows no Polish letter but in Polish's own name.
+static void walk_every_screen(Language language, const char* lang) {
+    SCOPED_TRACE(lang);
+    const Catalogue* words = nullptr;
+    if (language != Language::polish) {
+        words = read_catalogue(slurp(std::string(BUILD_DIR) + "/locale/" + language_code(language) +
+                                     "/LC_MESSAGES/paddleball.mo"));
+        ASSERT_NE(words, nullptr) << "the catalogue of " << language_code(language);
+    }
     MenuGame g("[network]\nbroker = 127.0.0.1:1\n", true);
-    g.env["LANG"] = t.lang;
-    Walk w{g, t.english, {}};
-    g.start();
+    g.env["LANG"] = lang;
+    Walk w{g, words, {}};
+    // A port of its own: walks run beside other games that wait on the usual one.
+    g.start({"--port", std::to_string(24300 + static_cast<int>(language))});
     ASSERT_NE(g.win, 0u);
     ASSERT_TRUE(w.shows("title paddleball")) << g.text();
-    EXPECT_TRUE(w.shows(w.say("Dwóch graczy", "Two players"))) << g.text();
+    EXPECT_TRUE(w.shows(w.say("Dwóch graczy"))) << g.text();
 
-    ASSERT_TRUE(w.choose("Z komputerem", "Against the computer"));
-    ASSERT_TRUE(w.shows(w.say("title Z komputerem", "title Against the computer"))) << g.text();
+    ASSERT_TRUE(w.choose("Z komputerem"));
+    ASSERT_TRUE(w.shows(title(w.say("Z komputerem")))) << g.text();
     w.light_every_item(1); // to the level
     for (int i = 0; i < 5; ++i) {
         g.tap("Right");
@@ -69,31 +103,31 @@ static void walk_every_screen(const Tongue& t) {
 
     // The network's screens, each left by Escape.
     struct Sub {
-        const char *pl, *en, *shows_pl, *shows_en;
+        const char* item;
+        std::string shows;
     };
     const Sub network[] = {
-        {"Dołącz do gry", "Join a game", "title Dołącz do gry", "title Join a game"},
-        {"Dołącz kodem", "Join by code", "title Dołącz kodem", "title Join by code"},
-        {"Oglądaj mecz", "Watch a match", "title Oglądaj mecz", "title Watch a match"},
-        {"Oglądaj kodem", "Watch by code", "title Oglądaj kodem", "title Watch by code"},
-        {"Czekaj na drugiego gracza", "Wait for the other player", "Escape kończy.",
-         "Escape ends."},
+        {"Dołącz do gry", title(w.say("Dołącz do gry"))},
+        {"Dołącz kodem", title(w.say("Dołącz kodem"))},
+        {"Oglądaj mecz", title(w.say("Oglądaj mecz"))},
+        {"Oglądaj kodem", title(w.say("Oglądaj kodem"))},
+        {"Czekaj na drugiego gracza", w.say("Escape kończy.")},
         // The broker refuses at once: the refusal's note, the longest line.
-        {"Graj przez internet", "Play over the internet", "note ", "note "},
+        {"Graj przez internet", "note "},
     };
+    const std::string network_title = title(w.say("Przez sieć"));
     for (const Sub& s : network) {
-        SCOPED_TRACE(s.en);
-        if (!g.shows(w.say("title Przez sieć", "title Network"), 300)) {
-            ASSERT_TRUE(w.choose("Przez sieć", "Network")) << g.text();
+        SCOPED_TRACE(s.item);
+        if (!g.shows(network_title, 300)) {
+            ASSERT_TRUE(w.choose("Przez sieć")) << g.text();
         }
-        ASSERT_TRUE(w.shows(w.say("title Przez sieć", "title Network"))) << g.text();
-        ASSERT_TRUE(w.choose(s.pl, s.en)) << g.text();
-        ASSERT_TRUE(w.shows(w.say(s.shows_pl, s.shows_en), 10000)) << g.text();
+        ASSERT_TRUE(w.shows(network_title)) << g.text();
+        ASSERT_TRUE(w.choose(s.item)) << g.text();
+        ASSERT_TRUE(w.shows(s.shows, 10000)) << g.text();
         sleep_ms(300);
         w.seen.insert(g.text());
         g.tap("Escape");
-        for (int i = 0; i < 3 && !g.shows(w.say("title Przez sieć", "title Network"), 1000) &&
-                        !g.shows("title paddleball", 200);
+        for (int i = 0; i < 3 && !g.shows(network_title, 1000) && !g.shows("title paddleball", 200);
              ++i) {
             g.tap("Escape");
         }
@@ -102,55 +136,76 @@ static void walk_every_screen(const Tongue& t) {
         g.tap("Escape");
     }
 
-    ASSERT_TRUE(w.choose("Powtórki", "Replays"));
-    ASSERT_TRUE(w.shows(w.say("Nie ma jeszcze nagrań", "No recordings yet"))) << g.text();
+    ASSERT_TRUE(w.choose("Powtórki"));
+    ASSERT_TRUE(w.shows(start_of(w.say("Nie ma jeszcze nagrań: Ustawienia, Nagrywaj każdy mecz."))))
+        << g.text();
     g.tap("Escape");
     ASSERT_TRUE(w.shows("title paddleball"));
 
     // The settings, every item lit; a key's wait, and a key refused.
-    ASSERT_TRUE(w.choose("Ustawienia", "Settings"));
-    ASSERT_TRUE(w.shows(w.say("title Ustawienia", "title Settings"))) << g.text();
+    ASSERT_TRUE(w.choose("Ustawienia"));
+    ASSERT_TRUE(w.shows(title(w.say("Ustawienia")))) << g.text();
     w.light_every_item(17);
-    ASSERT_TRUE(w.choose("Gracz 1, w górę", "Player 1, up"));
-    ASSERT_TRUE(w.shows(w.say("title Nowy klawisz", "title New key"))) << g.text();
+    ASSERT_TRUE(g.choose(filled(w.say("Gracz %d, %s"), 1, w.say("w górę"))));
+    ASSERT_TRUE(w.shows(title(w.say("Nowy klawisz")))) << g.text();
     g.tap("Down"); // player 2's
-    ASSERT_TRUE(w.shows(w.say("ma już gracz 2, w dół", "is already player 2, down"))) << g.text();
+    ASSERT_TRUE(w.shows(filled(w.say("gracz %d, %s"), 2, w.say("w dół")))) << g.text();
     g.tap("Escape");
     ASSERT_TRUE(w.shows("title paddleball"));
 
     // A match, its pause.
-    ASSERT_TRUE(w.choose("Dwóch graczy", "Two players"));
+    ASSERT_TRUE(w.choose("Dwóch graczy"));
     ASSERT_TRUE(w.shows("match 0:0"));
     g.tap("Escape");
-    ASSERT_TRUE(w.shows(w.say("title Pauza", "title Paused"))) << g.text();
-    ASSERT_TRUE(w.choose("Menu", "Menu"));
+    ASSERT_TRUE(w.shows(title(w.say("Pauza")))) << g.text();
+    ASSERT_TRUE(w.choose("Menu"));
     ASSERT_TRUE(w.shows("title paddleball"));
-    ASSERT_TRUE(w.choose("Wyjście", "Quit"));
+    ASSERT_TRUE(w.choose("Wyjście"));
     EXPECT_EQ(g.game->wait_exit(5000), 0) << g.game->stderr_text();
+    EXPECT_EQ(g.game->stderr_text().find("katalog"), std::string::npos)
+        << "its catalogue read: " << g.game->stderr_text();
 
     EXPECT_GT(w.seen.size(), 40u) << "every screen, and its items lit";
-    if (t.english) {
-        // Nothing Polish is left in English but Polish's own name.
+    if (language != Language::polish) {
+        // Nothing Polish is left but Polish's own name.
         for (const std::string& text : w.seen) {
             std::string rest = text;
             for (size_t at; (at = rest.find("polski")) != std::string::npos;) {
                 rest.erase(at, 6);
             }
-            for (const char* letter :
-                 {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Ł", "Ś", "Ż"}) {
+            for (const char* letter : {"ą", "ć", "ę", "ł", "ń", "ś", "ź", "ż", "Ł", "Ś", "Ż"}) {
                 EXPECT_EQ(rest.find(letter), std::string::npos) << letter << " in\n" << text;
+            }
+            if (language == Language::english) {
+                EXPECT_EQ(rest.find("ó"), std::string::npos) << text;
             }
         }
     }
+    free_catalogue(words);
 }
 
-TEST(Language, EveryScreenInPolishFitsItsScreen) {
-    walk_every_screen(POLISH);
+struct WalkRow {
+    Language language;
+    const char* lang; // the desktop's LANG
+};
+class EveryScreen : public ::testing::TestWithParam<WalkRow> {};
+
+TEST_P(EveryScreen, FitsItsScreenAndSpeaksTheLanguage) {
+    walk_every_screen(GetParam().language, GetParam().lang);
 }
 
-TEST(Language, EveryScreenInEnglishFitsItsScreenAndIsEnglish) {
-    walk_every_screen(ENGLISH);
-}
+INSTANTIATE_TEST_SUITE_P(Language, EveryScreen,
+                         ::testing::Values(WalkRow{Language::polish, "pl_PL.UTF-8"},
+                                           WalkRow{Language::english, "en_US.UTF-8"},
+                                           WalkRow{Language::german, "de_DE.UTF-8"},
+                                           WalkRow{Language::french, "fr_CA.UTF-8"},
+                                           WalkRow{Language::spanish, "es_ES.UTF-8"},
+                                           WalkRow{Language::italian, "it_IT.UTF-8"},
+                                           WalkRow{Language::portuguese, "pt_BR.UTF-8"},
+                                           WalkRow{Language::czech, "cs_CZ.UTF-8"}),
+                         [](const ::testing::TestParamInfo<WalkRow>& r) {
+                             return std::string(language_code(r.param.language));
+                         });
 
 // The setting "Język": English chosen on a Polish desktop speaks at once,
 // is kept and speaks again the next time; an unknown language in the file

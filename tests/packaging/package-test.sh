@@ -2,7 +2,7 @@
 # Builds the Debian package from a release build of its own, checks its file
 # list (every language's catalogue among them), lints it and validates its menu
 # entry, metainfo and manual page, then installs it with apt-get, starts the
-# installed launcher, asks it for its help in English and in Polish and
+# installed launcher, asks it for its help and a refusal in each language and
 # removes it.
 #   package-test.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -69,13 +69,28 @@ if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     # found the media folder and the binary.
     out=$(cd / && env -u DISPLAY /usr/games/paddleball 2>&1)
     status=$?
-    # The installed catalogue, found from the installed binary: English on
-    # an English desktop, Polish on any other.
-    english=$(LANG=en_US.UTF-8 /usr/games/paddleball --help 2>&1 | head -n 1)
+    # The installed catalogues, found from the installed binary: each
+    # language's --help and a refusal on a desktop of that language (the
+    # refusal as GNU gettext itself reads the installed catalogue), and
+    # Polish by default.
+    declare -A usage=([pl]="Użycie: paddleball [OPCJA]..." [en]="Usage: paddleball [OPTION]..."
+        [de]="Aufruf: paddleball [OPTION]..." [fr]="Utilisation : paddleball [OPTION]..."
+        [es]="Uso: paddleball [OPCIÓN]..." [it]="Uso: paddleball [OPZIONE]..."
+        [pt_BR]="Uso: paddleball [OPÇÃO]..." [cs]="Použití: paddleball [VOLBA]...")
+    said=()
+    for po in "$src"/po/*.po; do
+        code=$(basename "$po" .po)
+        help=$(LANG=$code.UTF-8 /usr/games/paddleball --help 2>&1 | head -n 1)
+        [ "$help" = "${usage[$code]:-}" ] || said+=("$code: --help begins \"$help\"")
+        refusal=$(LANG=$code.UTF-8 /usr/games/paddleball --seed many 2>&1 | head -n 1)
+        # shellcheck disable=SC2059 # the catalogue's format, as the game fills it
+        wanted="paddleball: $(printf -- "$(LC_ALL=C.UTF-8 LANGUAGE=$code TEXTDOMAINDIR=/usr/share/locale \
+            gettext -d paddleball -- "--seed przyjmuje liczbę całkowitą, nie: %s")" many)"
+        [ "$refusal" = "$wanted" ] || said+=("$code: the refusal is \"$refusal\", not \"$wanted\"")
+    done
     polish=$(LANG=C.UTF-8 /usr/games/paddleball --help 2>&1 | head -n 1)
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq paddleball >/dev/null 2>&1
-    [ "$english" = "Usage: paddleball [OPTION]..." ] ||
-        fail "the installed game does not speak English on an English desktop: $english"
+    [ ${#said[@]} -eq 0 ] || fail "the installed game does not speak its languages: ${said[*]}"
     [ "$polish" = "Użycie: paddleball [OPCJA]..." ] ||
         fail "the installed game does not speak Polish by default: $polish"
     [ $status -eq 0 ] || fail "the installed launcher ended with status $status: $out"
