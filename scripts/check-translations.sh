@@ -25,6 +25,11 @@ if ! diff <(template po/pl.po) <(template "$work/pl.po") >"$work/pl.diff"; then
     echo "po/pl.po is not what the code says: run scripts/update-pot.sh."
     status=1
 fi
+# po/LINGUAS, which the build and msgfmt read, names every catalogue.
+if ! diff <(grep -v '^#' po/LINGUAS) <(ls po/*.po | sed 's|po/||; s|\.po$||' | sort) >/dev/null; then
+    echo "po/LINGUAS does not name the catalogues po/*.po, one a line."
+    status=1
+fi
 for po in po/*.po; do
     if ! msgcmp "$po" po/paddleball.pot; then
         echo "$po lacks texts of po/paddleball.pot (msgmerge --update $po po/paddleball.pot, then translate)."

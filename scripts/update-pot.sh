@@ -12,12 +12,11 @@ if [ ${#sources[@]} -eq 0 ]; then
 fi
 # xgettext warns of every non-ASCII text; Polish is this game's source
 # language, so those warnings are kept out of sight, any other shown.
+header=(--package-name=paddleball --package-version=1.0.0
+    --msgid-bugs-address=paddleball@users.noreply.github.com --copyright-holder="paddleball developers")
 if ! LC_ALL=C.UTF-8 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=tr \
     --keyword=TR_NOOP --keyword=trc:1c,2 --keyword=trn:1,2 --add-comments=TRANSLATORS: \
-    --package-name=paddleball --package-version=1.0.0 \
-    --msgid-bugs-address=paddleball@users.noreply.github.com \
-    --copyright-holder="paddleball developers" --sort-by-file -o "$out" "${sources[@]}" \
-    2>"$out.log"; then
+    "${header[@]}" --sort-by-file -o "$out" "${sources[@]}" 2>"$out.log"; then
     cat "$out.log" >&2
     rm -f "$out.log"
     echo "xgettext could not extract the texts." >&2
@@ -26,19 +25,43 @@ fi
 grep -v -e 'non-ASCII' -e 'This will cause problems' -e 'different from yours' \
     -e 'Consider using a pure ASCII' -e '^ \{20,\}' "$out.log" >&2
 rm -f "$out.log"
+# The desktop's menu entry and the software centres' metainfo, written in
+# English as those files are, join the same template: their translations
+# are merged into them by msgfmt --desktop and --xml when the game is built.
+if ! LC_ALL=C.UTF-8 xgettext --join-existing --language=Desktop --add-comments=TRANSLATORS: \
+    "${header[@]}" -o "$out" packaging/paddleball.desktop.in ||
+    ! LC_ALL=C.UTF-8 xgettext --join-existing --add-comments=TRANSLATORS: "${header[@]}" \
+        -o "$out" packaging/paddleball.metainfo.xml; then
+    echo "xgettext could not extract the menu entry's and the metainfo's texts." >&2
+    exit 1
+fi
 # Polish, the texts' own language, has a catalogue of its own for its
 # counts' three forms: every text as it stands, and each count's third
 # form as the code gives it (trn()'s third argument), written beside the
-# template from the code alone.
+# template from the code alone; but for the menu entry's and the
+# metainfo's English, whose Polish is kept from po/pl.po as a translator
+# wrote it.
 polish=$(dirname "$out")/pl.po
 third=$(mktemp)
-trap 'rm -f "$third"' EXIT
+kept=$(mktemp)
+trap 'rm -f "$third" "$kept"' EXIT
+if [ -f po/pl.po ]; then
+    LC_ALL=C.UTF-8 msggrep --no-wrap --location='packaging/*' po/pl.po 2>/dev/null |
+        awk '/^msgid / { id = $0; sub(/^msgid /, "", id) }
+             /^msgstr / { s = $0; sub(/^msgstr /, "", s); if (id != "\"\"") print id "\t" s }' >"$kept"
+fi
 LC_ALL=C.UTF-8 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=trn:1,3 \
     --no-wrap -o - "${sources[@]}" 2>/dev/null |
     awk '/^msgid / { one = $0; sub(/^msgid /, "", one) }
          /^msgid_plural / { many = $0; sub(/^msgid_plural /, "", many); print one "\t" many }' >"$third"
-LC_ALL=C.UTF-8 msgen --no-wrap "$out" 2>/dev/null | awk -F'\t' -v third="$third" '
-    BEGIN { while ((getline line < third) > 0) { split(line, f, "\t"); many[f[1]] = f[2] } }
+LC_ALL=C.UTF-8 msgen --no-wrap "$out" 2>/dev/null | awk -F'\t' -v third="$third" -v kept="$kept" '
+    BEGIN {
+        while ((getline line < third) > 0) { split(line, f, "\t"); many[f[1]] = f[2] }
+        while ((getline line < kept) > 0) { split(line, f, "\t"); polish[f[1]] = f[2] }
+    }
+    /^#: packaging\// { packaging = 1 }
+    /^msgstr / && packaging && (id in polish) { print "msgstr " polish[id]; packaging = 0; next }
+    /^msgstr/ { packaging = 0 }
     /^"Language: / { print "\"Language: pl\\n\""; next }
     /^"Content-Type: / { print "\"Content-Type: text/plain; charset=UTF-8\\n\""; next }
     /^"Plural-Forms: / {

@@ -56,9 +56,19 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/paddleball.des
 grep -qx "Exec=/usr/games/paddleball --menu" "$entry" ||
     fail "the menu entry does not start /usr/games/paddleball on its menu"
 desktop-file-validate "$entry" || fail "the menu entry does not validate"
-rm -f "$entry"
-appstreamcli validate --no-net "$src/packaging/paddleball.metainfo.xml" >/dev/null ||
-    fail "the metainfo does not validate"
+metainfo=$(mktemp --suffix=.metainfo.xml)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/metainfo/paddleball.metainfo.xml >"$metainfo"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
+# Both in every language of the game, from its catalogues.
+for po in "$src"/po/*.po; do
+    code=$(basename "$po" .po)
+    for key in "GenericName[$code]=" "Comment[$code]=" "Keywords[$code]=" "Name[$code]="; do
+        [ "$(grep -cF "$key" "$entry")" -ge 1 ] || fail "the menu entry has no $key"
+    done
+    [ "$(grep -c "xml:lang=\"$code\"" "$metainfo")" -ge 3 ] ||
+        fail "the metainfo has no summary and description in $code"
+done
+rm -f "$entry" "$metainfo"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$src/packaging/paddleball.6" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "$warnings" >&2; fail "the manual page renders with warnings"; }
 
