@@ -1,7 +1,10 @@
 // The check of a translation catalogue put in place by hand, and of one
 // translation against its text: any bytes, no crash, and a catalogue the
 // check passes can be read whole as gettext reads it, every table, string
-// and hash entry inside the file.
+// and hash entry inside the file; read as the game reads it, every lookup,
+// and every count's form by its plural rule, inside it too. The same bytes
+// as a plural rule, evaluated.
+#include "catalogue.h"
 #include "catalogue_check.h"
 
 #include <cstdint>
@@ -44,9 +47,40 @@ static void read_as_gettext(const std::uint8_t* d, size_t size) {
     (void)total;
 }
 
+// Looks up in the catalogue as the game does: each form the game's counts
+// ask for, each text, in and out of a context.
+static void read_as_the_game(const std::string& bytes) {
+    const Catalogue* c = read_catalogue(bytes);
+    if (!c) {
+        return;
+    }
+    for (const char* text : {"Dwóch graczy", "%d osoba ogląda", "Serwis", "", "x"}) {
+        const char* t = catalogue_text(*c, nullptr, text);
+        const char* in_context = catalogue_text(*c, "klawisz", text);
+        if ((t && std::strlen(t) > bytes.size()) ||
+            (in_context && std::strlen(in_context) > bytes.size())) {
+            std::abort();
+        }
+        for (unsigned long n : {0UL, 1UL, 2UL, 5UL, 22UL, 112UL, 1000001UL}) {
+            const char* form = catalogue_plural(*c, nullptr, text, n);
+            if (form && std::strlen(form) > bytes.size()) {
+                std::abort();
+            }
+        }
+    }
+    free_catalogue(c);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (catalogue_is_sound(data, size)) {
         read_as_gettext(data, size);
+        read_as_the_game(bytes);
+    }
+    if (size < 512 && std::memchr(data, 0, size) == nullptr) {
+        for (unsigned long n : {0UL, 1UL, 3UL, 17UL, 4294967295UL}) {
+            plural_form(bytes.c_str(), n);
+        }
     }
     // The same bytes as a text and its translation, split at the first NUL.
     const std::string all(reinterpret_cast<const char*>(data), size);

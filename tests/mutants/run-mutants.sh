@@ -61,6 +61,10 @@ run_suite() { # suite -> prints the killing test, or nothing
         "$tree/scripts/check-texts.sh" >"$work/texts.log" 2>&1 ||
             echo "scripts/check-texts.sh: $(head -n 1 "$work/texts.log")"
         ;;
+    package)
+        "$tree/tests/packaging/package-test.sh" "$tree" "$work/package-build" >"$work/package.log" 2>&1 ||
+            echo "tests/packaging/package-test.sh: $(grep -m1 '^package test:' "$work/package.log")"
+        ;;
     e2e:*)
         "$repo/tests/e2e/run-e2e.sh" "$build/tests/e2e/e2e_tests" "$build/paddleball" "$tree" \
             --gtest_filter="${1#e2e:}" >"$work/e2e.log" 2>&1
