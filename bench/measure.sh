@@ -128,6 +128,8 @@ for _ in $(seq $runs); do
     env "${menu_env[@]}" LANG=C.UTF-8 LANGUAGE=en "$bench/startup_probe" "$media" "$game" --menu >>"$E2E_WORK/menu_c_en.txt"
 done
 menu_en_start=$(col menu_en 1) menu_c_start=$(col menu_c 1) menu_c_en_start=$(col menu_c_en 1)
+# Every other language on the same locale against Polish, in turns.
+language_rows=$("$repo/bench/languages.sh" "$bench" "$game" "$media" $([ "$mode" = smoke ] && echo 1 || echo 11))
 # The title left alone: its demo starts after 20 s; measured from 21 s on.
 : >"$E2E_WORK/demo.txt"
 for _ in $(seq $([ "$mode" = smoke ] && echo 1 || echo 3)); do
@@ -458,6 +460,7 @@ table=$(cat <<TABLE
 | the title (\`--menu\`): exec to its first frame (ms) | $menu_start | $game_start (the default game, same run) | $(ratio "$menu_start" "$game_start") | at most 1.15 x |
 | the title in English (\`LANG=en_US.UTF-8\`): exec to its first frame (ms) | $menu_en_start | $menu_c_start (\`LANG=C.UTF-8\`, Polish, same run) | $(ratio "$menu_en_start" "$menu_c_start") | at most 1.05 x |
 | the same in English on the same locale (\`LANG=C.UTF-8 LANGUAGE=en\`) (ms) | $menu_c_en_start | $menu_c_start (\`LANG=C.UTF-8\`, same run) | $(ratio "$menu_c_en_start" "$menu_c_start") | at most 1.05 x |
+$language_rows
 | the menu: key press to the menu's change on screen, median / p99 / max (ms, ${mkey_n:-0} presses) | ${mkey_med:-?} / ${mkey_p99:-?} / ${mkey_max:-?} | 11 | $(ratio "${mkey_p99:-0}" 11) | p99 at most 11 ms |
 | the title: CPU before its demo starts, nothing pressed (% of a core) | $cpu_menu | 2 | $(ratio "$cpu_menu" 2) | at most 2 % |
 | the title's demo: CPU while it plays (% of a core; frames a second: ${fps_demo:-?}) | ${cpu_demo:-?} | 10 | $(ratio "${cpu_demo:-0}" 10) | at most 10 % |
