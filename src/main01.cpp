@@ -80,10 +80,15 @@ static bool rules_fit_the_pictures(const Options& options) {
 // --help and its refusals too); the bare game reads no locale at all.
 static void speak_the_desktops_language() {
     std::string why;
-    if (!start_translations(why) || !use_language(desktop_language(), why)) {
-        if (desktop_language() != Language::polish && !why.empty()) {
+    if (!start_translations(why)) {
+        if (desktop_language() != Language::polish) {
             say_line(fill(tr("%s; gram po polsku."), why.c_str()));
         }
+        return;
+    }
+    const bool spoken = use_language(desktop_language(), why);
+    if (!why.empty()) {
+        say_line(spoken ? why : fill(tr("%s; gram po polsku."), why.c_str()));
     }
 }
 

@@ -256,6 +256,11 @@ TEST(Translation, ADamagedCatalogueLeavesTheTextsPolishAndNeverGarbled) {
     }));
     start_translations_in(folder);
     ASSERT_TRUE(use_language(Language::english, why)) << why;
+    EXPECT_NE(why.find(" ma 3 teksty, których nie da się użyć"), std::string::npos)
+        << "told of the three it cannot use: " << why;
+    use_language(Language::polish, why);
+    use_language(Language::english, why);
+    EXPECT_EQ(why, "") << "told once";
     EXPECT_EQ(language_in_use(), Language::english);
     EXPECT_STREQ(tr("Dwóch graczy"), "Two players");
     EXPECT_STREQ(tr("piłka %dx%d"), "ball %dx%d");

@@ -179,8 +179,9 @@ void apply_language(const Settings& settings) {
                                 ? desktop_language()
                                 : static_cast<Language>(static_cast<int>(settings.language) - 1);
     std::string why;
-    if (!use_language(wanted, why) && !why.empty()) {
-        say_line(fill(tr("%s; gram po polsku."), why.c_str()));
+    const bool spoken = use_language(wanted, why);
+    if (!why.empty()) {
+        say_line(spoken ? why : fill(tr("%s; gram po polsku."), why.c_str()));
     }
 }
 

@@ -278,6 +278,28 @@ TEST(Alone, ADamagedCatalogueLeavesThePolishTexts) {
     const CommandRun help = run_command("LANG=en_US.UTF-8", game, "--help");
     EXPECT_EQ(help.out.rfind("Usage: paddleball", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
+
+    // German whose one text has a wrong conversion (%d for %s), compiled
+    // without msgfmt's check: that text Polish, the rest German, and the
+    // player told in one line, in German.
+    const std::string de = copy + "/locale/de/LC_MESSAGES";
+    std::string po = slurp(env_or_die("E2E_REPO") + "/po/de.po");
+    const std::string wrong = "msgstr \"--seed nimmt eine ganze Zahl, nicht: %s\"";
+    const size_t at = po.find(wrong);
+    ASSERT_NE(at, std::string::npos);
+    po.replace(at, wrong.size(), "msgstr \"--seed nimmt eine ganze Zahl, nicht: %d\"");
+    ASSERT_EQ(std::system(("mkdir -p '" + de + "'").c_str()), 0);
+    std::ofstream(copy + "/de.po") << po;
+    ASSERT_EQ(std::system(("msgfmt -o '" + de + "/paddleball.mo' '" + copy + "/de.po'").c_str()), 0);
+    const CommandRun german = run_command("LANG=de_DE.UTF-8", game, "--seed many");
+    EXPECT_EQ(german.status, 2);
+    EXPECT_NE(german.err.find("paddleball: --seed przyjmuje liczbę całkowitą, nie: many"),
+              std::string::npos)
+        << german.err;
+    EXPECT_NE(german.err.find("hat 1 Text, der sich nicht verwenden lässt"), std::string::npos)
+        << german.err;
+    EXPECT_NE(german.err.find("Aufruf: paddleball"), std::string::npos) << "the rest German";
+    EXPECT_EQ(german.err.find("ERROR"), std::string::npos) << "no sanitizer's report";
     std::system(("rm -rf '" + copy + "'").c_str());
 }
 

@@ -68,6 +68,7 @@ static void read_as_the_game(const std::string& bytes) {
             }
         }
     }
+    catalogue_unfit(*c);
     free_catalogue(c);
 }
 

@@ -8,11 +8,15 @@
 #include <string_view>
 #include <unordered_map>
 
+struct Entry {
+    std::string_view translation; // every form of it, NULs between
+    std::string_view plural;      // a count's text for more than one; empty for others
+};
+
 struct Catalogue {
     std::string bytes;
-    // The original text (up to its first NUL: a plural's singular) to its
-    // translation, every form of it, NULs between.
-    std::unordered_map<std::string_view, std::string_view> texts;
+    // The original text (up to its first NUL: a count's singular) to its entry.
+    std::unordered_map<std::string_view, Entry> texts;
     std::string plural_rule = "n != 1"; // gettext's own, without a header
     long forms = 2;
 };
@@ -239,23 +243,53 @@ const Catalogue* read_catalogue(const std::string& bytes) {
     c->texts.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const char* original = b.data() + word_at(b, originals + 8u * i + 4, swapped);
+        const std::uint32_t original_length = word_at(b, originals + 8u * i, swapped);
         const std::uint32_t length = word_at(b, translations + 8u * i, swapped);
         const char* translated = b.data() + word_at(b, translations + 8u * i + 4, swapped);
-        c->texts.emplace(std::string_view(original), std::string_view(translated, length));
+        const std::string_view whole(original, original_length);
+        const size_t cut = whole.find('\0');
+        c->texts.emplace(std::string_view(original),
+                         Entry{std::string_view(translated, length), cut == std::string_view::npos
+                                                                         ? std::string_view()
+                                                                         : whole.substr(cut + 1)});
     }
     const auto header = c->texts.find(std::string_view(""));
-    if (header != c->texts.end() && !read_plural_header(header->second, *c)) {
+    if (header != c->texts.end() && !read_plural_header(header->second.translation, *c)) {
         delete c;
         return nullptr;
     }
     return c;
 }
 
+int catalogue_unfit(const Catalogue& c) {
+    int unfit = 0;
+    for (const auto& [original, entry] : c.texts) {
+        if (original.empty()) {
+            continue; // the header
+        }
+        // A count's forms answer its plural, each of them.
+        const std::string_view translated = entry.translation;
+        const bool count = !entry.plural.empty();
+        size_t at = 0;
+        do {
+            const size_t end = translated.find('\0', at);
+            const std::string form(
+                translated.substr(at, end == std::string_view::npos ? end : end - at));
+            if (!translation_fits(count ? entry.plural.data() : original.data(), form.c_str())) {
+                ++unfit;
+                break;
+            }
+            at = end == std::string_view::npos ? translated.size() : end + 1;
+        } while (count && at < translated.size());
+    }
+    return unfit;
+}
+
 void free_catalogue(const Catalogue* catalogue) {
     delete catalogue;
 }
 
-static const std::string_view* find(const Catalogue& c, const char* context, const char* text) {
+static const Entry* find(const Catalogue& c, const char* context, const char* text) {
     if (!text || !*text) {
         return nullptr; // "" is the header
     }
@@ -268,13 +302,14 @@ static const std::string_view* find(const Catalogue& c, const char* context, con
 }
 
 const char* catalogue_text(const Catalogue& c, const char* context, const char* text) {
-    const std::string_view* t = find(c, context, text);
-    return t ? t->data() : nullptr;
+    const Entry* e = find(c, context, text);
+    return e ? e->translation.data() : nullptr;
 }
 
 const char* catalogue_plural(const Catalogue& c, const char* context, const char* text,
                              unsigned long n) {
-    const std::string_view* t = find(c, context, text);
+    const Entry* e = find(c, context, text);
+    const std::string_view* t = e ? &e->translation : nullptr;
     const long form = plural_form(c.plural_rule.c_str(), n);
     if (!t || form < 0 || form >= c.forms) {
         return nullptr;

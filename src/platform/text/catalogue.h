@@ -23,6 +23,11 @@ const char* catalogue_text(const Catalogue& catalogue, const char* context, cons
 const char* catalogue_plural(const Catalogue& catalogue, const char* context, const char* text,
                              unsigned long n);
 
+// How many of the catalogue's translations tr() and trn() would not take
+// (translation_fits(): not a sound line, or other conversions than their
+// text's), each form of a count against the text's plural.
+int catalogue_unfit(const Catalogue& catalogue);
+
 // A gettext plural rule ("n != 1", "(n==1 ? 0 : n%10>=2 && ...)") for the
 // count `n`: the form's index, or -1 when the rule is not one (an unknown
 // word, division by zero, nesting past any real rule's depth).

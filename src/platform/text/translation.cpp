@@ -228,13 +228,17 @@ void start_translations_in(const std::string& folder) {
 bool use_language(Language language, std::string& why) {
     why.clear();
     const int i = static_cast<int>(language);
+    std::string path;
+    int unfit = 0;
     if (!catalogues[i] && !tried[i] && !folder_found.empty()) {
         tried[i] = true;
-        const std::string path = folder_found + "/" + NAMES[i].code + CATALOGUE_FILE;
+        path = folder_found + "/" + NAMES[i].code + CATALOGUE_FILE;
         std::string bytes;
         if (!read_small_file(path, LARGEST_CATALOGUE, bytes) ||
             !(catalogues[i] = read_catalogue(bytes))) {
             why = fill(tr("katalog tłumaczeń %s jest uszkodzony albo go nie ma"), path.c_str());
+        } else {
+            unfit = catalogue_unfit(*catalogues[i]);
         }
     }
     // Polish needs its catalogue only for its counts, which it has in the
@@ -242,9 +246,23 @@ bool use_language(Language language, std::string& why) {
     const bool had = catalogues[i] || language == Language::polish;
     if (language == Language::polish) {
         why.clear();
+        unfit = 0;
     }
     speaking.store(catalogues[i], std::memory_order_release);
     in_use.store(had ? i : 0);
+    if (unfit > 0) {
+        // Used, but for those texts, which stay Polish; said in the
+        // language now spoken.
+        // TRANSLATORS: the catalogue's path, then how many of its texts
+        // are unusable (a wrong conversion, a broken character).
+        why = fill(
+            trn("katalog tłumaczeń %s ma %d tekst, którego nie da się użyć: ten jest po polsku",
+                "katalog tłumaczeń %s ma %d teksty, których nie da się użyć: te są po polsku",
+                "katalog tłumaczeń %s ma %d tekstów, których nie da się użyć: te są po "
+                "polsku",
+                static_cast<unsigned long>(unfit)),
+            path.c_str(), unfit);
+    }
     return had;
 }
 
