@@ -60,7 +60,7 @@ trn(const char* one, const char* few, const char* many, unsigned long n);
 // A sentence with its values in it: printf's conversions, numbered ones
 // ("%s") too, so that a translation may put them in its own order.
 #if defined(__GNUC__)
-__attribute__((format(gnu_printf, 1, 2)))
+__attribute__((format(printf, 1, 2)))
 #endif
 std::string
 fill(const char* format, ...);
