@@ -290,7 +290,8 @@ TEST(Alone, ADamagedCatalogueLeavesThePolishTexts) {
     po.replace(at, wrong.size(), "msgstr \"--seed nimmt eine ganze Zahl, nicht: %d\"");
     ASSERT_EQ(std::system(("mkdir -p '" + de + "'").c_str()), 0);
     std::ofstream(copy + "/de.po") << po;
-    ASSERT_EQ(std::system(("msgfmt -o '" + de + "/paddleball.mo' '" + copy + "/de.po'").c_str()), 0);
+    ASSERT_EQ(std::system(("msgfmt -o '" + de + "/paddleball.mo' '" + copy + "/de.po'").c_str()),
+              0);
     const CommandRun german = run_command("LANG=de_DE.UTF-8", game, "--seed many");
     EXPECT_EQ(german.status, 2);
     EXPECT_NE(german.err.find("paddleball: --seed przyjmuje liczbę całkowitą, nie: many"),
