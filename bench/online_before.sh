@@ -10,19 +10,7 @@ game=$1 before=$2 media=$3 runs=${4:-20}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 net=$repo/tests/e2e/internet-net.sh
 source "$repo/bench/home_runs.sh"
-if [ "$(id -u)" != 0 ]; then
-    echo "| this build against one of before | (not measured: the test internet of namespaces needs root) | |"
-    exit 0
-fi
-dir=$(mktemp -d /tmp/paddleball-before-bench.XXXXXX)
-chmod 755 "$dir" # the broker, as its own user, reads the certificates in it
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null; kill "$p" 2>/dev/null; done
-    "$net" down "$dir/net" 2>/dev/null
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+open_home_bench before "this build against one of before"
 mkdir -p "$dir/net"
 "$net" up "$dir/net" $(($$ % 100000)) plain plain dual >/dev/null || {
     echo "| this build against one of before | (not measured: the test internet did not start) | |"
@@ -30,22 +18,12 @@ mkdir -p "$dir/net"
 }
 home_a=$(cat "$dir/net/a/netns") home_b=$(cat "$dir/net/b/netns")
 
-start() { # PROGRAM HOME RUN_DIR NAME options...: its id in last_pid
-    local program=$1 home=$2 run=$3 name=$4
-    shift 4
-    mkdir -p "$run/$name-boxes"
-    (cd "$media" && exec ip netns exec "$home" env PADDLEBALL_SCREEN_TEXT="$run/$name" \
-        E2E_BOX_DIR="$run/$name-boxes" PATH="${E2E_BIN_DIR:+$E2E_BIN_DIR:}$PATH" \
-        setsid "$program" "$@" </dev/null >/dev/null 2>&1) &
-    last_pid=$!
-    pids+=("$last_pid")
-}
 # One match by the code: the ms from the code entered to the joining
 # side's first tick, or nothing when it never came.
 meet() { # HOST_PROGRAM JOIN_PROGRAM RUN_DIR SEED
     local run=$3
     mkdir -p "$run"
-    start "$1" "$home_a" "$run" host --host --online --computer left --seed "$4"
+    start_game "$1" "$home_a" "$run" host --host --online --computer left --seed "$4"
     local host=$last_pid
     if ! wait_for "$run/host" "Kod meczu: " 150; then
         stop "$host"
@@ -54,7 +32,7 @@ meet() { # HOST_PROGRAM JOIN_PROGRAM RUN_DIR SEED
     local code t0
     code=$(sed -n 's/^line Kod meczu: //p' "$run/host")
     t0=$(now_ms)
-    start "$2" "$home_b" "$run" join --join-code "$code" --computer right --seed "$4"
+    start_game "$2" "$home_b" "$run" join --join-code "$code" --computer right --seed "$4"
     local join=$last_pid
     wait_for "$run/join" "^match 0:0" 200 && echo $(($(now_ms) - t0))
     stop "$join" "$host"

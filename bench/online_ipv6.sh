@@ -11,30 +11,8 @@ game=$1 media=$2 runs=${3:-20}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 net=$repo/tests/e2e/internet-net.sh
 source "$repo/bench/home_runs.sh"
-if [ "$(id -u)" != 0 ]; then
-    echo "| homes with IPv6 | (not measured: the test internet of namespaces needs root) | |"
-    exit 0
-fi
-dir=$(mktemp -d /tmp/paddleball-ipv6-bench.XXXXXX)
-chmod 755 "$dir" # the broker, as its own user, reads the certificates in it
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null; kill "$p" 2>/dev/null; done
-    "$net" down "$dir/net" 2>/dev/null
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+open_home_bench ipv6 "homes with IPv6"
 
-start() { # HOME RUN_DIR NAME options...: its id in last_pid
-    local home=$1 run=$2 name=$3
-    shift 3
-    mkdir -p "$run/$name-boxes"
-    (cd "$media" && exec ip netns exec "$home" env PADDLEBALL_SCREEN_TEXT="$run/$name" \
-        PADDLEBALL_NET_FIGURES="$run/$name.figures" E2E_BOX_DIR="$run/$name-boxes" \
-        PATH="${E2E_BIN_DIR:+$E2E_BIN_DIR:}$PATH" setsid "$game" "$@" </dev/null >/dev/null 2>&1) &
-    last_pid=$!
-    pids+=("$last_pid")
-}
 # Directly from the first tick, never through the broker.
 direct_all_along() { # FIGURES
     grep -q '^path_direct 0$' "$1" 2>/dev/null && ! grep -q '^path_relay' "$1"
@@ -53,12 +31,12 @@ for homes in "random random dual" "plain plain only"; do
     for i in $(seq "$runs"); do
         run=$dir/${homes// /-}-$i
         mkdir -p "$run"
-        start "$home_a" "$run" host --host --online --computer left --seed "$i"
+        start_game "$game" "$home_a" "$run" host --host --online --computer left --seed "$i"
         host=$last_pid
         wait_for "$run/host" "Kod meczu: " 150 || { stop "$host"; continue; }
         code=$(sed -n 's/^line Kod meczu: //p' "$run/host")
         t0=$(now_ms)
-        start "$home_b" "$run" join --join-code "$code" --computer right --seed "$i"
+        start_game "$game" "$home_b" "$run" join --join-code "$code" --computer right --seed "$i"
         join=$last_pid
         if wait_for "$run/join" "^match 0:0" 200; then
             times+=($(($(now_ms) - t0)))
