@@ -86,9 +86,9 @@ static void speak_the_desktops_language() {
         }
         return;
     }
-    const bool spoken = use_language(desktop_language(), why);
+    use_language(desktop_language(), why);
     if (!why.empty()) {
-        say_line(spoken ? why : fill(tr("%s; gram po polsku."), why.c_str()));
+        say_line(why);
     }
 }
 

@@ -179,9 +179,9 @@ void apply_language(const Settings& settings) {
                                 ? desktop_language()
                                 : static_cast<Language>(static_cast<int>(settings.language) - 1);
     std::string why;
-    const bool spoken = use_language(wanted, why);
+    use_language(wanted, why);
     if (!why.empty()) {
-        say_line(spoken ? why : fill(tr("%s; gram po polsku."), why.c_str()));
+        say_line(why);
     }
 }
 

@@ -49,22 +49,17 @@ static std::string folder_found;
 static Language desktop = Language::polish;
 static bool desktop_read = false;
 
-const char* tr(const char* polish) {
+const char* trc(const char* context, const char* polish) {
     const Catalogue* c = speaking.load(std::memory_order_acquire);
     if (!c || !polish || !*polish) {
         return polish; // "" would be the catalogue's header
     }
-    const char* translated = catalogue_text(*c, nullptr, polish);
+    const char* translated = catalogue_text(*c, context, polish);
     return translated && translation_fits(polish, translated) ? translated : polish;
 }
 
-const char* trc(const char* context, const char* polish) {
-    const Catalogue* c = speaking.load(std::memory_order_acquire);
-    if (!c || !polish || !*polish) {
-        return polish;
-    }
-    const char* translated = catalogue_text(*c, context, polish);
-    return translated && translation_fits(polish, translated) ? translated : polish;
+const char* tr(const char* polish) {
+    return trc(nullptr, polish);
 }
 
 // Polish's rule, as its catalogue's header gives it.
@@ -250,6 +245,9 @@ bool use_language(Language language, std::string& why) {
     }
     speaking.store(catalogues[i], std::memory_order_release);
     in_use.store(had ? i : 0);
+    if (!had && !why.empty()) {
+        why = fill(tr("%s; gram po polsku."), why.c_str());
+    }
     if (unfit > 0) {
         // Used, but for those texts, which stay Polish; said in the
         // language now spoken.

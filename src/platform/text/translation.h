@@ -90,8 +90,9 @@ void start_translations_in(const std::string& folder);
 
 // The language tr() speaks from now on, its catalogue read and checked
 // the first time it is asked for. False when it cannot be had (the texts
-// stay Polish); `why` says so the first time only, so that the player is
-// told once, and says too, that first time, how many of a catalogue's
-// texts cannot be used (those stay Polish) when it is used all the same.
+// stay Polish); `why` is the line to tell the player, the first time only,
+// so that they are told once: that the catalogue cannot be had and the
+// game speaks Polish, or how many of its texts cannot be used (those stay
+// Polish) when it is used all the same; empty otherwise.
 bool use_language(Language language, std::string& why);
 Language language_in_use();
