@@ -321,9 +321,9 @@ const char* relay_choice_name(RelayChoice choice) {
 }
 
 const char* language_choice_name(LanguageChoice choice) {
-    static const char* const NAMES[LANGUAGE_CHOICES] = {"auto",    "polish",     "english",
-                                                        "german",  "french",     "spanish",
-                                                        "italian", "portuguese", "czech"};
+    static const char* const NAMES[] = {"auto",    "polish",  "english",    "german", "french",
+                                        "spanish", "italian", "portuguese", "czech"};
+    static_assert(sizeof NAMES / sizeof NAMES[0] == LANGUAGE_CHOICES); // a name for each choice
     const int i = static_cast<int>(choice);
     return i >= 0 && i < LANGUAGE_CHOICES ? NAMES[i] : NAMES[0];
 }

@@ -8,6 +8,7 @@
 #include "computer.h"
 #include "match.h"
 #include "online_defaults.h"
+#include "translation.h"
 
 #include <string>
 
@@ -25,7 +26,7 @@ enum class LanguageChoice {
     portuguese,
     czech
 };
-inline constexpr int LANGUAGE_CHOICES = 9;
+inline constexpr int LANGUAGE_CHOICES = LANGUAGES + 1;
 
 inline constexpr int VOLUME_STEPS = 10; // 0 silent to 10 as loud as the game mixes it
 inline constexpr int REMEMBERED_ADDRESSES = 5;
