@@ -2,38 +2,50 @@
 #include "clock.h"
 
 #include <allegro.h>
-#include <climits>
-#include <ctime>
-#include <linux/futex.h>
-#include <sys/syscall.h>
+#include <cstdint>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 static const int TICKS_PER_SECOND = 100;
 
 std::atomic<int> speed{0};
 
-// The futex calls wait on speed's own word.
-static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-static int* speed_word() {
-    return reinterpret_cast<int*>(&speed);
-}
-
 static bool waking = false;
+// Written by the timer thread, read and drained by the main one; made
+// before the callback that writes it is installed.
+static int wake_fd = -1;
 
 void increment_speed() {
     speed.fetch_add(1);
 }
 END_OF_FUNCTION(increment_speed)
 
-// The same, and the main loop woken if it sleeps until a tick is due.
+// The same, and the resting loop woken: the wake comes from the count
+// going up itself, never from a deadline worked out beside it.
 static void increment_speed_and_wake() {
     speed.fetch_add(1);
-    syscall(SYS_futex, speed_word(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_fd, &one, sizeof one);
 }
 END_OF_FUNCTION(increment_speed_and_wake)
 
 void wake_the_loop_on_ticks(bool wake) {
     waking = wake;
+    if (wake && wake_fd < 0) {
+        wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        waking = wake_fd >= 0;
+    }
+}
+
+int tick_wake_fd() {
+    return waking ? wake_fd : -1;
+}
+
+void drain_tick_wakes() {
+    uint64_t count = 0;
+    if (wake_fd >= 0) {
+        [[maybe_unused]] const ssize_t n = read(wake_fd, &count, sizeof count);
+    }
 }
 
 void start_clock() {
@@ -44,12 +56,4 @@ void start_clock() {
 
 void stop_clock() {
     remove_int(waking ? increment_speed_and_wake : increment_speed);
-}
-
-void wait_for_due_tick(int at_most_ms) {
-    const timespec limit{0, static_cast<long>(at_most_ms) * 1000000L};
-    // Woken by the tick, by a signal, or at the limit: the caller looks again.
-    if (speed.load() == 0) {
-        syscall(SYS_futex, speed_word(), FUTEX_WAIT_PRIVATE, 0, &limit, nullptr, 0);
-    }
 }

@@ -12,9 +12,29 @@ void increment_speed();
 void start_clock(); // 100 calls of increment_speed per second from now on
 void stop_clock();
 
-// For a loop that sleeps between ticks (--save-power): before start_clock,
-// the clock's callback also wakes a thread waiting below. The default game
-// keeps the callback that does nothing but the increment.
+// Every start but the bare game's rests between ticks: before start_clock,
+// the clock's callback also wakes the resting loop (tick_wake_fd). The
+// bare game keeps the callback that does nothing but the increment.
 void wake_the_loop_on_ticks(bool wake);
-// Sleeps until a tick is due, a signal comes or at_most_ms have passed.
-void wait_for_due_tick(int at_most_ms);
+// Readable once a tick has fallen due since it was last drained (with the
+// waking callback); -1 before the first start_clock that wakes.
+int tick_wake_fd();
+void drain_tick_wakes();
+
+// What a loop reads and sets of speed, each for what it means.
+inline bool tick_is_due() {
+    return speed.load() > 0;
+}
+inline void tick_taken() {
+    speed.fetch_sub(1);
+}
+// A match (or a watching, a demo) that starts now: the ticks that fell
+// due before it, while it was being set up, are none of its own.
+inline void match_starts_now() {
+    speed.store(0);
+}
+// Back from a hold (a pause, a quiet link): the time it lasted is not
+// caught up, play goes on from the same tick.
+inline void forget_time_held() {
+    speed.store(0);
+}

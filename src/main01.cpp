@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
     start.scale = options.scale;
     start.largest = options.scale_auto;
     start.fullscreen = options.fullscreen;
-    start.wake_on_ticks = options.save_power;
+    // The bare game keeps its loop that never waits, and its whole frames.
+    start.wake_on_ticks = !options.bare;
+    send_whole_frames(options.bare);
     if (way.before_window) {
         const int ended = way.before_window(start);
         if (ended >= 0) {

@@ -34,6 +34,7 @@ static const int FLASH_W = 6;
 // 640x480 in the back buffer.
 static int frame_scale = 1, frame_x = 0, frame_y = 0;
 static bool enlarge_into_window = false;
+static bool whole_frames = true;
 static bool shown_once = false;
 static const char* last_note = nullptr;
 static const char* corner_text = nullptr;
@@ -127,6 +128,32 @@ int frame_changes(const MatchState& now, const MatchState& was, const GameAssets
     return n;
 }
 
+// The areas to the window, through the library where the picture is not
+// written into the window's image: its blit and stretch push each
+// rectangle to the X server as they copy it.
+static void send_areas(BITMAP* buffer, const FrameArea* areas, int n) {
+    if (enlarge_into_window) {
+        show_enlarged_areas(buffer, frame_scale, frame_x, frame_y, areas, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int x0 = std::max(areas[i].x, 0), y0 = std::max(areas[i].y, 0);
+        const int w = std::min(areas[i].x + areas[i].w, VISIBLE_W) - x0;
+        const int h = std::min(areas[i].y + areas[i].h, VISIBLE_H) - y0;
+        if (w <= 0 || h <= 0) {
+            continue;
+        }
+        const int s = frame_scale;
+        if (s == 1) {
+            blit(buffer, screen, x0, y0, frame_x + x0, frame_y + y0, w, h);
+        } else {
+            // The library's stretch takes the nearest pixel: whole blocks, no blur.
+            stretch_blit(buffer, screen, x0, y0, w, h, frame_x + x0 * s, frame_y + y0 * s, w * s,
+                         h * s);
+        }
+    }
+}
+
 static void show_changed_areas(const MatchState& state, const GameAssets& assets) {
     FrameArea areas[FRAME_CHANGES_MAX];
     int n = 0;
@@ -137,7 +164,7 @@ static void show_changed_areas(const MatchState& state, const GameAssets& assets
     }
     show_was_on = match_show();
     if (n > 0) {
-        show_enlarged_areas(assets.buffer, frame_scale, frame_x, frame_y, areas, n);
+        send_areas(assets.buffer, areas, n);
     }
     last_shown = state;
     shown_once = true;
@@ -156,6 +183,11 @@ void place_frame(int scale, int x, int y) {
     shown_once = false;
 }
 
+void send_whole_frames(bool whole) {
+    whole_frames = whole;
+    shown_once = false;
+}
+
 // Every image goes through masked_blit, the background too: its pink pixels
 // let the grey fill show through.
 static void draw_sprite_at(BITMAP* target, BITMAP* image, int x, int y) {
@@ -165,9 +197,9 @@ static void draw_sprite_at(BITMAP* target, BITMAP* image, int x, int y) {
 // Whatever lies right of column 639 or below row 479 stays unseen.
 static void copy_to_window(const MatchState& state, const GameAssets& assets) {
     BITMAP* buffer = assets.buffer;
-    if (frame_scale == 1) {
+    if (frame_scale == 1 && whole_frames) {
         blit(buffer, screen, 0, 0, frame_x, frame_y, VISIBLE_W, VISIBLE_H);
-    } else if (enlarge_into_window) {
+    } else if (enlarge_into_window || !whole_frames) {
         show_changed_areas(state, assets);
     } else {
         // The library's stretch takes the nearest pixel: whole blocks, no blur.

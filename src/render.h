@@ -25,6 +25,10 @@ void set_frame_overlay(BITMAP* overlay);
 // N x N block. The default, 1 at (0, 0), is a plain copy; enlarged on X11,
 // the picture is written straight into the window's image.
 void place_frame(int scale, int x, int y);
+// The bare game copies every frame whole, as it always has (the default);
+// every other start sends the window only what changed since the last
+// frame shown, at every size, and nothing for a frame equal to it.
+void send_whole_frames(bool whole);
 // A point of the window (the mouse's) as a point of the 640x480 picture.
 void window_to_picture(int wx, int wy, int& x, int& y);
 

@@ -47,20 +47,21 @@ TEST(MainLoop, EscapeIsLookedAtBeforeTheCatchUpRun) {
     speed = 0;
 }
 
-// Saving power, a turn draws once after the ticks that ran and then sleeps
-// until the next is due; a turn that ran no tick draws nothing.
-TEST(MainLoop, SavingPowerATurnDrawsOnlyAfterTicksThatRan) {
+// Resting (every start but the bare game), a turn draws once after the
+// ticks that ran and then rests until the next is due; a turn that ran no
+// tick draws nothing.
+TEST(MainLoop, RestingATurnDrawsOnlyAfterTicksThatRan) {
     Fixture f;
     MemoryScreen ms;
     LoopSetup setup;
-    setup.save_power = true;
+    setup.rests = true;
     MatchState s = ball_moving_right();
     speed = 2;
     EXPECT_TRUE(run_loop_turn(s, f.assets, setup));
     EXPECT_EQ(s.ball.x, 110);
     EXPECT_EQ(getpixel(screen, 110, 50), makecol(255, 255, 255)) << "drawn after the ticks";
     clear_to_color(screen, makecol(1, 2, 3));
-    speed = 0; // the clock is not running here: the turn sleeps its limit
+    speed = 0; // the clock is not running here: the turn rests its limit
     EXPECT_TRUE(run_loop_turn(s, f.assets, setup));
     EXPECT_EQ(getpixel(screen, 110, 50), makecol(1, 2, 3)) << "no tick ran, nothing drawn";
     speed = 1;

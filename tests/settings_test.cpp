@@ -53,13 +53,12 @@ TEST(Settings, EachValueIsReadOrKeepsItsDefault) {
          }},
         {"a key twice in one section: the last", "[keys]\nplayer1_serve = G\nplayer1_serve = H\n",
          [](const Settings& s) { return s.keys[0].serve == KEY_H; }},
+        // save_power was a choice once: a file that names it still reads.
         {"window and switches",
          "[window]\nsize = largest\nsave_power = yes\n[play]\nrecord = yes\n",
-         [](const Settings& s) {
-             return s.window == WindowChoice::largest && s.save_power && s.record_matches;
-         }},
-        {"a switch of the wrong kind", "[window]\nsave_power = 1\n",
-         [](const Settings& s) { return !s.save_power; }},
+         [](const Settings& s) { return s.window == WindowChoice::largest && s.record_matches; }},
+        {"a switch of the wrong kind", "[play]\nrecord = 1\n",
+         [](const Settings& s) { return !s.record_matches; }},
         {"what was chosen last", "[play]\nside = right\nlevel = master\nreplay_speed = 4\n",
          [](const Settings& s) {
              return s.person_side == 2 && s.level == Level::master && s.replay_speed == 4;

@@ -10,6 +10,5 @@
 // Before the window: the settings read, and the window they ask for, the
 // command line's --scale and --fullscreen over them. After the start-up:
 // the menus until the player leaves with "Wyjście" or an ending signal;
-// the settings' volumes applied from the start, --save-power beside --menu
-// holding over them.
+// the settings' volumes applied from the start.
 WayToPlay front_end(const Options& options);

@@ -25,7 +25,7 @@ static const int SPEEDS[] = {1, 2, 4, 8};
 
 // The clock runs only while a match does; each begins with no tick due.
 static void start_playing() {
-    speed = 0;
+    match_starts_now();
     start_clock();
 }
 
@@ -156,7 +156,7 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     setup.keys = fe.settings.keys;
     setup.end = &end;
     setup.leave = &leave;
-    setup.save_power = fe.options.save_power || fe.settings.save_power;
+    setup.rests = true;
     setup.follow_window_size =
         fe.options.fullscreen || fe.settings.window == WindowChoice::fullscreen;
     setup.controllers = fe.controllers && !demo;
@@ -217,7 +217,7 @@ void watch_replay(FrontEnd& fe, const Replay& replay) {
     setup.replay_speed = SPEEDS[speed_index(fe.settings.replay_speed)];
     setup.end = &end;
     setup.leave = &leave;
-    setup.save_power = fe.options.save_power || fe.settings.save_power;
+    setup.rests = true;
     forget_menu_events();
     write_screen_text_file("replay speed " + std::to_string(setup.replay_speed) + "\n");
     start_playing();

@@ -152,7 +152,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
         net.broadcast = watched.broadcast;
         net.watch_code = watched.code;
         forget_menu_events();
-        speed = 0;
+        match_starts_now();
         start_clock();
         run_network_game(link, port, state, *fe.assets, net);
         stop_clock();
@@ -201,7 +201,7 @@ static void watch_from_menu(FrontEnd& fe, NetLink* link, CodeWatch* by_code) {
     MatchState state{};
     init_match(state);
     forget_menu_events();
-    speed = 0;
+    match_starts_now();
     start_clock();
     const std::string end = watch_network_game(link, by_code, state, *fe.assets, "");
     stop_clock();

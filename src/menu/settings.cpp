@@ -243,7 +243,8 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
             }
         }
     } else if (section == "window" && name == "save_power") {
-        yes_no(value, s.save_power);
+        // The game rests between ticks whatever it says; a file written
+        // when this was a choice still reads.
     } else if (section == "play" && name == "show") {
         yes_no(value, s.match_show);
     } else if (section == "window" && name == "language") {
@@ -386,7 +387,6 @@ std::string settings_text(const Settings& s) {
          "\neffects = " + std::to_string(s.effects_volume) +
          "\n\n[window]\n# 1x, 2x, 3x, largest or fullscreen\nsize = " +
          WINDOW_NAMES[static_cast<int>(s.window)] +
-         "\nsave_power = " + (s.save_power ? "yes" : "no") +
          "\n# the texts' language: auto (the desktop's), polish, english, german,\n# french, "
          "spanish, italian, portuguese (as Brazil speaks it) or czech\nlanguage = " +
          language_choice_name(s.language) +

@@ -38,7 +38,6 @@ struct Settings {
     int music_volume = VOLUME_STEPS;
     int effects_volume = VOLUME_STEPS;
     WindowChoice window = WindowChoice::x1;
-    bool save_power = false;
     LanguageChoice language = LanguageChoice::automatic;
     bool record_matches = false;
     // What the player last chose.

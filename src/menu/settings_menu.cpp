@@ -1,5 +1,5 @@
-// "Ustawienia": each player's keys, the two volumes, the window, saving
-// power, recording every match, the rules of the menu's matches, the
+// "Ustawienia": each player's keys, the two volumes, the window,
+// recording every match, the rules of the menu's matches, the show, the
 // broker's part and the texts' language, each applied at once and kept.
 #include "arcade.h"
 #include "ending_signals.h"
@@ -100,7 +100,7 @@ void change_rules(FrontEnd& fe, Menu& menu) {
 }
 
 void settings_menu(FrontEnd& fe) {
-    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, POWER, RECORD, RULES, SHOW, RELAY, LANGUAGE, BACK };
+    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, RECORD, RULES, SHOW, RELAY, LANGUAGE, BACK };
     // A match by a code through the broker: where no direct path opens,
     // never, or always.
     static const char* const RELAY_TEXTS[] = {TR_NOOP("gdy trzeba"), TR_NOOP("nigdy"),
@@ -120,8 +120,6 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({tr("Muzyka"), std::to_string(s.music_volume), MUSIC});
         menu.items.push_back({tr("Efekty"), std::to_string(s.effects_volume), EFFECTS});
         menu.items.push_back({tr("Okno"), tr(WINDOW_TEXTS[static_cast<int>(s.window)]), WINDOW});
-        menu.items.push_back(
-            {tr("Oszczędzanie energii"), s.save_power ? tr("tak") : tr("nie"), POWER});
         menu.items.push_back(
             {tr("Nagrywaj każdy mecz"), s.record_matches ? tr("tak") : tr("nie"), RECORD});
         menu.items.push_back({tr("Zasady"), rules_name(s.rules), RULES});
@@ -155,9 +153,6 @@ void settings_menu(FrontEnd& fe) {
         } else if (a.action == WINDOW) {
             s.window = static_cast<WindowChoice>((static_cast<int>(s.window) + 5 + step) % 5);
             apply_window(fe);
-            settings_were_changed(fe);
-        } else if (a.action == POWER) {
-            s.save_power = !s.save_power;
             settings_were_changed(fe);
         } else if (a.action == RECORD) {
             s.record_matches = !s.record_matches;

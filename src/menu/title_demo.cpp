@@ -10,10 +10,9 @@
 #include "match_screen.h"
 #include "render.h"
 #include "screens.h"
+#include "tick_loop.h"
 #include "window_focus.h"
 #include "x11_window.h"
-
-static const int FRAME_WAIT_LIMIT_MS = 11; // as the power-saving loop's
 
 static void new_demo_match(MatchState& state, ComputerPlayer& left, ComputerPlayer& right,
                            Rules rules) {
@@ -38,43 +37,56 @@ static bool player_is_back(std::vector<MenuEvent>& events) {
     return false;
 }
 
+struct DemoTurn {
+    FrontEnd& fe;
+    const GameAssets& assets;
+    MatchState state{};
+    ComputerPlayer left{}, right{};
+    TickEvents silent{}; // counted, never played
+    std::vector<MenuEvent> events{};
+};
+
 void title_demo(FrontEnd& fe, const Menu& title) {
     GameAssets& assets = *fe.assets;
     ScreenPicture over = picture_of(title);
     over.demo = true;
     screen_over_frames(assets, over);
-    MatchState state{};
-    ComputerPlayer left, right;
-    new_demo_match(state, left, right, menu_rules(fe));
-    TickEvents silent; // counted, never played
-    std::vector<MenuEvent> events;
-    forget_menu_events();
-    speed = 0;
-    start_clock();
-    for (;;) {
+    DemoTurn turn{fe, assets};
+    new_demo_match(turn.state, turn.left, turn.right, menu_rules(fe));
+    DemoTurn* t = &turn;
+    TickLoop loop;
+    loop.look = [t] {
         if (ending_signal() != 0) {
-            fe.leaving = true;
-            break;
+            t->fe.leaving = true;
+            return false;
         }
-        if (!window_is_active() || player_is_back(events)) {
-            break;
+        return window_is_active() && !player_is_back(t->events);
+    };
+    loop.tick = [t] {
+        const PlayerInput c1 = computer_decide(t->left, t->state, t->assets);
+        const PlayerInput c2 = computer_decide(t->right, t->state, t->assets);
+        TickInput input;
+        input.p1 = &c1;
+        input.p2 = &c2;
+        input.silent = &t->silent;
+        if (play_tick(t->state, t->assets, input) != 0) {
+            new_demo_match(t->state, t->left, t->right, menu_rules(t->fe));
         }
-        while (speed > 0) {
-            const PlayerInput c1 = computer_decide(left, state, assets);
-            const PlayerInput c2 = computer_decide(right, state, assets);
-            TickInput input;
-            input.p1 = &c1;
-            input.p2 = &c2;
-            input.silent = &silent;
-            if (play_tick(state, assets, input) != 0) {
-                new_demo_match(state, left, right, menu_rules(fe));
-            }
-            speed.fetch_sub(1);
+        return true;
+    };
+    // One frame a tick: the picture changes with the ticks alone.
+    loop.draw = [t](bool ran) {
+        static bool drawn = false;
+        if (ran || !drawn) {
+            draw_frame(t->state, t->assets);
+            show_frame_now();
+            drawn = true;
         }
-        draw_frame(state, assets);
-        show_frame_now();
-        wait_for_due_tick(FRAME_WAIT_LIMIT_MS);
-    }
+    };
+    forget_menu_events();
+    match_starts_now();
+    start_clock();
+    run_tick_loop(loop);
     stop_clock();
     end_screen_over_frames();
     forget_menu_events();

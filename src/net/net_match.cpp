@@ -14,6 +14,7 @@
 #include "quit.h"
 #include "render.h"
 #include "sound_setup.h"
+#include "tick_loop.h"
 #include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <allegro.h>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 static const int SEND_EVERY_MS = 10;   // inputs go at least this often, new or not
@@ -213,7 +215,7 @@ static bool check_silence(NetRun& run) {
         ++run.quiet_holds;
     } else {
         // From the same tick: the ticks due while it was quiet are not run.
-        speed = 0;
+        forget_time_held();
     }
     match_sounds(run);
     return false;
@@ -289,33 +291,133 @@ static bool hold_for_pause(NetRun& run, const GameAssets& assets, const NetSetup
         return false;
     }
     release_both(run);
-    speed = 0;
+    forget_time_held();
     return true;
 }
 
-static void run_due_ticks(NetRun& run, const GameAssets& assets, const NetSetup& setup) {
-    const int side = setup.hosting ? 1 : 2;
-    while (speed > 0) {
-        speed.fetch_sub(1);
-        if (run.remote_held || run.quiet) {
-            continue;
+// One due tick: held or stalled, it lets the clock's tick go by.
+static void run_due_tick(NetRun& run, const GameAssets& assets, const NetSetup& setup) {
+    if (run.remote_held || run.quiet) {
+        return;
+    }
+    if (!can_run_tick(run.rb)) {
+        ++run.rb.figures.stalls;
+        ++run.stalled_ticks;
+        return;
+    }
+    if (should_wait_for_clock(run.rb)) {
+        return;
+    }
+    run.stalled_ticks = 0;
+    const PlayerInput mine = setup.computer
+                                 ? computer_decide(*setup.computer, current_state(run.rb), assets)
+                                 : person_input(run.controllers, setup.hosting ? 1 : 2);
+    TickCues live;
+    run_next_tick(run.rb, assets, mine, live);
+    send_inputs(run, true);
+    play_cues(assets, live, true);
+}
+
+// A turn of the match on the one loop: its look before the ticks, and what
+// it does and draws after them.
+struct NetTurn {
+    NetRun& run;
+    MatchState& state;
+    const GameAssets& assets;
+    const NetSetup& setup;
+    bool over = false; // ended inside the turn: the link closed, the end said
+    bool controllers_started = false;
+    bool drawn = false;
+    MatchState last_drawn{};
+    const char* last_note = nullptr;
+    std::string last_corner{};
+};
+
+// False to leave: the player left (over false), or the match ended here.
+static bool look_before_ticks(NetTurn& t) {
+    NetRun& run = t.run;
+    const NetSetup& setup = t.setup;
+    if (!window_is_active() && !hold_while_inactive(run, t.assets)) {
+        return false;
+    }
+    read_window_input_now();
+    if (setup.escape_pressed && setup.escape_pressed() && !ending_signal()) {
+        if (!hold_for_pause(run, t.assets, setup)) {
+            return false;
         }
-        if (!can_run_tick(run.rb)) {
-            ++run.rb.figures.stalls;
-            ++run.stalled_ticks;
-            continue;
+        t.drawn = false; // the pause menu stood over the field
+    }
+    if ((!setup.escape_pressed && key[KEY_ESC]) || ending_signal() != 0) {
+        return false;
+    }
+    if (take_news(run, t.assets) || check_silence(run)) {
+        t.over = true;
+        return false;
+    }
+    // A move of the path came with what was just read: it is noted at
+    // the tick the match stands at, before the ticks due now run.
+    note_path(run);
+    TickCues late;
+    correct(run.rb, t.assets, late);
+    play_cues(t.assets, late, false);
+    if (run.rb.mismatch) {
+        end_with(run, EndReason::mismatch,
+                 // TRANSLATORS: a tick is a hundredth of a second of the match.
+                 fill(trn("Gry rozeszły się po %u ticku: mecz przerwany.",
+                          "Gry rozeszły się po %u tickach: mecz przerwany.",
+                          "Gry rozeszły się po %u tickach: mecz przerwany.", run.rb.mismatch_tick),
+                      static_cast<unsigned>(run.rb.mismatch_tick)));
+        t.over = true;
+        return false;
+    }
+    record_confirmed(run);
+    feed_and_count_watchers(run);
+    if (const int winner = confirmed_winner(run.rb)) {
+        send_inputs(run, true, true); // the other may still lack the last of them
+        t.over = true;
+        if (run.end && setup.keep_link) {
+            // The front end's result screen keeps the link for a rematch.
+            finish_run(run);
+            say_line(winner_text(winner));
+            run.end->text = winner_text(winner);
+            run.end->winner = winner;
+            run.end->link_kept = true;
+            t.state = confirmed_state(run.rb);
+            return false;
         }
-        if (should_wait_for_clock(run.rb)) {
-            continue;
-        }
-        run.stalled_ticks = 0;
-        const PlayerInput mine =
-            setup.computer ? computer_decide(*setup.computer, current_state(run.rb), assets)
-                           : person_input(run.controllers, side);
-        TickCues live;
-        run_next_tick(run.rb, assets, mine, live);
-        send_inputs(run, true);
-        play_cues(assets, live, true);
+        end_with(run, EndReason::over, winner_text(winner), winner);
+        return false;
+    }
+    return true;
+}
+
+// The frame, when the ticks, a correction, the note or the corner changed
+// what it shows; the controllers once the first is on the screen.
+static void after_ticks(NetTurn& t, bool ran) {
+    NetRun& run = t.run;
+    send_inputs(run, false);
+    note_clock(run.log, run.rb);
+    t.state = current_state(run.rb);
+    const char* note = run.quiet         ? quiet_note(run)
+                       : run.remote_held ? tr("Drugi gracz wstrzymał grę - czekam")
+                       : run.stalled_ticks >= WAIT_NOTE_TICKS ? tr("Czekam na drugiego gracza...")
+                                                              : nullptr;
+    // The state is a plain record copied whole: alike byte for byte, the
+    // same picture.
+    const bool same = t.drawn && !ran && note == t.last_note && run.corner_line == t.last_corner &&
+                      std::memcmp(&t.state, &t.last_drawn, sizeof t.state) == 0;
+    if (!same) {
+        draw_frame(t.state, t.assets, note);
+        show_frame_now();
+        t.drawn = true;
+        t.last_drawn = t.state;
+        t.last_note = note;
+        t.last_corner = run.corner_line;
+    }
+    if (!t.controllers_started) {
+        t.controllers_started = true;
+        run.controllers =
+            t.setup.controllers && start_controllers(t.setup.hosting, !t.setup.hosting);
     }
 }
 
@@ -361,73 +463,20 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
         run.streaming = true;
         restart_watchers(link);
     }
-    bool controllers_started = false;
-    speed = 0; // the match starts now, not when the clock did
-    for (;;) {
-        if (!window_is_active() && !hold_while_inactive(run, assets)) {
-            break;
-        }
-        read_window_input_now();
-        if (setup.escape_pressed && setup.escape_pressed() && !ending_signal()) {
-            if (!hold_for_pause(run, assets, setup)) {
-                break;
-            }
-            continue;
-        }
-        if ((!setup.escape_pressed && key[KEY_ESC]) || ending_signal() != 0) {
-            break;
-        }
-        if (take_news(run, assets) || check_silence(run)) {
-            return;
-        }
-        // A move of the path came with what was just read: it is noted at
-        // the tick the match stands at, before the ticks due now run.
-        note_path(run);
-        TickCues late;
-        correct(run.rb, assets, late);
-        play_cues(assets, late, false);
-        if (run.rb.mismatch) {
-            end_with(
-                run, EndReason::mismatch,
-                // TRANSLATORS: a tick is a hundredth of a second of the match.
-                fill(trn("Gry rozeszły się po %u ticku: mecz przerwany.",
-                         "Gry rozeszły się po %u tickach: mecz przerwany.",
-                         "Gry rozeszły się po %u tickach: mecz przerwany.", run.rb.mismatch_tick),
-                     static_cast<unsigned>(run.rb.mismatch_tick)));
-            return;
-        }
-        record_confirmed(run);
-        feed_and_count_watchers(run);
-        if (const int winner = confirmed_winner(run.rb)) {
-            send_inputs(run, true, true); // the other may still lack the last of them
-            if (run.end && setup.keep_link) {
-                // The front end's result screen keeps the link for a rematch.
-                finish_run(run);
-                say_line(winner_text(winner));
-                run.end->text = winner_text(winner);
-                run.end->winner = winner;
-                run.end->link_kept = true;
-                state = confirmed_state(run.rb);
-                return;
-            }
-            end_with(run, EndReason::over, winner_text(winner), winner);
-            return;
-        }
-        run_due_ticks(run, assets, setup);
-        send_inputs(run, false);
-        note_clock(run.log, run.rb);
-        state = current_state(run.rb);
-        const char* note = run.quiet         ? quiet_note(run)
-                           : run.remote_held ? tr("Drugi gracz wstrzymał grę - czekam")
-                           : run.stalled_ticks >= WAIT_NOTE_TICKS
-                               ? tr("Czekam na drugiego gracza...")
-                               : nullptr;
-        draw_frame(state, assets, note);
-        show_frame_now();
-        if (!controllers_started) {
-            controllers_started = true;
-            run.controllers = setup.controllers && start_controllers(setup.hosting, !setup.hosting);
-        }
+    NetTurn turn{run, state, assets, setup};
+    NetTurn* t = &turn;
+    TickLoop loop;
+    loop.look = [t] { return look_before_ticks(*t); };
+    loop.tick = [t] {
+        run_due_tick(t->run, t->assets, t->setup);
+        return true;
+    };
+    loop.draw = [t](bool ran) { after_ticks(*t, ran); };
+    loop.watched = [t](std::vector<int>& fds) { fds = link_descriptors(t->run.link); };
+    match_starts_now(); // not when the clock did
+    run_tick_loop(loop);
+    if (turn.over) {
+        return;
     }
     state = confirmed_state(run.rb);
     if (!run.ended) {

@@ -43,6 +43,7 @@ struct NetRun {
     std::vector<uint8_t> stream;
     Broadcast* broadcast = nullptr; // watchers by a code, through the broker
     int watchers_shown = 0;
+    Clock::time_point held_told_at{}; // the watchers told the match is held: next time
     // The corner of the bar: how many watch, and how a match by a code
     // travels (its path's line, with the round trip).
     std::function<std::string(int round_trip_ms)> path_text;
@@ -55,7 +56,9 @@ struct NetRun {
 // The stream's end, and the last of it to every watcher, before the link
 // goes (a match won says its winner).
 void end_stream(NetRun& run, int winner);
-// What the stream gained, to every watcher; the corner line counts them.
+// What the stream gained, to every watcher (and, while the match is held,
+// that it is, every WATCHERS_HELD_EVERY_MS); the corner line counts them.
+inline constexpr int WATCHERS_HELD_EVERY_MS = 1000;
 void feed_and_count_watchers(NetRun& run);
 // The corner's line, drawn again when it changes: at once when told,
 // else at most twice a second (the round trip moves all the time).

@@ -26,6 +26,16 @@ void feed_and_count_watchers(NetRun& run) {
         return;
     }
     feed_watchers(run.link, run.stream);
+    // Held, the stream stands still: the watchers are told, once a second,
+    // so that they wait as long as the players do.
+    const bool held = run.local_held || run.remote_held || run.quiet;
+    const Clock::time_point now = Clock::now();
+    if (held && now >= run.held_told_at) {
+        tell_watchers_held(run.link);
+        run.held_told_at = now + std::chrono::milliseconds(WATCHERS_HELD_EVERY_MS);
+    } else if (!held) {
+        run.held_told_at = now; // told at once when the next hold begins
+    }
     const int n = watcher_count(run.link) + broadcast_step(run.broadcast, run.stream);
     if (n != run.watchers_shown) {
         run.watchers_shown = n;

@@ -10,6 +10,7 @@
 #include "quit.h"
 #include "render.h"
 #include "sound_setup.h"
+#include "tick_loop.h"
 #include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"
@@ -18,7 +19,6 @@
 #include <allegro.h>
 #include <chrono>
 
-static const int SAVE_POWER_SLEEP_LIMIT_MS = 11;
 static const int WINDOW_SIZE_LOOK_MS = 500;
 static const int VISIBLE_W = 640;
 static const int VISIBLE_H = 480;
@@ -145,44 +145,61 @@ static void follow_the_window_size() {
     place_frame(scale, (room_w - VISIBLE_W * scale) / 2, (room_h - VISIBLE_H * scale) / 2);
 }
 
-// Escape is looked at once per frame, before the catch-up run; every tick
+// One turn's parts, handed to the one loop through one pointer.
+struct LocalTurn {
+    MatchState& state;
+    GameAssets& assets;
+    const LoopSetup& setup;
+};
+
+// Escape is looked at once per turn, before the catch-up run; every tick
 // that is due runs before the next frame, however many there are. An ending
 // signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
 // way, through the orderly shutdown.
-bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
+static bool look_before_ticks(const LocalTurn& t) {
     if (!window_is_active()) {
         hold_while_inactive();
     }
     read_window_input_now();
-    if ((setup.leave ? *setup.leave : key[KEY_ESC] != 0) || ending_signal() != 0) {
+    if ((t.setup.leave ? *t.setup.leave : key[KEY_ESC] != 0) || ending_signal() != 0) {
         return false;
     }
-    if (setup.follow_window_size) {
+    if (t.setup.follow_window_size) {
         follow_the_window_size();
     }
-    bool ran = false;
-    while (speed > 0) {
-        for (int i = 0; i < setup.replay_speed; ++i) {
-            if (!run_tick(state, assets, setup)) {
-                return false;
-            }
+    return true;
+}
+
+// A recording played faster runs so many of its ticks for each of the clock's.
+static bool run_due_tick(const LocalTurn& t) {
+    for (int i = 0; i < t.setup.replay_speed; ++i) {
+        if (!run_tick(t.state, t.assets, t.setup)) {
+            return false;
         }
-        speed.fetch_sub(1);
-        ran = true;
     }
-    // Frames between two ticks are the same picture: saving power, the
-    // loop draws once after the ticks that ran and sleeps until the next
-    // one is due (or a signal comes, or at most two ticks' time).
+    return true;
+}
+
+// Frames between two ticks are the same picture: resting, the loop draws
+// once after the ticks that ran. The bare game draws again at once.
+static void draw_after_ticks(const LocalTurn& t, bool ran) {
     static bool drawn = false;
-    if (!setup.save_power || ran || !drawn) {
-        draw_frame(state, assets);
+    if (!t.setup.rests || ran || !drawn) {
+        draw_frame(t.state, t.assets);
         show_frame_now();
         drawn = true;
     }
-    if (setup.save_power) {
-        wait_for_due_tick(SAVE_POWER_SLEEP_LIMIT_MS);
-    }
-    return true;
+}
+
+bool run_loop_turn(MatchState& state, GameAssets& assets, const LoopSetup& setup) {
+    const LocalTurn turn{state, assets, setup};
+    const LocalTurn* t = &turn;
+    TickLoop loop;
+    loop.look = [t] { return look_before_ticks(*t); };
+    loop.tick = [t] { return run_due_tick(*t); };
+    loop.draw = [t](bool ran) { draw_after_ticks(*t, ran); };
+    loop.rests = setup.rests;
+    return tick_loop_turn(loop);
 }
 
 void run_main_loop(MatchState& state, GameAssets& assets, const LoopSetup& setup) {

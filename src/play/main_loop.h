@@ -11,15 +11,15 @@ struct LoopEnd {
 };
 
 // Who gives each side its controls, who writes them down, and how the loop
-// paces itself. The default, all null, is two people at the keyboard and a
-// loop that draws as often as it can.
+// paces itself. The default, all null, is two people at the keyboard and
+// the bare game's loop, which draws as often as it can.
 struct LoopSetup {
     ComputerPlayer* p1 = nullptr;    // the computer plays player 1
     ComputerPlayer* p2 = nullptr;    // the computer plays player 2
     ReplayCursor* replay = nullptr;  // both sides as recorded
     int replay_speed = 1;            // recorded ticks run per tick of the clock
     Recorder* recorder = nullptr;    // the controls as the rules read them, to a file
-    bool save_power = false;         // one frame after each tick that ran, then sleep
+    bool rests = false;              // one frame after the ticks that ran, then rest
     bool follow_window_size = false; // full screen: the picture re-centred when its monitor changes
     bool controllers = false;        // game controllers, from the first frame on, beside the keys
     // Auto against a person: what it learnt of them kept for the next run
@@ -35,9 +35,10 @@ struct LoopSetup {
     const bool* leave = nullptr;
 };
 
-// One turn of the main loop: holds the game while the window is inactive,
-// looks at Escape (and an ending signal) once, runs every tick that is due
-// and draws one frame. False, with nothing run, once Escape or a signal has
+// One turn of the main loop (tick_loop.h): holds the game while the window
+// is inactive, looks at Escape (and an ending signal) once, runs every tick
+// that is due and draws one frame; resting, only after ticks ran, and then
+// it rests until the next is due. False, with nothing run, once Escape or a signal has
 // been seen. A tick that returns a winner ends the game from here, and so
 // does the end of a recording played; with setup.end they end the turn
 // instead (false, the end noted, no frame drawn after it).

@@ -73,7 +73,7 @@ void set_up_match(const Options& options, const GameAssets& assets, MatchSetUp& 
     if (start_recording_if_asked(options, assets, seed, setup, out.recorder)) {
         setup.recorder = &out.recorder;
     }
-    setup.save_power = options.save_power;
+    setup.rests = !options.bare;
     setup.follow_window_size = options.fullscreen;
     // Controllers play the sides people play; a recording plays itself.
     if (options.replay_path.empty() && !(options.computer_left && options.computer_right)) {

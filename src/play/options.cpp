@@ -179,6 +179,7 @@ static int network_options_fit(const Options& options) {
 }
 
 int parse_options(int argc, char** argv, Options& options) {
+    options.bare = argc < 2;
     enum {
         RECORD = 256,
         REPLAY,
@@ -340,7 +341,8 @@ int parse_options(int argc, char** argv, Options& options) {
             options.check = true;
             break;
         case SAVE_POWER:
-            options.save_power = true;
+            // Every start but the bare game's rests between ticks now; the
+            // option stays accepted for the scripts and launchers that give it.
             break;
         case PLAIN:
             options.plain = true;

@@ -24,7 +24,7 @@ struct Options {
     std::string replay_path;       // a recording played instead of a match
     int replay_speed = 1;          // its ticks per tick of the clock
     bool check = false;            // the recording checked and its result printed, no window
-    bool save_power = false;       // a frame after each tick, and sleep between ticks
+    bool bare = false;             // no option at all: the game as it has always been
     bool plain = false;            // the arcade match without its show: today's cues
     bool list_controllers = false; // the controllers the game sees printed, no window
     bool list_games = false;       // the games on the home network printed, no window

@@ -13,6 +13,7 @@
 #include "quit.h"
 #include "render.h"
 #include "replay_file.h"
+#include "tick_loop.h"
 #include "translation.h"
 #include "window_focus.h"
 #include "x11_window.h"
@@ -31,7 +32,6 @@ static const int QUIET_END_MS = 10000; // nothing from the host this long: it is
 // Through the broker the match comes as it grows, and at least every 20 s
 // while it is held: a longer silence than that.
 static const int BROKER_QUIET_END_MS = 25000;
-static const int LOOK_MS = 5;
 
 struct Watching {
     NetLink* link = nullptr;
@@ -47,6 +47,7 @@ struct Watching {
     std::string record_path;
     bool over = false;
     std::string end_line; // the winner's, or why the watching ended
+    bool held = false;    // the host says the match is held: its stream stands still
 };
 
 static void keep_recording(const Watching& w) {
@@ -93,6 +94,7 @@ static bool take_piece(Watching& w, const std::vector<uint8_t>& m) {
         end_watching(w, tr("Transmisja meczu przyszła pomieszana: oglądanie przerwane."));
         return false;
     }
+    w.held = m[0] == WATCH_HELD && m.size() == WATCH_HEAD;
     w.bytes.insert(w.bytes.end(), m.begin() + WATCH_HEAD, m.end());
     return m[0] == 1;
 }
@@ -169,139 +171,177 @@ static bool play_one(Watching& w, MatchState& state, const GameAssets& assets, b
     return true;
 }
 
+// A watching's turn on the one loop: what it takes from the host before
+// the ticks, and what it shows after them.
+struct WatchTurn {
+    Watching w;
+    MatchState& state;
+    const GameAssets& assets;
+    Clock::time_point last_heard = Clock::now();
+    bool link_over = false;
+    bool left = false; // the player left (Escape, a signal)
+    std::string lead_line{};
+    // The measurements' figure: from the link to the first frame of the match.
+    Clock::time_point joined = Clock::now();
+    const char* figures = std::getenv("PADDLEBALL_NET_FIGURES");
+    bool first_shown = false;
+    bool drawn = false;
+    const char* last_note = nullptr;
+};
+
+static bool look_before_ticks(WatchTurn& t) {
+    Watching& w = t.w;
+    MatchState& state = t.state;
+    const GameAssets& assets = t.assets;
+    read_window_input_now();
+    if (key[KEY_ESC] || ending_signal() != 0) {
+        t.left = true;
+        return false;
+    }
+    LinkNews news;
+    bool whole = false;
+    std::vector<uint8_t> published;
+    if (w.by_code && code_watch_step(w.by_code, published)) {
+        t.last_heard = Clock::now();
+        whole = take_whole(w, published);
+    }
+    while (!w.over && next_news(w.link, news, 0)) {
+        if (news.kind == LinkNewsKind::ended) {
+            if (whole) {
+                read_stream(w, state,
+                            assets); // the end of the match came before the end of the link
+                whole = false;
+            }
+            if (news.reason == EndReason::behind) {
+                end_watching(w, tr("Ta gra nie nadążała za meczem: gospodarz przestał ją "
+                                   "karmić."));
+            }
+            if (news.reason == EndReason::full) {
+                end_watching(w, tr("Ten mecz ogląda już tylu, ilu gospodarz przyjmuje."));
+            }
+            if (!w.replay.finished) {
+                end_watching(w, tr("Mecz się urwał: gospodarz wyszedł albo połączenie "
+                                   "zostało zerwane."));
+            }
+            t.link_over = true; // the whole match is here: played to its end
+            break;
+        }
+        if (news.kind == LinkNewsKind::message) {
+            t.last_heard = Clock::now();
+            whole = take_piece(w, news.data) || whole;
+        }
+    }
+    if (whole && !w.over) {
+        read_stream(w, state, assets);
+        // Through the broker nothing follows the match's end: the host
+        // has gone, and the silence after it is no fault.
+        t.link_over = t.link_over || (w.by_code && w.replay.finished);
+    }
+    if (!t.link_over &&
+        Clock::now() - t.last_heard >
+            std::chrono::milliseconds(w.by_code && w.have ? BROKER_QUIET_END_MS : QUIET_END_MS)) {
+        end_watching(w, w.by_code && !w.have
+                            ? tr("Nikt teraz nie nadaje meczu z tym kodem dla widzów.")
+                            : tr("Połączenie z meczem zostało zerwane."));
+    }
+    if (w.over) {
+        return false;
+    }
+    // Coming late: the present moment at once, the ticks before run
+    // through the rules unseen and unheard.
+    if (!w.started && w.have && (w.replay.ticks > 0 || w.replay.finished)) {
+        const uint32_t to = w.replay.ticks > WATCH_LEAD_TICKS && !w.replay.finished
+                                ? w.replay.ticks - WATCH_LEAD_TICKS
+                                : 0;
+        while (w.played < to && play_one(w, state, assets, true)) {
+        }
+        w.started = true;
+        w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
+        match_starts_now();
+    }
+    if (w.stalled && w.replay.ticks > w.played) {
+        // The next segment: waited for until the lead is back.
+        w.stalled = false;
+        w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
+    }
+    return true;
+}
+
+// False once the watching is over.
+static bool run_due_tick(WatchTurn& t) {
+    Watching& w = t.w;
+    if (!w.started || w.stalled) {
+        return true;
+    }
+    if (w.hold > 0 && !w.replay.finished) {
+        --w.hold;
+        return true;
+    }
+    if (!play_one(w, t.state, t.assets, false) && !w.over) {
+        if (w.replay.finished) {
+            end_watching(w, w.replay.winner ? winner_text(w.replay.winner)
+                                            : tr("Mecz przerwany: gracz wyszedł."));
+        }
+        w.stalled = true; // the next segment is not here yet
+    }
+    return !w.over;
+}
+
+static void after_ticks(WatchTurn& t, bool ran) {
+    Watching& w = t.w;
+    // TRANSLATORS: a direct watcher's note while the players' match is held
+    // (a window left, the pause menu open).
+    const char* note = w.held && (w.stalled || !w.started) ? tr("Gracz wstrzymał mecz - czekam")
+                       : !w.started || w.stalled || w.hold > 0 ? tr("Czekam na mecz...")
+                                                               : nullptr;
+    set_corner_text(w.started ? t.lead_line.c_str() : nullptr);
+    if (t.drawn && !ran && note == t.last_note) {
+        return; // the same picture
+    }
+    draw_frame(t.state, t.assets, note);
+    show_frame_now();
+    t.drawn = true;
+    t.last_note = note;
+    if (w.started && !t.first_shown) {
+        t.first_shown = true;
+        if (t.figures && *t.figures) {
+            if (FILE* f = std::fopen(t.figures, "w")) {
+                std::fprintf(
+                    f, "first_frame_ms %lld\nticks_at_join %u\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now() - t.joined)
+                                               .count()),
+                    w.replay.ticks);
+                std::fclose(f);
+            }
+        }
+    }
+}
+
 std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state,
                                GameAssets& assets, const std::string& record_path) {
     leave_silence_to_game(link);
-    Watching w;
-    w.link = link;
-    w.by_code = by_code;
-    w.record_path = record_path;
-    Clock::time_point last_heard = Clock::now();
-    bool link_over = false;
+    WatchTurn turn{Watching{}, state, assets};
+    turn.w.link = link;
+    turn.w.by_code = by_code;
+    turn.w.record_path = record_path;
     // TRANSLATORS: the seconds the watcher sees the match after its players.
-    const std::string lead_line =
+    turn.lead_line =
         fill(tr("Oglądasz mecz na żywo, ok. %d s za graczami"), WATCH_LEAD_TICKS / 100);
     write_screen_text_file("watch\n");
-    // The measurements' figure: from the link to the first frame of the match.
-    const Clock::time_point joined = Clock::now();
-    const char* figures = std::getenv("PADDLEBALL_NET_FIGURES");
-    bool first_shown = false;
-    speed = 0;
-    while (!w.over) {
-        read_window_input_now();
-        if (key[KEY_ESC] || ending_signal() != 0) {
-            leave(w);
-            set_corner_text(nullptr);
-            return "";
-        }
-        LinkNews news;
-        bool whole = false;
-        std::vector<uint8_t> published;
-        if (by_code && code_watch_step(by_code, published)) {
-            last_heard = Clock::now();
-            whole = take_whole(w, published);
-        }
-        while (!w.over && next_news(link, news, 0)) {
-            if (news.kind == LinkNewsKind::ended) {
-                if (whole) {
-                    read_stream(w, state,
-                                assets); // the end of the match came before the end of the link
-                    whole = false;
-                }
-                if (news.reason == EndReason::behind) {
-                    end_watching(w, tr("Ta gra nie nadążała za meczem: gospodarz przestał ją "
-                                       "karmić."));
-                }
-                if (news.reason == EndReason::full) {
-                    end_watching(w, tr("Ten mecz ogląda już tylu, ilu gospodarz przyjmuje."));
-                }
-                if (!w.replay.finished) {
-                    end_watching(w, tr("Mecz się urwał: gospodarz wyszedł albo połączenie "
-                                       "zostało zerwane."));
-                }
-                link_over = true; // the whole match is here: played to its end
-                break;
-            }
-            if (news.kind == LinkNewsKind::message) {
-                last_heard = Clock::now();
-                whole = take_piece(w, news.data) || whole;
-            }
-        }
-        if (whole && !w.over) {
-            read_stream(w, state, assets);
-            // Through the broker nothing follows the match's end: the host
-            // has gone, and the silence after it is no fault.
-            link_over = link_over || (by_code && w.replay.finished);
-        }
-        if (!link_over &&
-            Clock::now() - last_heard >
-                std::chrono::milliseconds(by_code && w.have ? BROKER_QUIET_END_MS : QUIET_END_MS)) {
-            end_watching(w, by_code && !w.have
-                                ? tr("Nikt teraz nie nadaje meczu z tym kodem dla widzów.")
-                                : tr("Połączenie z meczem zostało zerwane."));
-        }
-        if (w.over) {
-            break;
-        }
-        // Coming late: the present moment at once, the ticks before run
-        // through the rules unseen and unheard.
-        if (!w.started && w.have && (w.replay.ticks > 0 || w.replay.finished)) {
-            const uint32_t to = w.replay.ticks > WATCH_LEAD_TICKS && !w.replay.finished
-                                    ? w.replay.ticks - WATCH_LEAD_TICKS
-                                    : 0;
-            while (w.played < to && play_one(w, state, assets, true)) {
-            }
-            w.started = true;
-            w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
-            speed = 0;
-        }
-        if (w.stalled && w.replay.ticks > w.played) {
-            // The next segment: waited for until the lead is back.
-            w.stalled = false;
-            w.hold = std::max(0, WATCH_LEAD_TICKS - static_cast<int>(w.replay.ticks - w.played));
-        }
-        while (speed > 0 && !w.over) {
-            speed.fetch_sub(1);
-            if (!w.started || w.stalled) {
-                continue;
-            }
-            if (w.hold > 0 && !w.replay.finished) {
-                --w.hold;
-                continue;
-            }
-            if (!play_one(w, state, assets, false) && !w.over) {
-                if (w.replay.finished) {
-                    end_watching(w, w.replay.winner ? winner_text(w.replay.winner)
-                                                    : tr("Mecz przerwany: gracz wyszedł."));
-                }
-                w.stalled = true; // the next segment is not here yet
-            }
-        }
-        if (w.over) {
-            break;
-        }
-        draw_frame(state, assets,
-                   !w.started || w.stalled || w.hold > 0 ? tr("Czekam na mecz...") : nullptr);
-        set_corner_text(w.started ? lead_line.c_str() : nullptr);
-        show_frame_now();
-        if (w.started && !first_shown) {
-            first_shown = true;
-            if (figures && *figures) {
-                if (FILE* f = std::fopen(figures, "w")) {
-                    std::fprintf(f, "first_frame_ms %lld\nticks_at_join %u\n",
-                                 static_cast<long long>(
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         Clock::now() - joined)
-                                         .count()),
-                                 w.replay.ticks);
-                    std::fclose(f);
-                }
-            }
-        }
-        rest(LOOK_MS);
-    }
-    leave(w);
+    WatchTurn* t = &turn;
+    TickLoop loop;
+    loop.look = [t] { return look_before_ticks(*t); };
+    loop.tick = [t] { return run_due_tick(*t); };
+    loop.draw = [t](bool ran) { after_ticks(*t, ran); };
+    loop.watched = [t](std::vector<int>& fds) { fds = link_descriptors(t->w.link); };
+    match_starts_now();
+    run_tick_loop(loop);
+    leave(turn.w);
     set_corner_text(nullptr);
-    say_line(w.end_line);
-    return w.end_line;
+    if (turn.left) {
+        return "";
+    }
+    say_line(turn.w.end_line);
+    return turn.w.end_line;
 }

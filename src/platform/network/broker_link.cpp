@@ -2,6 +2,8 @@
 // its callbacks fill the queue under the link's mutex, which every call
 // from the main thread takes too.
 #include "broker_link.h"
+
+#include "rest.h"
 #include "translation.h"
 
 #include <chrono>
@@ -107,6 +109,9 @@ static void on_message(mosquitto*, void* data, const mosquitto_message* message)
     } else {
         ++b->dropped;
     }
+    // The main thread may be resting until the next tick: a relayed
+    // datagram or a watcher's stream is taken now, not a tick later.
+    wake_for_outside_news();
 }
 
 // Its thread stopped and the link gone.

@@ -2,6 +2,7 @@
 // reads and writes the socket; every call here is on the main thread.
 #include "net_link.h"
 #include "ipv6_ways.h"
+#include "net_link_record.h"
 #include "translation.h"
 
 #include <algorithm>
@@ -21,32 +22,8 @@ static const int PEER_SLOTS = 16;      // the game, eight watchers, room to turn
 static const int PING_MS = 250;        // keeps the timeout short when nothing reliable is sent
 static const size_t MAX_PACKET = 1024; // no message is larger; ENet gathers nothing bigger
 static const size_t MAX_WAITING = 64 * 1024;
-static const uint32_t CONNECT_DATA = 0x50424e50;  // "PBNP": what a paddleball game connects with
 static const uint32_t CONNECT_WATCH = 0x5042574e; // "PBWN": a game that comes to watch
-static const size_t WATCH_CHUNK = 900;            // stream bytes a message, within MAX_PACKET
-static const size_t WATCHER_LAG = 48;             // ENet commands queued or unacknowledged
-static const int WATCHER_SILENCE_MS = 8000;       // no acknowledgement of what was sent
 static const int IP_UDP_HEADERS = 28;
-
-struct NetLink {
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr; // the one game this one plays with
-    bool joining = false;
-    bool connected = false;
-    uint32_t connect_data = CONNECT_DATA;
-    std::vector<ENetPeer*> tries;          // a joining game's connections to each address
-    std::vector<LinkAddress> joiners;      // a host's: the joining game's addresses; any if empty
-    Ipv6Ways* v6 = nullptr;                // IPv6 beside ENet's IPv4; null where there is none
-    SortDatagram sort;                     // what each datagram that comes is
-    std::vector<uint8_t> foreign_datagram; // the last kept that is not ENet's
-    std::function<void()> pump;            // the caller's path beside ENet
-    struct Watcher {
-        ENetPeer* peer;
-        size_t sent; // of the stream
-    };
-    std::vector<Watcher> watchers;
-    int most_watchers = 0;
-};
 
 // ENet 1.3 hands an intercept the host, not a pointer of ours: the links
 // with an intercept set, looked up by their host.
@@ -124,6 +101,19 @@ static int service(NetLink* link, ENetEvent* event, int wait_ms) {
         // ENet's own timers (its resends and pings) are looked at within 10 ms.
         poll(fds.data(), fds.size(), std::min(left, 10));
     }
+}
+
+std::vector<int> link_descriptors(const NetLink* link) {
+    std::vector<int> fds;
+    if (link && link->host) {
+        fds.push_back(link->host->socket);
+        if (link->v6) {
+            for (int fd : ipv6_descriptors(link->v6)) {
+                fds.push_back(fd);
+            }
+        }
+    }
+    return fds;
 }
 
 NetLink* open_host(int port, std::string& why) {
@@ -522,68 +512,5 @@ bool resolve_ipv4(const std::string& name, int port, LinkAddress& out) {
 void leave_silence_to_game(NetLink* link) {
     if (link && link->peer) {
         enet_peer_timeout(link->peer, 32, PLAY_LINK_TIMEOUT_MS, PLAY_LINK_TIMEOUT_MS);
-    }
-}
-
-void allow_watchers(NetLink* link, int most) {
-    if (link) {
-        link->most_watchers = most;
-    }
-}
-
-void restart_watchers(NetLink* link) {
-    if (link) {
-        for (NetLink::Watcher& w : link->watchers) {
-            w.sent = 0;
-        }
-    }
-}
-
-int watcher_count(const NetLink* link) {
-    return link ? static_cast<int>(link->watchers.size()) : 0;
-}
-
-void feed_watchers(NetLink* link, const std::vector<uint8_t>& stream) {
-    if (!link) {
-        return;
-    }
-    for (size_t i = 0; i < link->watchers.size();) {
-        NetLink::Watcher& w = link->watchers[i];
-        ENetPeer* peer = w.peer;
-        // The stream grows by a few small pieces a second, so a watcher
-        // that stopped answering is found by the time since its last
-        // acknowledgement; one on a link too slow for the match, by what
-        // waits for it. Both are dropped and told so, should they come back:
-        // within ENet's own timeout, which would drop one unannounced.
-        const bool silent =
-            !enet_list_empty(&peer->sentReliableCommands) &&
-            static_cast<enet_uint32>(link->host->serviceTime - peer->lastReceiveTime) >
-                static_cast<enet_uint32>(WATCHER_SILENCE_MS);
-        if (silent ||
-            enet_list_size(&peer->outgoingCommands) + enet_list_size(&peer->sentReliableCommands) >
-                WATCHER_LAG) {
-            enet_peer_disconnect(peer, static_cast<uint32_t>(EndReason::behind));
-            link->watchers.erase(link->watchers.begin() + static_cast<long>(i));
-            continue;
-        }
-        while (w.sent < stream.size()) {
-            const size_t n = std::min(WATCH_CHUNK, stream.size() - w.sent);
-            std::vector<uint8_t> message(WATCH_HEAD + n);
-            message[0] = w.sent + n == stream.size() ? 1 : 0;
-            for (int b = 0; b < 4; ++b) {
-                message[1 + b] = static_cast<uint8_t>(w.sent >> (8 * b));
-            }
-            std::memcpy(message.data() + WATCH_HEAD, stream.data() + w.sent, n);
-            ENetPacket* packet =
-                enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE);
-            if (!packet || enet_peer_send(peer, 0, packet) != 0) {
-                if (packet) {
-                    enet_packet_destroy(packet);
-                }
-                break;
-            }
-            w.sent += n;
-        }
-        ++i;
     }
 }

@@ -67,6 +67,12 @@ void leave_silence_to_game(NetLink* link);
 // stream (4 bytes, little-endian), then the bytes.
 void allow_watchers(NetLink* link, int most);
 void feed_watchers(NetLink* link, const std::vector<uint8_t>& stream);
+// While the match is held its stream does not grow: each watcher is told
+// so by a piece of no bytes at its present offset, flag WATCH_HELD, which
+// also keeps its silence rule from ending the watching. A watcher of
+// before reads such a piece as nothing (no bytes, no whole piece ended).
+inline constexpr uint8_t WATCH_HELD = 2;
+void tell_watchers_held(NetLink* link);
 int watcher_count(const NetLink* link);
 // A new match: every watcher is fed its stream from the start.
 void restart_watchers(NetLink* link);
@@ -76,6 +82,10 @@ inline constexpr size_t WATCH_HEAD = 5;
 // nothing did. A host's news is about the one game it plays with; another
 // game's attempts are answered here (turned away) and never reported.
 bool next_news(NetLink* link, LinkNews& news, int wait_ms);
+
+// The sockets the link reads (ENet's, the IPv6 one and its shims'): a
+// rest that waits on them is woken by the other's datagrams as they come.
+std::vector<int> link_descriptors(const NetLink* link);
 
 bool link_connected(const NetLink* link);
 void send_message(NetLink* link, const std::vector<uint8_t>& bytes, bool reliable);

@@ -71,6 +71,10 @@ bool window_is_active() {
     return active;
 }
 
+int window_focus_fd() {
+    return focus_pipe[0];
+}
+
 void wait_until_window_active() {
     for (;;) {
         if (window_is_active() || ending_signal() != 0) {

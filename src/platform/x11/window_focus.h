@@ -8,3 +8,6 @@ void watch_window_focus(); // after the graphics mode is set; asks the X server 
 bool window_is_active();
 // Returns once the window is active again, or an ending signal has come.
 void wait_until_window_active();
+// Readable when the focus has changed since it was last emptied: a rest
+// that is woken by it looks at window_is_active() again.
+int window_focus_fd();

@@ -232,6 +232,10 @@ void wait_for_window_input(int at_most_ms, int also_fd) {
     select(std::max(fd, also_fd) + 1, &readable, nullptr, nullptr, &timeout);
 }
 
+int window_connection_fd() {
+    return window_open() ? ConnectionNumber(_xwin.display) : -1;
+}
+
 void show_frame_now() {
     if (window_open()) {
         XLOCK();

@@ -37,6 +37,9 @@ void show_frame_now();        // the frame just copied to screen goes to the ser
 // A menu's wait: until the X server sends something, also_fd (when not -1)
 // turns readable, or at_most_ms pass.
 void wait_for_window_input(int at_most_ms, int also_fd);
+// The X connection's socket, readable when the server has sent something
+// (-1 before the window opens or off X11): for a rest beside other things.
+int window_connection_fd();
 
 // Where the X server has the keyboard focus now: true when it is on the game
 // window (or inside it), and when nobody has set it (it follows the pointer,
