@@ -30,11 +30,13 @@ if before=$(scripts/build-game-of-before.sh build-before); then
 fi
 
 status=0
-# The unit tests two at a time; then the three end-to-end runs side by side,
-# each on X and sound servers of its own (they mostly wait for matches
-# played in real time, which busy unit tests beside them would slow).
-(cd build-test && ctest --output-on-failure -j2 -LE e2e) || status=1
-(cd build-test && ctest --output-on-failure -j3 -L e2e) || status=1
+jobs=$(nproc)
+# The unit tests as many at a time as there are cores; then the end-to-end
+# tests, one entry each on X and sound servers of its own, as many side by
+# side (they mostly wait for matches played in real time, which busy unit
+# tests beside them would slow; one that runs many games holds several).
+(cd build-test && ctest --output-on-failure -j"$jobs" -LE e2e) || status=1
+(cd build-test && ctest --output-on-failure -j"$jobs" -L e2e) || status=1
 (cd build-tsan && ctest --output-on-failure -L tsan) || status=1
 echo "Fuzzing the media checks for ${FUZZ_SECONDS:-60} s:"
 tests/fuzz/run-fuzz.sh "${FUZZ_SECONDS:-60}" || status=1

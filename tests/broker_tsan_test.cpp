@@ -7,6 +7,7 @@
 // while they connect. Run under ThreadSanitizer, which reports any
 // unsynchronised access.
 #include "broker_link.h"
+#include "rest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -178,4 +180,25 @@ TEST(BrokerLinkThreads, TwoLinksShareAFilterRideOutARestartAndAreLetGoWhileConne
     close_broker(a, "");
     close_broker(sender, "");
     sleep_ms(1000); // the threads that let go end before the broker does
+}
+
+// A message taken on libmosquitto's thread wakes the main thread's rest at
+// once (the outside news' descriptor), not at its next tick.
+TEST(BrokerLinkThreads, AMessageWakesTheMainThreadsRest) {
+    OwnBroker broker(free_port());
+    ASSERT_TRUE(listening(broker.port)) << "mosquitto did not start";
+    std::string why;
+    BrokerLink* sender = open_broker("127.0.0.1", broker.port, "", 5000, why);
+    BrokerLink* taker = open_broker("127.0.0.1", broker.port, "", 5000, why);
+    ASSERT_NE(sender, nullptr) << why;
+    ASSERT_NE(taker, nullptr) << why;
+    broker_subscribe(taker, "w", 0);
+    sleep_ms(300); // the subscription taken
+    rest_until_readable({outside_news_fd()}, {}, 0);
+    const std::vector<uint8_t> one = {1};
+    broker_publish(sender, "w", one, false);
+    pollfd p{outside_news_fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 3000), 1) << "woken by the message";
+    close_broker(taker, "");
+    close_broker(sender, "");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "clock.h"
+#include "tick_loop.h"
 #include "window_focus.h"
 
 #include <X11/Xlib.h>
@@ -41,6 +42,30 @@ TEST_F(LibraryOnX, TicksCountedByTheTimerThreadAreAllTaken) {
     // 2 s at 100 per second; the first call of a new interrupt may be late.
     EXPECT_GE(due, 195);
     EXPECT_LE(due, 202);
+}
+
+// Resting, the loop is woken by the timer thread's callback itself: every
+// tick it counts is taken, none is waited for past its wake.
+TEST_F(LibraryOnX, TheClocksWakeReachesTheRestingLoopFromTheTimerThread) {
+    stop_clock();
+    wake_the_loop_on_ticks(true);
+    speed = 0;
+    start_clock();
+    long taken = 0, rests = 0;
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < until) {
+        rest_until_woken({}, 1000);
+        ++rests;
+        while (tick_is_due()) {
+            ++taken;
+            tick_taken();
+        }
+    }
+    stop_clock();
+    wake_the_loop_on_ticks(false);
+    EXPECT_GE(taken + speed.load(), 195);
+    EXPECT_LE(rests, 400) << "a rest a tick or so, no spinning";
+    speed = 0;
 }
 
 // Moves the X focus from another connection, as a window manager would.

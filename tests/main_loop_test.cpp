@@ -1,8 +1,12 @@
 #include "clock.h"
 #include "main_loop.h"
+#include "match_setup.h"
+#include "options.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // A ball in play, level and clear of both paddles: each tick moves it 5
 // pixels to the right and nothing else happens.
@@ -68,4 +72,36 @@ TEST(MainLoop, RestingATurnDrawsOnlyAfterTicksThatRan) {
     EXPECT_TRUE(run_loop_turn(s, f.assets, setup));
     EXPECT_EQ(getpixel(screen, 115, 50), makecol(255, 255, 255)) << "drawn after the next";
     speed = 0;
+}
+
+// The bare game is the one started with no option at all: it alone keeps
+// the loop that never waits and its whole frames. --save-power, once the
+// way to rest, is still accepted and changes nothing more.
+TEST(MainLoop, OnlyTheGameWithNoOptionIsTheBareGame) {
+    struct Row {
+        std::vector<std::string> args;
+        bool bare;
+    } rows[] = {
+        {{}, true},
+        {{"--save-power"}, false},
+        {{"--computer", "right"}, false},
+        {{"--plain"}, false},
+    };
+    Fixture f;
+    for (const Row& r : rows) {
+        std::vector<std::string> words = {"paddleball"};
+        words.insert(words.end(), r.args.begin(), r.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(&w[0]);
+        }
+        argv.push_back(nullptr);
+        Options o;
+        EXPECT_EQ(parse_options(static_cast<int>(words.size()), argv.data(), o), -1)
+            << words.size() - 1 << " options";
+        EXPECT_EQ(o.bare, r.bare) << words.size() - 1 << " options";
+        MatchSetUp set_up;
+        set_up_match(o, f.assets, set_up);
+        EXPECT_EQ(set_up.loop.rests, !r.bare);
+    }
 }

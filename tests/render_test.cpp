@@ -344,3 +344,29 @@ TEST(Render, TheAreasSentCoverEveryPixelTheShowChanged) {
     }
     EXPECT_GT(checked, 1000);
 }
+
+// Every start but the bare game's sends the window only what changed, at
+// the plain size too: a frame equal to the last sends nothing, a moved ball
+// its two places; the bare game copies every frame whole.
+TEST(Render, AtThePlainSizeOnlyWhatChangedIsSentButTheBareGameSendsAll) {
+    Fixture f;
+    MemoryScreen ms;
+    const int marker = makecol(1, 2, 3);
+    for (bool whole : {false, true}) {
+        send_whole_frames(whole);
+        MatchState s = new_match_state();
+        draw_frame(s, f.assets);
+        rectfill(screen, 300, 300, 309, 309, marker); // far from anything that moves
+        putpixel(screen, s.ball.x + 2, s.ball.y + 2, marker);
+        draw_frame(s, f.assets);
+        EXPECT_EQ(getpixel(screen, 305, 305) == marker, !whole)
+            << (whole ? "the bare game's frame is copied whole"
+                      : "a frame equal to the last sends nothing");
+        s.ball.x += 5;
+        draw_frame(s, f.assets);
+        EXPECT_NE(getpixel(screen, s.ball.x - 3, s.ball.y + 2), marker)
+            << "where the ball was is sent again";
+        EXPECT_EQ(getpixel(screen, 305, 305) == marker, !whole) << "what did not change is not";
+    }
+    send_whole_frames(true);
+}

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -421,26 +422,18 @@ Spot find_ball(const Image& img) {
     return s;
 }
 
-// From 130 past the run's own first display, so that two runs side by side
-// look in ranges of their own.
-static std::string free_display() {
-    const char* first = std::getenv("E2E_FIRST_DISPLAY");
-    const int from = (first ? std::atoi(first) : 70) + 130;
-    for (int n = from; n < from + 60; ++n) {
-        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
-            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0) {
-            return ":" + std::to_string(n);
-        }
-    }
-    return "";
-}
-
 OwnXServer::OwnXServer(const std::string& screen)
     : OwnXServer("Xvfb", {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"}) {}
 
+// The server takes the first display number free and writes it to the
+// pipe once it listens (-displayfd): no search for a free lock file, which
+// races between tests started together.
 OwnXServer::OwnXServer(const char* program, const std::vector<std::string>& arguments) {
-    display = free_display();
-    std::vector<std::string> args = {program, display};
+    int told[2];
+    if (pipe(told) != 0) {
+        return;
+    }
+    std::vector<std::string> args = {program, "-displayfd", std::to_string(told[1])};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) {
@@ -449,16 +442,23 @@ OwnXServer::OwnXServer(const char* program, const std::vector<std::string>& argu
     argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
+        close(told[0]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         execvp(program, argv.data());
         _exit(121);
     }
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    close(told[1]);
+    std::string number;
+    pollfd p{told[0], POLLIN, 0};
+    char c = 0;
+    // A few seconds for the server to start; a line ends its answer.
+    while (poll(&p, 1, 8000) > 0 && read(told[0], &c, 1) == 1 && c != '\n') {
+        number += c;
     }
+    close(told[0]);
+    display = number.empty() ? "" : ":" + number;
 }
 
 // Xephyr's arguments for monitors: one -screen each, after an -origin for

@@ -626,6 +626,47 @@ TEST(NetPlay, AGameJoinsAndAWatcherWatchesOverIPv6) {
         << watcher.stderr_text();
 }
 
+// A match held for longer than a watcher's silence rule (the host's window
+// left for 30 s) keeps its direct watcher: the host tells it the match is
+// held, the watcher says so on its screen and waits as the players do, and
+// what it sees in the end is the host's match, to the tick.
+TEST(Watch, ADirectWatcherWaitsThroughAHoldAsThePlayersDo) {
+    Machine host, joiner, watcher;
+    const std::string port = std::to_string(free_port());
+    host.start({"--host", "--port", port, "--computer", "left", "--level", "easy", "--seed", "3",
+                "--record", "match.replay"});
+    const Window host_window = host.window(10000);
+    ASSERT_NE(host_window, 0u) << host.stderr_text();
+    joiner.start({"--join", "127.0.0.1", "--port", port, "--computer", "right", "--level", "easy",
+                  "--seed", "8"});
+    ASSERT_NE(joiner.window(15000), 0u) << joiner.stderr_text();
+    watcher.start({"--watch", "127.0.0.1", "--port", port, "--record", "seen.replay"});
+    const Window watcher_window = watcher.window(10000);
+    ASSERT_NE(watcher_window, 0u) << watcher.stderr_text();
+    sleep_ms(4000);
+    XClient& hx = host.x_client();
+    hx.focus(hx.make_other_window());
+    // Past the watcher's lead of the match: it has played what came and
+    // shows that the players hold it.
+    sleep_ms(6000);
+    const Rgb band = watcher.x_client().capture(watcher_window).at(5, 240);
+    EXPECT_TRUE(band.r > 240 && band.g > 240 && band.b > 120 && band.b < 200)
+        << "the watcher shows that the match is held: " << int(band.r) << "," << int(band.g) << ","
+        << int(band.b);
+    sleep_ms(24000);
+    EXPECT_TRUE(watcher.game->running())
+        << "still watching after the hold: " << watcher.stderr_text();
+    hx.focus(host_window);
+    sleep_ms(4000);
+    kill(host.game->pid, SIGTERM);
+    host.game->wait_exit(10000);
+    EXPECT_EQ(watcher.box(20000), "Mecz przerwany: gracz wyszedł.") << watcher.stderr_text();
+    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
+    ASSERT_GT(h.size(), 10u);
+    EXPECT_TRUE(h == after_header(bytes_of(watcher.media.path + "/seen.replay")))
+        << watcher.stderr_text();
+}
+
 // A window that is not active holds the match on both sides: the ball
 // stands still on both screens, the other side says it waits, and play
 // goes on when the window is active again.

@@ -41,23 +41,21 @@ for tool in Xvfb pulseaudio parec /usr/bin/xmessage; do
     command -v "$tool" >/dev/null || { echo "The end-to-end tests need $tool, which is not installed." >&2; exit 1; }
 done
 
-# A display number nobody uses.
-display=
-first=${E2E_FIRST_DISPLAY:-70} # two runs side by side look in ranges of their own
-for n in $(seq "$first" $((first + 59))); do
-    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "No free X display number for the virtual X server." >&2; exit 1; }
 # The servers' socket folder made beforehand: two X servers started side by
 # side on a fresh machine both try to make it, and the one that loses the
 # race gives up ("Cannot create /tmp/.X11-unix", seen on a new machine).
 if [ ! -d /tmp/.X11-unix ]; then
     mkdir -p /tmp/.X11-unix 2>/dev/null && chmod 1777 /tmp/.X11-unix 2>/dev/null
 fi
-Xvfb :$display -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# The X server takes the first display number free and says which once it
+# listens: no search for a free lock file, which races between runs
+# started together.
+Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
-[ -e /tmp/.X11-unix/X$display ] || { cat "$work/xvfb.log" >&2; echo "The virtual X server did not start." >&2; exit 1; }
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=$(head -n 1 "$work/display" 2>/dev/null)
+[ -n "$display" ] && [ -e /tmp/.X11-unix/X$display ] || { cat "$work/xvfb.log" >&2; echo "The virtual X server did not start." >&2; exit 1; }
 export DISPLAY=:$display
 
 # The sound server, private to this run: its own runtime folder and home,

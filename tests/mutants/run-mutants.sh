@@ -65,6 +65,20 @@ run_suite() { # suite -> prints the killing test, or nothing
         "$tree/tests/packaging/package-test.sh" "$tree" "$work/package-build" >"$work/package.log" 2>&1 ||
             echo "tests/packaging/package-test.sh: $(grep -m1 '^package test:' "$work/package.log")"
         ;;
+    tsan:*)
+        # tsan:TEST_BINARY:GTEST_FILTER, in a build under ThreadSanitizer of
+        # the scratch tree, made the first time a row asks for it.
+        local spec=${1#tsan:}
+        local bin=${spec%%:*} filter=${spec#*:} tsan=$work/build-tsan
+        if [ ! -f "$tsan/CMakeCache.txt" ]; then
+            cmake -S "$tree" -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DPADDLEBALL_TSAN=ON \
+                >"$work/tsan-configure.log" 2>&1 || { echo "the ThreadSanitizer build could not be configured"; return; }
+        fi
+        cmake --build "$tsan" -j"$(nproc)" --target "$bin" >"$work/tsan-build.log" 2>&1 ||
+            { echo "killed by the compiler (ThreadSanitizer build)"; return; }
+        timeout 600 "$tsan/tests/$bin" --gtest_filter="$filter" >"$work/tsan.log" 2>&1
+        first_failure <"$work/tsan.log"
+        ;;
     e2e:*)
         "$repo/tests/e2e/run-e2e.sh" "$build/tests/e2e/e2e_tests" "$build/paddleball" "$tree" \
             --gtest_filter="${1#e2e:}" >"$work/e2e.log" 2>&1
@@ -129,6 +143,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     esac
 done <"$table"
 try_row
-# The scratch build is left as the unchanged tree.
+# The scratch builds are left as the unchanged tree.
 cmake --build "$build" -j"$(nproc)" >/dev/null 2>&1
+[ -f "$work/build-tsan/CMakeCache.txt" ] && cmake --build "$work/build-tsan" -j"$(nproc)" >/dev/null 2>&1
 echo "$killed killed, $survived survived"
