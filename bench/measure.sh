@@ -425,6 +425,12 @@ if [ -n "${BASELINE_GAME:-}" ]; then
     online="$online
 $("$repo/bench/online_before.sh" "$game" "$BASELINE_GAME" "$fixture" $([ "$mode" = smoke ] && echo 2 || echo 20))"
 fi
+# Resting between ticks, against the build of before in turns.
+resting=
+if [ -n "${BASELINE_GAME:-}" ]; then
+    echo "measuring: what each way to play costs, resting, against a build of before" >&2
+    resting=$("$repo/bench/resting.sh" "$bench" "$BASELINE_GAME" $([ "$mode" = smoke ] && echo "1 40" || echo "3 1000"))
+fi
 echo "measuring: matches by a code through the broker" >&2
 if [ "$mode" = smoke ]; then relay=$(PRESSES=10 "$repo/bench/relay.sh" "$game" "$bench" 2); else relay=$("$repo/bench/relay.sh" "$game" "$bench" 20); fi
 echo "measuring: the music and the cues on their streams" >&2
@@ -515,6 +521,15 @@ if [ "$mode" != smoke ]; then
         echo
         echo "$net_sim_tables"
         echo
+        if [ -n "$resting" ]; then
+            echo "## Resting between ticks"
+            echo
+            echo "\`bench/resting.sh\` (BASELINE_GAME: the build before the one loop), the two builds"
+            echo "in turns; CPU from /proc over 5 s, 3 s after the window opened:"
+            echo
+            echo "$resting"
+            echo
+        fi
         echo "## Matches by a code"
         echo
         echo "\`bench/online.sh\` on the tests' internet of network namespaces (mosquitto and"
