@@ -1053,6 +1053,48 @@ TEST(Watch, TwentyWatchAnOnlineMatchThroughTheBroker) {
     EXPECT_EQ(stranger.all_heard().find(watch_code), std::string::npos);
 }
 
+// A watcher by a code through a hold of 30 s: the broadcast's stream is
+// published again while the match is held, within the watcher's own
+// silence rule, so it waits as the players do, and sees the host's match.
+TEST(Watch, AWatcherByACodeWaitsThroughAHoldAsThePlayersDo) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine host, joiner, watcher;
+    host.start(with_servers({"--host", "--online", "--computer", "left", "--level", "easy",
+                             "--seed", "4", "--record", "match.replay"}),
+               net.on('a'));
+    const Window host_window = host.window(10000);
+    ASSERT_NE(host_window, 0u) << host.stderr_text();
+    const std::string code = code_shown(host, 10000);
+    const std::string watch_code = code_shown(host, 10000, "line Kod dla widzów: ");
+    ASSERT_EQ(watch_code.size(), 12u) << host.screen();
+    joiner.start(with_servers({"--join-code", code, "--computer", "right", "--level", "easy",
+                               "--seed", "6"}),
+                 net.on('b'));
+    ASSERT_NE(joiner.window(20000), 0u) << joiner.stderr_text() << host.stderr_text();
+    watcher.start(
+        {"--watch-code", watch_code, "--broker", "172.31.0.1:1883", "--record", "seen.replay"},
+        net.on('b'));
+    ASSERT_NE(watcher.window(10000), 0u) << watcher.stderr_text();
+    sleep_ms(4000);
+    XClient& hx = host.x_client();
+    hx.focus(hx.make_other_window());
+    sleep_ms(30000);
+    EXPECT_TRUE(watcher.game->running())
+        << "still watching after the hold: " << watcher.stderr_text();
+    hx.focus(host_window);
+    sleep_ms(4000);
+    kill(host.game->pid, SIGTERM);
+    host.game->wait_exit(10000);
+    EXPECT_EQ(watcher.box(30000), "Mecz przerwany: gracz wyszedł.") << watcher.stderr_text();
+    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
+    ASSERT_GT(h.size(), 10u);
+    EXPECT_TRUE(h == after_header(bytes_of(watcher.media.path + "/seen.replay")))
+        << watcher.stderr_text();
+}
+
 // The first default broker's address dropping everything, as when its
 // machine is gone: the host meets on the second after its short try, its
 // code and its watchers' code say so, and the joining game and a watcher
