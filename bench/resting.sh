@@ -139,6 +139,64 @@ read -r o1_med o1_p99 o1_n < <(pooled "$E2E_WORK/keys_old_1.txt")
 read -r n3_med n3_p99 n3_n < <(pooled "$E2E_WORK/keys_new_3.txt")
 read -r o3_med o3_p99 o3_n < <(pooled "$E2E_WORK/keys_old_3.txt")
 
+# The other side's key press to its paddle moving on this screen, a network
+# match at home on loopback: the host (the person at the keys) on this X
+# server, the joining game (the computer) on a second one, both builds in
+# turns of PRESSES/8.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_WORK/other_display" \
+    >/dev/null 2>&1 &
+other_xvfb=$!
+for _ in $(seq 100); do [ -s "$E2E_WORK/other_display" ] && break; sleep 0.05; done
+other=:$(head -n 1 "$E2E_WORK/other_display")
+for build in new old; do : >"$E2E_WORK/other_$build.txt"; done
+for turn in $(seq $turns); do
+    order="new old"
+    [ $((turn % 2)) = 0 ] && order="old new"
+    for build in $order; do
+        program=$game
+        [ "$build" = old ] && program=$before
+        quiet
+        port=$((24900 + RANDOM % 500))
+        (cd "$fixture" && exec setsid "$program" --host --port "$port" </dev/null >/dev/null 2>&1) &
+        host=$!
+        sleep 1.5
+        (cd "$fixture" && DISPLAY=$other exec setsid "$program" --join 127.0.0.1 --port "$port" \
+            --computer right </dev/null >/dev/null 2>&1) &
+        joiner=$!
+        sleep 4
+        PROBE_SAMPLES="$E2E_WORK/other_$build.txt" "$bench/latency_probe" paddleball \
+            $((presses / turns / 2)) 1 "$other" >/dev/null
+        for p in $joiner $host; do kill -- -"$p" 2>/dev/null; done
+        for p in $joiner $host; do wait "$p" 2>/dev/null; done
+    done
+done
+kill $other_xvfb 2>/dev/null
+wait $other_xvfb 2>/dev/null
+read -r on_med on_p99 on_n < <(pooled "$E2E_WORK/other_new.txt")
+read -r oo_med oo_p99 oo_n < <(pooled "$E2E_WORK/other_old.txt")
+
+# The game clock over a whole match and the music's dropouts in 120 s with
+# every other core loaded, on the fixture's tones: two people at the keys
+# (--plain, a start that rests), this build.
+on_fixture() { # probe arguments...
+    quiet
+    (cd "$fixture" && exec setsid "$game" --plain </dev/null >/dev/null 2>&1) &
+    local pid=$!
+    "$@"
+    kill -- -"$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+read -r clock_tps clock_points < <(on_fixture "$bench/sound_probe" clock paddleball)
+burners=()
+for _ in $(seq $(($(nproc) - 1))); do
+    (while :; do :; done) &
+    burners+=($!)
+done
+read -r drops drops_ms _ < <(on_fixture "$bench/sound_probe" dropouts paddleball "${DROPOUT_SECONDS:-120}")
+kill "${burners[@]}" 2>/dev/null
+wait "${burners[@]}" 2>/dev/null
+clock_err=$(awk -v r="${clock_tps:-}" 'BEGIN { if (r == "") print "?"; else printf "%+.3f %%", (r - 100) / 100 * 100 }')
+
 cat <<TABLE
 | figure (% of a core unless said; median of $rounds rounds in turns) | this build | the build before | goal |
 |---|---|---|---|
@@ -149,6 +207,9 @@ cat <<TABLE
 | a network match at home: the host / the joiner / a direct watcher | $(med new.host) / $(med new.joiner) / $(med new.watcher) | $(med old.host) / $(med old.joiner) / $(med old.watcher) | at most 5 each |
 | the title's demo (once each) | $(med new.title) | $(med old.title) | at most 5 |
 | the bare game, \`paddleball\` with no option (unchanged: it never waits) | $(med new.bare) | $(med old.bare) | as before |
+| the other side's key press to its paddle on this screen, a match at home, median / p99 (ms; $on_n and $oo_n presses) | $on_med / $on_p99 | $oo_med / $oo_p99 | no worse than before |
+| the game clock over a whole match, two people (--plain; ${clock_points:-?} points) | ${clock_tps:-?} ticks a second ($clock_err) | | within 0.05 % of 100 |
+| music dropouts in ${DROPOUT_SECONDS:-120} s, every other core loaded (--plain; ms lost) | ${drops:-?} (${drops_ms:-?} ms) | | 0 |
 | key press to screen at 1x, median / p99 (ms; $n1_n and $o1_n presses) | $n1_med / $n1_p99 | $o1_med / $o1_p99 | p99 at most 11; within 0.3 of before |
 | key press to screen at 3x, median / p99 (ms; $n3_n and $o3_n presses) | $n3_med / $n3_p99 | $o3_med / $o3_p99 | p99 at most 11; within 0.3 of before |
 TABLE
