@@ -294,13 +294,42 @@ void set_corner_text(const char* text) {
     corner_text = text;
 }
 
+// Sending only what changed, the frame is composed only there too: each
+// area under the back buffer's clipping rectangle, which every drawing
+// call of the frame keeps to, so the pixels there are those of the whole
+// frame; a frame equal to the last is neither composed nor sent.
+static bool draw_only_what_changed(const MatchState& state, const GameAssets& assets,
+                                   const char* note) {
+    if (whole_frames || !shown_once || show_was_on != match_show()) {
+        return false;
+    }
+    FrameArea areas[FRAME_CHANGES_MAX];
+    const int n = frame_changes(state, last_shown, assets, areas);
+    BITMAP* buffer = assets.buffer;
+    for (int i = 0; i < n; ++i) {
+        const FrameArea& a = areas[i];
+        // An area partly off the buffer is clipped to it by the library.
+        set_clip_rect(buffer, a.x, a.y, a.x + a.w - 1, a.y + a.h - 1);
+        compose_frame(state, assets, note);
+    }
+    set_clip_rect(buffer, 0, 0, buffer->w - 1, buffer->h - 1);
+    if (n > 0) {
+        send_areas(buffer, areas, n);
+    }
+    last_shown = state;
+    return true;
+}
+
 void draw_frame(const MatchState& state, const GameAssets& assets, const char* note) {
-    compose_frame(state, assets, note);
     // A note that comes or goes changes more than the moving images.
     if (note != last_note) {
         shown_once = false;
         last_note = note;
     }
+    if (draw_only_what_changed(state, assets, note)) {
+        return;
+    }
+    compose_frame(state, assets, note);
     copy_to_window(state, assets);
 }
 

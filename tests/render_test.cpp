@@ -289,8 +289,10 @@ TEST(Render, TheArcadeShowIsDrawnFromTheStateAndOnlyByItsRules) {
 // coming, growing and lingering, a point and its flash ending), every pixel
 // that differs lies in one of them, so that nothing of the show is left
 // behind on the screen.
-TEST(Render, TheAreasSentCoverEveryPixelTheShowChanged) {
-    Fixture f;
+// A rally that speeds up past the trail's speed, a point with its flash,
+// and the rally's count lingering while the server wanders: every change
+// the arcade show makes, tick by tick.
+static std::vector<MatchState> a_rally_and_a_point() {
     std::vector<MatchState> states;
     MatchState s = arcade_flight(5);
     for (int t = 0; t < 40; ++t) {
@@ -318,6 +320,12 @@ TEST(Render, TheAreasSentCoverEveryPixelTheShowChanged) {
         s.p2.y += t % 2; // the server wanders
         states.push_back(s);
     }
+    return states;
+}
+
+TEST(Render, TheAreasSentCoverEveryPixelTheShowChanged) {
+    Fixture f;
+    const std::vector<MatchState> states = a_rally_and_a_point();
     int checked = 0;
     for (size_t i = 1; i < states.size(); ++i) {
         BITMAP* was = composed(states[i - 1], f.assets);
@@ -367,6 +375,23 @@ TEST(Render, AtThePlainSizeOnlyWhatChangedIsSentButTheBareGameSendsAll) {
         EXPECT_NE(getpixel(screen, s.ball.x - 3, s.ball.y + 2), marker)
             << "where the ball was is sent again";
         EXPECT_EQ(getpixel(screen, 305, 305) == marker, !whole) << "what did not change is not";
+    }
+    send_whole_frames(true);
+}
+
+// Composed only where it changed, each frame on the screen is the whole
+// frame of its state, pixel for pixel, through a rally, a point and the
+// show (the whole frames come from a back buffer of their own).
+TEST(Render, ComposedOnlyWhereItChangedEachFrameIsTheWholeFrame) {
+    Fixture f, whole;
+    MemoryScreen ms;
+    send_whole_frames(false);
+    const std::vector<MatchState> states = a_rally_and_a_point();
+    for (size_t i = 0; i < states.size(); ++i) {
+        draw_frame(states[i], f.assets);
+        BITMAP* expected = composed(states[i], whole.assets);
+        ASSERT_EQ(pixels_differing(screen, expected, 0, 0, 640, 480), 0) << "frame " << i;
+        destroy_bitmap(expected);
     }
     send_whole_frames(true);
 }

@@ -195,7 +195,8 @@ TEST(Catalogue, TheGamesOwnIsSoundAndNoneOfItsDamagedCopies) {
     }
     // The string's closing NUL gone.
     std::vector<unsigned char> bad = good;
-    bad.back() = 'x';
+    ASSERT_FALSE(bad.empty());
+    bad[bad.size() - 1] = 'x';
     EXPECT_FALSE(catalogue_is_sound(bad.data(), bad.size()));
     // Garbage of every small size, and msgfmt's big-endian form.
     std::vector<unsigned char> noise(4096);

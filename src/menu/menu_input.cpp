@@ -17,7 +17,7 @@
 static const int PAD_LOOK_MS = 30;
 
 // The keyboard callback runs where the library handles X input (its own
-// thread, or ours in read_window_input_now), so what it gathers is handed
+// thread, or ours in read_window_input_if_any), so what it gathers is handed
 // over under a lock; a fixed ring, so that it never allocates.
 static const int RING = 64;
 static std::mutex ring_lock;
@@ -94,7 +94,7 @@ static const int CTRL_V = 0x16; // what the library reads Ctrl+V as
 static const size_t PASTE_MAX_BYTES = 256;
 
 void take_menu_events(std::vector<MenuEvent>& out, bool typing) {
-    read_window_input_now();
+    read_window_input_if_any();
     std::vector<int> keys;
     take_key_presses(keys);
     for (int scancode : keys) {

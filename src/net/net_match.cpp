@@ -340,7 +340,7 @@ static bool look_before_ticks(NetTurn& t) {
     if (!window_is_active() && !hold_while_inactive(run, t.assets)) {
         return false;
     }
-    read_window_input_now();
+    read_window_input_if_any();
     if (setup.escape_pressed && setup.escape_pressed() && !ending_signal()) {
         if (!hold_for_pause(run, t.assets, setup)) {
             return false;

@@ -155,8 +155,9 @@ static bool is_probe(const MatchPath& p, const uint8_t magic[4], const uint8_t* 
 }
 
 static std::vector<uint8_t> probe_bytes(const MatchPath& p, const uint8_t magic[4]) {
-    std::vector<uint8_t> out(magic, magic + sizeof PROBE);
-    out.insert(out.end(), p.token, p.token + TOKEN_BYTES);
+    std::vector<uint8_t> out(sizeof PROBE + TOKEN_BYTES);
+    std::copy(magic, magic + sizeof PROBE, out.begin());
+    std::copy(p.token, p.token + TOKEN_BYTES, out.begin() + sizeof PROBE);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // checked against what is there before it is used.
 #include "stun_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 static const uint16_t BINDING_REQUEST = 0x0001;
@@ -19,15 +20,19 @@ static uint32_t be(const uint8_t* p, int n) {
 }
 
 std::vector<uint8_t> stun_binding_request(const uint8_t id[12]) {
-    std::vector<uint8_t> out = {BINDING_REQUEST >> 8,
-                                BINDING_REQUEST & 0xff,
-                                0,
-                                0,
-                                STUN_COOKIE >> 24,
-                                (STUN_COOKIE >> 16) & 0xff,
-                                (STUN_COOKIE >> 8) & 0xff,
-                                STUN_COOKIE & 0xff};
-    out.insert(out.end(), id, id + 12);
+    // Made whole at once: GCC 12 warns of a bound it misreads in an insert
+    // after a list's bytes.
+    std::vector<uint8_t> out(20);
+    const uint8_t head[8] = {BINDING_REQUEST >> 8,
+                             BINDING_REQUEST & 0xff,
+                             0,
+                             0,
+                             STUN_COOKIE >> 24,
+                             (STUN_COOKIE >> 16) & 0xff,
+                             (STUN_COOKIE >> 8) & 0xff,
+                             STUN_COOKIE & 0xff};
+    std::copy(head, head + 8, out.begin());
+    std::copy(id, id + 12, out.begin() + 8);
     return out;
 }
 

@@ -160,7 +160,11 @@ static bool look_before_ticks(const LocalTurn& t) {
     if (!window_is_active()) {
         hold_while_inactive();
     }
-    read_window_input_now();
+    if (t.setup.rests) {
+        read_window_input_if_any();
+    } else {
+        read_window_input_now();
+    }
     if ((t.setup.leave ? *t.setup.leave : key[KEY_ESC] != 0) || ending_signal() != 0) {
         return false;
     }

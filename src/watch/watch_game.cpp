@@ -193,7 +193,7 @@ static bool look_before_ticks(WatchTurn& t) {
     Watching& w = t.w;
     MatchState& state = t.state;
     const GameAssets& assets = t.assets;
-    read_window_input_now();
+    read_window_input_if_any();
     if (key[KEY_ESC] || ending_signal() != 0) {
         t.left = true;
         return false;

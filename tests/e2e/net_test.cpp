@@ -14,6 +14,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -1396,10 +1397,15 @@ struct FakeHost {
 };
 
 static std::vector<uint8_t> piece(const std::vector<uint8_t>& bytes, uint32_t offset, bool whole) {
-    std::vector<uint8_t> m = {static_cast<uint8_t>(whole ? 1 : 0), static_cast<uint8_t>(offset),
-                              static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset >> 16),
-                              static_cast<uint8_t>(offset >> 24)};
-    m.insert(m.end(), bytes.begin(), bytes.end());
+    // Made whole at once: GCC 12 warns of a bound it misreads in an insert
+    // after a list's bytes.
+    const size_t head = 5; // the flag, then the offset
+    std::vector<uint8_t> m(head + bytes.size());
+    m[0] = static_cast<uint8_t>(whole ? 1 : 0);
+    for (int b = 0; b < 4; ++b) {
+        m[1 + b] = static_cast<uint8_t>(offset >> (8 * b));
+    }
+    std::copy(bytes.begin(), bytes.end(), m.begin() + head);
     return m;
 }
 

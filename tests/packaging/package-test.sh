@@ -9,9 +9,13 @@ set -u
 src=$1 build=$2
 fail() { echo "package test: $1" >&2; exit 1; }
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPADDLEBALL_TESTS=OFF >/dev/null ||
-    fail "could not configure the release build"
-cmake --build "$build" -j"$(nproc)" >/dev/null || fail "could not build the release build"
+# The release build players make, warnings as errors: at -O2 the compiler
+# looks deeper than the tests' debug build and warns of what that misses.
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPADDLEBALL_TESTS=OFF \
+    -DPADDLEBALL_WERROR=ON >/dev/null || fail "could not configure the release build"
+cmake --build "$build" -j"$(nproc)" >"$build.log" 2>&1 ||
+    { grep -E -A3 'error|warning' "$build.log" | head -40 >&2; fail "the release build does not build without a warning (see above)"; }
+rm -f "$build.log"
 rm -f "$build"/paddleball_*.deb
 (cd "$build" && cpack -G DEB >/dev/null 2>&1) || fail "cpack could not build the package"
 deb=$(ls "$build"/paddleball_*.deb) || fail "no package was built"

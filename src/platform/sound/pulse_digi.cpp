@@ -83,8 +83,14 @@ static Moment history[HISTORY];
 static int history_next = 0;
 static int64_t music_frames = 0; // mixed since the start
 
+// The library hands the driver voices below the count it was given; the
+// tables are indexed only after this says so all the same.
+static bool is_voice(int voice) {
+    return voice >= 0 && voice < MAX_VOICES;
+}
+
 static bool is_loop(int voice) {
-    return voice >= 0 && voice < MAX_VOICES && loops[voice].taken;
+    return is_voice(voice) && loops[voice].taken;
 }
 
 static int cue_silent_blocks = 0; // on the client's thread, and under its lock
@@ -221,8 +227,10 @@ static int game_detect(int input) {
 
 static void game_init_voice(int voice, const SAMPLE* sample) {
     lock_server_client();
-    voice_samples[voice] = sample;
-    loops[voice].taken = false;
+    if (is_voice(voice)) {
+        voice_samples[voice] = sample;
+        loops[voice].taken = false;
+    }
     unlock_server_client();
     _mixer_init_voice(voice, sample);
 }
@@ -230,7 +238,9 @@ static void game_init_voice(int voice, const SAMPLE* sample) {
 static void game_release_voice(int voice) {
     lock_server_client();
     const bool ours = is_loop(voice);
-    loops[voice] = LoopChannel{};
+    if (is_voice(voice)) {
+        loops[voice] = LoopChannel{};
+    }
     unlock_server_client();
     if (!ours) {
         _mixer_release_voice(voice);
@@ -255,7 +265,7 @@ static void take_voice(int voice) {
 
 static void game_loop_voice(int voice, int playmode) {
     lock_server_client();
-    if (!is_loop(voice) && (playmode & PLAYMODE_LOOP) && voice_samples[voice]) {
+    if (is_voice(voice) && !is_loop(voice) && (playmode & PLAYMODE_LOOP) && voice_samples[voice]) {
         take_voice(voice);
         music_changed();
     } else if (is_loop(voice)) {

@@ -215,6 +215,20 @@ void read_window_input_now() {
     }
 }
 
+void read_window_input_if_any() {
+    if (!window_open()) {
+        return;
+    }
+    // Reads what the socket holds without blocking and without a request:
+    // an event that has come is seen as soon as by the handler's own sync.
+    XLOCK();
+    const int queued = XEventsQueued(_xwin.display, QueuedAfterReading);
+    XUNLOCK();
+    if (queued > 0) {
+        _xwin_handle_input();
+    }
+}
+
 void wait_for_window_input(int at_most_ms, int also_fd) {
     // The connection's socket turns readable when the server sends an
     // event; the library's thread may read it first, which is what also_fd

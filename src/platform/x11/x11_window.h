@@ -33,7 +33,11 @@ bool window_size_now(int& w, int& h);
 // own background thread, about every 10 ms, which adds up to 10 ms to every
 // key press and another 10 ms to every frame. These do both at once.
 void read_window_input_now(); // key[] up to date with every event the server has sent
-void show_frame_now();        // the frame just copied to screen goes to the server
+// The same, but only when the server has sent something since the last
+// look: the library's handler makes a round trip to the server (XSync)
+// every time it runs, which a loop that rests need not pay each tick.
+void read_window_input_if_any();
+void show_frame_now(); // the frame just copied to screen goes to the server
 // A menu's wait: until the X server sends something, also_fd (when not -1)
 // turns readable, or at_most_ms pass.
 void wait_for_window_input(int at_most_ms, int also_fd);
