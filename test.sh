@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds the game and its tests with warnings as
 # errors under AddressSanitizer and UndefinedBehaviorSanitizer, builds the
-# clock test under ThreadSanitizer, and runs every test.
+# tests of what crosses threads (the clock, the translations, the broker)
+# under ThreadSanitizer, and runs every test, then every fuzzer.
 set -u
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -38,7 +39,7 @@ jobs=$(nproc)
 (cd build-test && ctest --output-on-failure -j"$jobs" -LE e2e) || status=1
 (cd build-test && ctest --output-on-failure -j"$jobs" -L e2e) || status=1
 (cd build-tsan && ctest --output-on-failure -L tsan) || status=1
-echo "Fuzzing the media checks for ${FUZZ_SECONDS:-60} s:"
+echo "Fuzzing every reader of outside input for ${FUZZ_SECONDS:-60} s in all, then the media corpus under valgrind:"
 tests/fuzz/run-fuzz.sh "${FUZZ_SECONDS:-60}" || status=1
 if [ $status -ne 0 ]; then
     fail "Some tests failed (see the output above)."
