@@ -318,6 +318,13 @@ static void after_ticks(WatchTurn& t, bool ran) {
     }
 }
 
+std::string watcher_lead_line() {
+    // TRANSLATORS: in the corner of the match's bar, which holds 20
+    // characters in all: a watcher sees the match live, so many seconds
+    // behind its players.
+    return fill(tr("Na żywo, %d s za grą"), WATCH_LEAD_TICKS / 100);
+}
+
 std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state,
                                GameAssets& assets, const std::string& record_path) {
     leave_silence_to_game(link);
@@ -325,9 +332,7 @@ std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& st
     turn.w.link = link;
     turn.w.by_code = by_code;
     turn.w.record_path = record_path;
-    // TRANSLATORS: the seconds the watcher sees the match after its players.
-    turn.lead_line =
-        fill(tr("Oglądasz mecz na żywo, ok. %d s za graczami"), WATCH_LEAD_TICKS / 100);
+    turn.lead_line = watcher_lead_line();
     write_screen_text_file("watch\n");
     WatchTurn* t = &turn;
     TickLoop loop;

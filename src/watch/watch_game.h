@@ -26,3 +26,7 @@ struct CodeWatch;
 // either is closed at the end.
 std::string watch_network_game(NetLink* link, CodeWatch* by_code, MatchState& state,
                                GameAssets& assets, const std::string& record_path);
+
+// The watcher's line in the corner of the match's bar, in the language in
+// use: how far behind the players it sees the match.
+std::string watcher_lead_line();
