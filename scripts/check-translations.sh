@@ -49,5 +49,19 @@ for po in po/*.po; do
         ;;
     esac
 done
+# Debian's checker of catalogues: a header as gettext's tools want it (a
+# translator with an address, no template's placeholders), and whatever
+# else it knows of. Its warnings and errors fail the check.
+if command -v i18nspector >/dev/null; then
+    i18nspector po/*.po po/paddleball.pot >"$work/i18nspector.txt" 2>&1
+    if grep -q -E '^[EW]: ' "$work/i18nspector.txt"; then
+        grep -E '^[EW]: ' "$work/i18nspector.txt"
+        echo "i18nspector finds fault with the catalogues (above)."
+        status=1
+    fi
+else
+    echo "i18nspector is not installed: the catalogues' headers are not checked."
+    status=1
+fi
 scripts/check-texts.sh || status=1
 exit "$status"

@@ -27,10 +27,11 @@ BUILD_PACKAGES=(g++ cmake make pkg-config gettext liballegro4-dev libx11-dev x11
 # MQTT broker (mosquitto) and a STUN server (coturn's); for the sound
 # thread's real-time priority as an ordinary user, polkit and RealtimeKit
 # on a system bus of the test's own; and PipeWire with its session manager and its
-# PulseAudio service, the sound server most desktops now run.
+# PulseAudio service, the sound server most desktops now run; and
+# i18nspector, Debian's checker of translation catalogues.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
     valgrind clang-format imagemagick ffmpeg xserver-xephyr
     avahi-daemon avahi-utils dbus-daemon iproute2 nftables mosquitto mosquitto-clients coturn
-    polkitd rtkit pipewire pipewire-pulse wireplumber conntrack openssl)
+    polkitd rtkit pipewire pipewire-pulse wireplumber conntrack openssl i18nspector)

@@ -35,6 +35,10 @@ if ! LC_ALL=C.UTF-8 xgettext --join-existing --language=Desktop --add-comments=T
     echo "xgettext could not extract the menu entry's and the metainfo's texts." >&2
     exit 1
 fi
+# The template's first comments say whose it is, not xgettext's
+# placeholders (i18nspector reads them).
+sed -i -e 's/^# SOME DESCRIPTIVE TITLE\.$/# The texts of paddleball, for its translators./' \
+    -e 's/^# Copyright (C) YEAR /# Copyright (C) 2027 /' "$out"
 # Polish, the texts' own language, has a catalogue of its own for its
 # counts' three forms: every text as it stands, and each count's third
 # form as the code gives it (trn()'s third argument), written beside the
@@ -69,7 +73,9 @@ LC_ALL=C.UTF-8 msgen --no-wrap "$out" 2>/dev/null | awk -F'\t' -v third="$third"
         next
     }
     /^"PO-Revision-Date: / { print "\"PO-Revision-Date: 2027-01-02 00:00+0000\\n\""; next }
-    /^"Last-Translator: / { print "\"Last-Translator: paddleball developers\\n\""; next }
+    /^"Last-Translator: / { print "\"Last-Translator: paddleball developers <paddleball@users.noreply.github.com>\\n\""; next }
+    /^# The texts of paddleball, for its translators\.$/ { print "# The Polish texts of paddleball: the code'"'"'s own, with each count'"'"'s three forms."; next }
+    /^# FIRST AUTHOR / { next }
     /^"Language-Team: / { print "\"Language-Team: Polish\\n\""; next }
     /^#, fuzzy/ { next }
     /^msgid / { id = $0; sub(/^msgid /, "", id) }
