@@ -8,6 +8,7 @@
 // unsynchronised access.
 #include "broker_link.h"
 #include "rest.h"
+#include "sleep_ms.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,6 @@
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
-
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // A port on loopback nobody listens on now.
 static int free_port() {

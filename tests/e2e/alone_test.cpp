@@ -14,10 +14,6 @@
 
 static const char* GAME_TITLE = "paddleball";
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 static int top_of_blue(const Image& img) {
     for (int y = 0; y < img.h; ++y) {
         const Rgb& p = img.at(620, y);

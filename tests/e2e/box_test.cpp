@@ -24,10 +24,6 @@ static const char* TEXTS[] = {
     "Nie mogę otworzyć okna gry 640x480 !",
 };
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 struct Probe {
     MediaDir dir;
     std::unique_ptr<GameProcess> process;

@@ -17,10 +17,6 @@
 
 static const char* GAME_TITLE = "paddleball";
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 static std::vector<unsigned long> cardinals(Display* d, Window w, const char* name) {
     std::vector<unsigned long> out;
     Atom type;

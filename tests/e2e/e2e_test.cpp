@@ -25,10 +25,6 @@ static bool near(const Rgb& a, const Rgb& b, int tol = 10) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(milliseconds(ms));
-}
-
 // The top edge of the first run of `colour` in column x, or -1.
 static int top_of(const Image& img, int x, const Rgb& colour) {
     for (int y = 0; y < img.h; ++y) {

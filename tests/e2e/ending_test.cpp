@@ -23,10 +23,6 @@ static const int DEADLINE_MS = 2000; // gone within this of the signal or the lo
 static const int TRIES_PER_SIGNAL = 20;
 static const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(milliseconds(ms));
-}
-
 static double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }

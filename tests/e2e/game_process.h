@@ -3,6 +3,7 @@
 // running when the test ends.
 #pragma once
 
+#include "../sleep_ms.h"
 #include "media_writer.h"
 
 #include <map>

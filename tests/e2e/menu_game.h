@@ -22,10 +22,6 @@
 inline const char* const GAME_TITLE = "paddleball";
 using Clock = std::chrono::steady_clock;
 
-inline void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 inline std::string slurp(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});

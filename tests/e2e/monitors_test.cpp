@@ -13,10 +13,6 @@
 
 static const char* GAME_TITLE = "paddleball";
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 struct Rect {
     int x, y, w, h;
 };

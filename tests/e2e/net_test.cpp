@@ -41,10 +41,6 @@ static const char* GAME_TITLE = "paddleball";
 static const char* LEFT_TEXT = "Drugi gracz wyszedł z gry.";
 static const char* LOST_TEXT = "Połączenie z drugim graczem zostało zerwane.";
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 static std::vector<std::string> box_texts(const std::string& dir) {
     std::vector<std::string> out;
     DIR* d = opendir(dir.c_str());

@@ -23,10 +23,6 @@ namespace {
 const char* const USER = "nobody";
 const double MUSIC_LEVEL = 0.05;
 
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // The system bus, polkit and (unless told not to) RealtimeKit, for as long
 // as the record lives.
 struct DesktopBus {

@@ -21,10 +21,6 @@ static const char* GAME_TITLE = "paddleball";
 static const ToneFrequencies TONES;
 static const double CUE_LEVEL = 0.02;
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Small paddles: the computers miss often and a match lasts under a minute.
 static void put_short_match_media(const MediaDir& media) {
     put_fixture_media(media);

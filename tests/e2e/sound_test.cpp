@@ -26,10 +26,6 @@ static const char* GAME_TITLE = "paddleball";
 static const double MUSIC_LEVEL = 0.05; // the fixture's music tone as it plays: 0.12
 static const double CUE_LEVEL = 0.1;    // the fixture's hit tone as it plays: 0.2
 
-static void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Seconds from `since` until the music is heard on the server's sink, as
