@@ -152,7 +152,8 @@ TEST(Menu, AComputerMatchEndsInTheWindowAndARematchStartsAtNil) {
     EXPECT_TRUE(g.shows(": 10\n", 100)) << "the final score: " << g.text();
     sleep_ms(300);
     EXPECT_GE(large_text_rows(g.x.capture(g.win)), 24) << "the score at 3x or larger";
-    EXPECT_TRUE(g.x.wait_for_window(GAME_TITLE, "Xmessage", 1) == 0) << "no box";
+    // No box comes: looked for as long as one would take to show.
+    EXPECT_EQ(g.x.wait_for_window(GAME_TITLE, "Xmessage", 2000), 0u) << "no box";
     ASSERT_TRUE(g.choose("Rewanż"));
     EXPECT_TRUE(g.shows("match 0:0")) << g.text();
     sleep_ms(300);
