@@ -153,15 +153,24 @@ TEST(Monitors, FullScreenCoversTheMonitorUnderThePointerWithThePictureCentred) {
         Rect at{};
         Window w = game_window(x, 10000, at);
         ASSERT_NE(w, 0u) << game.stderr_text();
-        sleep_ms(1000); // the manager makes it full screen
-        w = game_window(x, 1000, at);
+        // The picture enlarged by the largest whole number that fits, centred.
+        const int scale = std::min(m.w / 640, m.h / 480);
+        const int left = (m.w - 640 * scale) / 2, top = (m.h - 480 * scale) / 2;
+        // The manager makes it full screen and the game centres its picture
+        // in it: until both are so (or 5 s).
+        auto covered = [&] { return at.x == m.x && at.y == m.y && at.w == m.w && at.h == m.h; };
+        auto centred = [&](const Image& i) {
+            const Rgb p = i.at(left + scale * 11, top + scale * 201);
+            return i.w == m.w && p.r > 200 && p.g < 40 && p.b < 40;
+        };
+        for (int i = 0; i < 250 && !(covered() && centred(x.capture(w))); ++i) {
+            sleep_ms(20);
+            w = game_window(x, 1000, at);
+        }
         EXPECT_EQ(at.x, m.x);
         EXPECT_EQ(at.y, m.y);
         EXPECT_EQ(at.w, m.w);
         EXPECT_EQ(at.h, m.h);
-        // The picture enlarged by the largest whole number that fits, centred.
-        const int scale = std::min(m.w / 640, m.h / 480);
-        const int left = (m.w - 640 * scale) / 2, top = (m.h - 480 * scale) / 2;
         const Image img = x.capture(w);
         ASSERT_EQ(img.w, m.w);
         // Player 1's red paddle at (10, 200), 20x80, and the green field's
