@@ -280,20 +280,30 @@ class NetMatch : public ::testing::TestWithParam<LinkRow> {};
 
 // Both sides ended one match in the same box, recorded it the same (in
 // the given format) and the check of either recording says that result.
-static void expect_one_match(const Pair& pair, const std::string& host_box,
-                             const std::string& joiner_box, int format) {
+// One match both sides played to its end: a winner's box on the host and
+// the same on the other side; where both recorded it (match.replay), one
+// match in both recordings, of the format given (0: any), whose check
+// says that winner on both.
+static void expect_one_match(const Machine& host, const Machine& joiner,
+                             const std::string& host_box, const std::string& joiner_box,
+                             bool recorded, int format = 0) {
     ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
         << host_box << "\n"
-        << pair.host.stderr_text();
-    EXPECT_EQ(joiner_box, host_box) << pair.joiner.stderr_text();
-    const std::vector<uint8_t> h = bytes_of(pair.host.media.path + "/match.replay");
-    const std::vector<uint8_t> j = bytes_of(pair.joiner.media.path + "/match.replay");
+        << host.stderr_text();
+    EXPECT_EQ(joiner_box, host_box) << joiner.stderr_text();
+    if (!recorded) {
+        return;
+    }
+    const std::vector<uint8_t> h = bytes_of(host.media.path + "/match.replay");
+    const std::vector<uint8_t> j = bytes_of(joiner.media.path + "/match.replay");
     ASSERT_GT(h.size(), 100u);
-    EXPECT_EQ(h[4], format);
+    if (format != 0) {
+        EXPECT_EQ(h[4], format);
+    }
     EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
-    const std::string result = check_line(pair.host.media.path, "match.replay");
+    const std::string result = check_line(host.media.path, "match.replay");
     EXPECT_EQ(result.rfind(host_box, 0), 0u) << result;
-    EXPECT_EQ(check_line(pair.joiner.media.path, "match.replay"), result);
+    EXPECT_EQ(check_line(joiner.media.path, "match.replay"), result);
 }
 
 // Both sides' computers play a whole match through the link: the same box
@@ -320,7 +330,7 @@ TEST_P(NetMatch, BothComputersPlayTheSameMatchToTheSameBox) {
     if (garbage.joinable()) {
         garbage.join();
     }
-    expect_one_match(pair, host_box, joiner_box, 2);
+    expect_one_match(pair.host, pair.joiner, host_box, joiner_box, true, 2);
     for (const Machine* m : {&pair.host, &pair.joiner}) {
         const long longest = figure(*m, "quiet_longest_ms");
         if (row.cut_ms) {
@@ -573,7 +583,8 @@ TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
         ASSERT_NE(watcher.window(10000), 0u) << watcher.stderr_text();
         const std::string host_box = pair.host.box(240000);
         const std::string joiner_box = pair.joiner.box(10000);
-        expect_one_match(pair, host_box, joiner_box, 3); // the format that names the rules
+        // The format that names the rules.
+        expect_one_match(pair.host, pair.joiner, host_box, joiner_box, true, 3);
         EXPECT_EQ(watcher.box(30000), host_box) << watcher.stderr_text();
         const std::vector<uint8_t> seen = bytes_of(watcher.media.path + "/seen.replay");
         ASSERT_GT(seen.size(), 100u);
@@ -902,15 +913,7 @@ TEST(OnlineMatch, TwoHomesBehindRoutersPlayAWholeMatchByTheCode) {
 
     const std::string host_box = host.box(240000);
     const std::string joiner_box = joiner.box(10000);
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << host.stderr_text();
-    EXPECT_EQ(joiner_box, host_box) << joiner.stderr_text();
-    const std::vector<uint8_t> h = bytes_of(host.media.path + "/match.replay");
-    const std::vector<uint8_t> j = bytes_of(joiner.media.path + "/match.replay");
-    ASSERT_GT(h.size(), 100u);
-    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
-    EXPECT_EQ(check_line(host.media.path, "match.replay").rfind(host_box, 0), 0u);
+    expect_one_match(host, joiner, host_box, joiner_box, true);
     for (const Machine* m : {&host, &joiner}) {
         EXPECT_GE(figure(*m, "quiet_holds"), 1) << "the cut held the match";
         EXPECT_EQ(figure(*m, "path_direct"), 0) << "routers that punch: directly from the start";
@@ -1032,10 +1035,7 @@ TEST(Watch, TwentyWatchAnOnlineMatchThroughTheBroker) {
     }
 
     const std::string host_box = host.box(240000);
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << host.stderr_text();
-    EXPECT_EQ(joiner.box(10000), host_box);
+    expect_one_match(host, joiner, host_box, joiner.box(10000), false);
     const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
     for (size_t i = 0; i < watchers.size(); ++i) {
         Machine& w = *watchers[i];
@@ -1127,10 +1127,7 @@ TEST(OnlineMatch, TheFirstBrokerGoneTheSecondCarriesTheMatchAndItsWatcher) {
     EXPECT_LT(to_window_s, 8.0) << "the joining game goes straight to the code's broker";
     watcher.start({"--watch-code", watch_code, "--record", "seen.replay"}, net.on('b'));
     const std::string host_box = host.box(240000);
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << host.stderr_text();
-    EXPECT_EQ(joiner.box(10000), host_box) << joiner.stderr_text();
+    expect_one_match(host, joiner, host_box, joiner.box(10000), false);
     EXPECT_EQ(watcher.box(30000), host_box) << watcher.stderr_text();
     EXPECT_TRUE(after_header(bytes_of(host.media.path + "/match.replay")) ==
                 after_header(bytes_of(watcher.media.path + "/seen.replay")));
@@ -1305,12 +1302,8 @@ TEST(Watch, FourWatchersAndThePlayersMatchGoesOnAsIfNobodyWatched) {
     kill(stopped.game->pid, SIGCONT);
 
     const std::string host_box = pair.host.box(240000);
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << pair.host.stderr_text();
-    EXPECT_EQ(pair.joiner.box(10000), host_box);
+    expect_one_match(pair.host, pair.joiner, host_box, pair.joiner.box(10000), true);
     const std::vector<uint8_t> h = after_header(bytes_of(pair.host.media.path + "/match.replay"));
-    EXPECT_TRUE(h == after_header(bytes_of(pair.joiner.media.path + "/match.replay")));
     for (Machine* w : {&from_start, &late}) {
         EXPECT_EQ(w->box(30000), host_box) << w->stderr_text();
         EXPECT_TRUE(h == after_header(bytes_of(w->media.path + "/seen.replay")))
@@ -1588,15 +1581,7 @@ TEST_P(OnlineRelay, TheMatchStartsAndPlaysToTheSameEndOnBothSides) {
 
     const std::string host_box = host.box(300000);
     const std::string joiner_box = joiner.box(10000);
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << host.stderr_text();
-    EXPECT_EQ(joiner_box, host_box) << joiner.stderr_text();
-    const std::vector<uint8_t> h = bytes_of(host.media.path + "/match.replay");
-    const std::vector<uint8_t> j = bytes_of(joiner.media.path + "/match.replay");
-    ASSERT_GT(h.size(), 100u);
-    EXPECT_TRUE(after_header(h) == after_header(j)) << h.size() << " " << j.size();
-    EXPECT_EQ(check_line(host.media.path, "match.replay").rfind(host_box, 0), 0u);
+    expect_one_match(host, joiner, host_box, joiner_box, true);
     for (const Machine* m : {&host, &joiner}) {
         EXPECT_EQ(figure(*m, "path_relay"), 0) << "relayed from the first tick";
         EXPECT_GT(figure(*m, "relay_bytes_sent"), 0);
@@ -1725,9 +1710,6 @@ TEST(OnlineMatch, TheDefaultServersOverTLSPlayAWholeMatch) {
         return;
     }
     const std::string host_box = host.box(240000);
-    ASSERT_TRUE(host_box == "Wygral gracz 1!" || host_box == "Wygral gracz 2!")
-        << host_box << "\n"
-        << host.stderr_text();
-    EXPECT_EQ(joiner.box(10000), host_box) << joiner.stderr_text();
+    expect_one_match(host, joiner, host_box, joiner.box(10000), false);
     EXPECT_EQ(figure(host, "path_direct"), 0) << "the routers punch: directly";
 }
