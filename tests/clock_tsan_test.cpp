@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "tick_loop.h"
 #include "window_focus.h"
+#include "x11_window.h"
 
 #include <X11/Xlib.h>
 #include <allegro.h>
@@ -56,6 +57,7 @@ TEST_F(LibraryOnX, TheClocksWakeReachesTheRestingLoopFromTheTimerThread) {
     while (Clock::now() < until) {
         rest_until_woken({}, 1000);
         ++rests;
+        read_window_input_if_any(); // as the loop's look does: what woke it is taken
         while (tick_is_due()) {
             ++taken;
             tick_taken();
