@@ -634,6 +634,24 @@ TEST(NetPlay, AGameJoinsAndAWatcherWatchesOverIPv6) {
         << watcher.stderr_text();
 }
 
+// A hold's end: the watcher still watching, the host's window active
+// again for a few seconds of play, then the host ended by a signal; the
+// watcher says the match was left, and what it recorded is the host's match.
+static void the_watcher_waited_through_the_hold(Machine& host, Window host_window, Machine& watcher,
+                                                int box_ms) {
+    EXPECT_TRUE(watcher.game->running())
+        << "still watching after the hold: " << watcher.stderr_text();
+    host.x_client().focus(host_window);
+    sleep_ms(4000);
+    kill(host.game->pid, SIGTERM);
+    host.game->wait_exit(10000);
+    EXPECT_EQ(watcher.box(box_ms), "Mecz przerwany: gracz wyszedł.") << watcher.stderr_text();
+    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
+    ASSERT_GT(h.size(), 10u);
+    EXPECT_TRUE(h == after_header(bytes_of(watcher.media.path + "/seen.replay")))
+        << watcher.stderr_text();
+}
+
 // A match held for longer than a watcher's silence rule (the host's window
 // left for 30 s) keeps its direct watcher: the host tells it the match is
 // held, the watcher says so on its screen and waits as the players do, and
@@ -662,17 +680,7 @@ TEST(Watch, ADirectWatcherWaitsThroughAHoldAsThePlayersDo) {
         << "the watcher shows that the match is held: " << int(band.r) << "," << int(band.g) << ","
         << int(band.b);
     sleep_ms(24000);
-    EXPECT_TRUE(watcher.game->running())
-        << "still watching after the hold: " << watcher.stderr_text();
-    hx.focus(host_window);
-    sleep_ms(4000);
-    kill(host.game->pid, SIGTERM);
-    host.game->wait_exit(10000);
-    EXPECT_EQ(watcher.box(20000), "Mecz przerwany: gracz wyszedł.") << watcher.stderr_text();
-    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
-    ASSERT_GT(h.size(), 10u);
-    EXPECT_TRUE(h == after_header(bytes_of(watcher.media.path + "/seen.replay")))
-        << watcher.stderr_text();
+    the_watcher_waited_through_the_hold(host, host_window, watcher, 20000);
 }
 
 // A window that is not active holds the match on both sides: the ball
@@ -1079,17 +1087,7 @@ TEST(Watch, AWatcherByACodeWaitsThroughAHoldAsThePlayersDo) {
     XClient& hx = host.x_client();
     hx.focus(hx.make_other_window());
     sleep_ms(30000);
-    EXPECT_TRUE(watcher.game->running())
-        << "still watching after the hold: " << watcher.stderr_text();
-    hx.focus(host_window);
-    sleep_ms(4000);
-    kill(host.game->pid, SIGTERM);
-    host.game->wait_exit(10000);
-    EXPECT_EQ(watcher.box(30000), "Mecz przerwany: gracz wyszedł.") << watcher.stderr_text();
-    const std::vector<uint8_t> h = after_header(bytes_of(host.media.path + "/match.replay"));
-    ASSERT_GT(h.size(), 10u);
-    EXPECT_TRUE(h == after_header(bytes_of(watcher.media.path + "/seen.replay")))
-        << watcher.stderr_text();
+    the_watcher_waited_through_the_hold(host, host_window, watcher, 30000);
 }
 
 // The first default broker's address dropping everything, as when its

@@ -68,8 +68,8 @@ run_suite() { # suite -> prints the killing test, or nothing
     tsan:*)
         # tsan:TEST_BINARY:GTEST_FILTER, in a build under ThreadSanitizer of
         # the scratch tree, made the first time a row asks for it.
-        local spec=${1#tsan:}
-        local bin=${spec%%:*} filter=${spec#*:} tsan=$work/build-tsan
+        local row=${1#tsan:}
+        local bin=${row%%:*} filter=${row#*:} tsan=$work/build-tsan
         if [ ! -f "$tsan/CMakeCache.txt" ]; then
             cmake -S "$tree" -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DPADDLEBALL_TSAN=ON \
                 >"$work/tsan-configure.log" 2>&1 || { echo "the ThreadSanitizer build could not be configured"; return; }
