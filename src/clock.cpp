@@ -41,13 +41,6 @@ int tick_wake_fd() {
     return waking ? wake_fd : -1;
 }
 
-void drain_tick_wakes() {
-    uint64_t count = 0;
-    if (wake_fd >= 0) {
-        [[maybe_unused]] const ssize_t n = read(wake_fd, &count, sizeof count);
-    }
-}
-
 void start_clock() {
     // BPS_TO_TIMER(100) is 11931 library units of 1/1193181 s.
     install_int_ex(waking ? increment_speed_and_wake : increment_speed,

@@ -16,10 +16,9 @@ void stop_clock();
 // the clock's callback also wakes the resting loop (tick_wake_fd). The
 // bare game keeps the callback that does nothing but the increment.
 void wake_the_loop_on_ticks(bool wake);
-// Readable once a tick has fallen due since it was last drained (with the
-// waking callback); -1 before the first start_clock that wakes.
+// Readable once a tick has fallen due since a rest last emptied it (with
+// the waking callback); -1 before the first start_clock that wakes.
 int tick_wake_fd();
-void drain_tick_wakes();
 
 // What a loop reads and sets of speed, each for what it means.
 inline bool tick_is_due() {

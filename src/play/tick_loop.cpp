@@ -15,8 +15,8 @@ void rest_until_woken(const std::vector<int>& watched, int at_most_ms) {
     std::vector<int> also = watched;
     also.push_back(window_connection_fd());
     also.push_back(ending_signal_fd());
-    // The wakes are emptied before speed is read: a tick that falls due
-    // after the look below writes its wake again, and the poll returns.
+    // speed is read before the poll and the wakes emptied after it: a tick
+    // that falls due in between has written its wake, and the poll returns.
     const std::vector<int> wakes = {tick_wake_fd(), window_focus_fd(), outside_news_fd()};
     if (!tick_is_due()) {
         rest_until_readable(wakes, also, at_most_ms);
