@@ -1,7 +1,7 @@
 #!/bin/bash
 # Every text a player can read is marked for translation: xgettext reads
 # every string literal under src/, and each that has letters and is not
-# marked (tr() or TR_NOOP()) must be on po/not-texts.txt, the reviewed list
+# marked (tr(), trc(), TR_NOOP() or TRC_NOOP()) must be on po/not-texts.txt, the reviewed list
 # of literals that are not texts (file names, settings keys, options,
 # protocol words). An entry there that no longer stands unmarked in the
 # code is stale and fails too, so the list stays true.
@@ -37,7 +37,7 @@ flatten() {
     '
 }
 if ! extract -a | flatten | sort -u >"$work/all" ||
-   ! { extract --keyword=tr --keyword=TR_NOOP --keyword=trc:1c,2 --keyword=trn:1,2 &&
+   ! { extract --keyword=tr --keyword=TR_NOOP --keyword=TRC_NOOP:1c,2 --keyword=trc:1c,2 --keyword=trn:1,2 &&
        extract --keyword=trn:3; } | flatten | sort -u >"$work/marked"; then
     echo "xgettext could not read the sources." >&2
     exit 1

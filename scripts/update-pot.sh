@@ -1,6 +1,6 @@
 #!/bin/bash
 # Extracts every text marked for translation under src/ (tr(), trc(),
-# trn() and TR_NOOP()), with the comments for translators above them
+# trn(), TR_NOOP() and TRC_NOOP()), with the comments for translators above them
 # (TRANSLATORS:), into po/paddleball.pot, and brings every catalogue in po/ up
 # to date with it; with a file named, only writes the template there.
 set -u
@@ -15,7 +15,7 @@ fi
 header=(--package-name=paddleball --package-version=1.0.0
     --msgid-bugs-address=paddleball@users.noreply.github.com --copyright-holder="paddleball developers")
 if ! LC_ALL=C.UTF-8 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=tr \
-    --keyword=TR_NOOP --keyword=trc:1c,2 --keyword=trn:1,2 --add-comments=TRANSLATORS: \
+    --keyword=TR_NOOP --keyword=TRC_NOOP:1c,2 --keyword=trc:1c,2 --keyword=trn:1,2 --add-comments=TRANSLATORS: \
     "${header[@]}" --sort-by-file -o "$out" "${sources[@]}" 2>"$out.log"; then
     cat "$out.log" >&2
     rm -f "$out.log"

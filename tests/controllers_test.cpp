@@ -155,7 +155,7 @@ TEST(Controllers, TheyPlayOnlyTheSidesPeoplePlay) {
     EXPECT_FALSE(r.pads[0].up) << "the first plays";
     const std::vector<std::string> lines = describe_controllers();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("gracz 1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("graczem 1"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("czeka"), std::string::npos) << lines[1];
     first.reset();
     r = read_now();

@@ -4,6 +4,7 @@
 
 #include "arcade.h"
 #include "auto_memory_file.h"
+#include "key_names.h"
 #include "match_screen.h"
 #include "translation.h"
 
@@ -25,12 +26,14 @@ static int level_index(Level level) {
     return 1;
 }
 
-static std::string side_text(const Settings& s) {
+// The keys of the side the person plays, on a line of their own: three
+// keys' names do not fit the menu's value column at its large size.
+static std::string side_keys(const Settings& s) {
     const KeyBinding& k = s.keys[s.person_side - 1];
-    // TRANSLATORS: the side the person plays, as the value of "Grasz stroną"
-    // (short: the menu's value column), then its keys: up, down, serve.
-    return fill(s.person_side == 1 ? tr("lewą (%s, %s, %s)") : tr("prawą (%s, %s, %s)"),
-                key_name(k.up).c_str(), key_name(k.down).c_str(), key_name(k.serve).c_str());
+    // TRANSLATORS: under the title of "Z komputerem": the keys of the side
+    // the person plays, up, down and serve ("Strzałka w górę").
+    return fill(tr("Twoje klawisze: %s, %s, %s."), key_name(k.up).c_str(), key_name(k.down).c_str(),
+                key_name(k.serve).c_str());
 }
 
 // Playing against the computer: which side the person plays and at which
@@ -41,7 +44,9 @@ void computer_menu(FrontEnd& fe) {
     menu.title = tr("Z komputerem");
     for (;;) {
         Settings& s = fe.settings;
-        menu.items = {{tr("Grasz stroną"), side_text(s), SIDE},
+        menu.lines = {side_keys(s)};
+        // TRANSLATORS: the side the person plays, as the value of "Grasz stroną".
+        menu.items = {{tr("Grasz stroną"), s.person_side == 1 ? tr("lewą") : tr("prawą"), SIDE},
                       {tr("Poziom"), tr(LEVEL_TEXTS[static_cast<int>(s.level)]), LEVEL},
                       {tr("Zasady"), rules_name(s.rules), RULES},
                       {tr("Graj"), "", PLAY}};

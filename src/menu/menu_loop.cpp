@@ -1,6 +1,6 @@
 // The one loop every menu of the front end is asked through, and what the
 // screens share besides: the window and the volumes as the settings ask
-// for them, a key's name. It knows none of the screens.
+// for them. It knows none of the screens.
 #include "menu_loop.h"
 
 #include "background.h"
@@ -21,16 +21,6 @@
 
 static const int LOOK_MS = 250;    // a menu's longest sleep between two looks
 static const int NET_LOOK_MS = 10; // with a network match held behind it
-
-// A letter as the key's cap prints it: upper case.
-std::string key_name(int scancode) {
-    const char* name = scancode_to_name(scancode);
-    std::string text = name && *name ? name : "?";
-    if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') {
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    }
-    return text;
-}
 
 // While a menu waits the library's background thread runs rarely: the
 // menu reads the X server's events itself as they come.

@@ -58,6 +58,3 @@ void apply_volumes(FrontEnd& fe);
 void apply_language(const Settings& settings);
 // "Wynik: 10 : 7", under a match's end.
 std::string score_line(const MatchState& state);
-
-// A key's name as the player's keyboard prints it.
-std::string key_name(int scancode);

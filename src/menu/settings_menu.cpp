@@ -3,6 +3,7 @@
 // broker's part and the texts' language, each applied at once and kept.
 #include "arcade.h"
 #include "ending_signals.h"
+#include "key_names.h"
 #include "look_media.h"
 #include "screens.h"
 #include "translation.h"
@@ -47,7 +48,7 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
     Menu wait;
     wait.title = tr("Nowy klawisz");
     // TRANSLATORS: the player's number, the control ("w górę", "w dół",
-    // "serwis"); then the key's name, as the library gives it ("UP", "W").
+    // "serwis"); then the key's name ("Strzałka w górę", "W").
     wait.lines = {
         fill(tr("Gracz %d, %s: naciśnij nowy klawisz."), player + 1, tr(CONTROL_TEXTS[control])),
         fill(tr("Escape zostawia %s."),
@@ -75,7 +76,7 @@ static std::string take_new_key(FrontEnd& fe, int player, int control) {
             if (!where.empty()) {
                 play_menu_sound(MenuSound::refuse);
                 // TRANSLATORS: the key's name, then where it is bound ("gracz 2, serwis").
-                return fill(tr("Klawisz %s ma już %s."), key_name(e.scancode).c_str(),
+                return fill(tr("Klawisz %s jest już zajęty: %s."), key_name(e.scancode).c_str(),
                             where.c_str());
             }
             play_menu_sound(MenuSound::choose);
@@ -116,7 +117,7 @@ void settings_menu(FrontEnd& fe) {
                                       key_name(control_key(s, p, c)), p * 3 + c});
             }
         }
-        menu.items.push_back({tr("Zwykłe klawisze"), "", USUAL});
+        menu.items.push_back({tr("Domyślne klawisze"), "", USUAL});
         menu.items.push_back({tr("Muzyka"), std::to_string(s.music_volume), MUSIC});
         menu.items.push_back({tr("Efekty"), std::to_string(s.effects_volume), EFFECTS});
         menu.items.push_back({tr("Okno"), tr(WINDOW_TEXTS[static_cast<int>(s.window)]), WINDOW});

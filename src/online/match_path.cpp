@@ -361,8 +361,9 @@ static void keep_broker_fresh(MatchPath& p, bool relayed) {
             let_fresh_go(p);
             p.broker_heard = Clock::now();
             ++p.fresh_connections;
-            say_line(fill(tr("pośrednik MQTT milczał: mecz idzie dalej nowym połączeniem z %s"),
-                          path_broker_name(p).c_str()));
+            say_line(
+                fill(tr("pośrednik MQTT nie odpowiadał: mecz idzie dalej nowym połączeniem z %s"),
+                     path_broker_name(p).c_str()));
             return;
         }
     }
@@ -387,7 +388,7 @@ static void move_direct(MatchPath& p, const LinkAddress& to) {
     p.moves.push_back("direct");
     // TRANSLATORS: the other side's address and port.
     say_line(fill(tr("droga bezpośrednia do drugiego gracza otwarta (%s): mecz idzie nią, "
-                     "pośrednik już go nie niesie"),
+                     "pośrednik już go nie przekazuje"),
                   place_text(to).c_str()));
 }
 
@@ -397,8 +398,8 @@ static void move_relay(MatchPath& p, bool silent) {
     p.broker_heard = Clock::now(); // unused while direct: its silence counts from here
     p.last_probe = Clock::now();
     p.moves.push_back("relay");
-    say_line(silent ? fill(tr("droga bezpośrednia zamilkła: mecz idzie znowu przez pośrednika "
-                              "MQTT %s"),
+    say_line(silent ? fill(tr("droga bezpośrednia przestała odpowiadać: mecz idzie znowu przez "
+                              "pośrednika MQTT %s"),
                            path_broker_name(p).c_str())
                     : tr("drugi gracz wrócił do pośrednika MQTT: mecz idzie znowu przez niego"));
 }

@@ -243,8 +243,8 @@ std::vector<std::string> describe_controllers() {
         }
         const char* name = sdl.SDL_GameControllerNameForIndex(i);
         const int side = side_of(sdl.SDL_JoystickGetDeviceInstanceID(i));
-        const char* plays = side == 0   ? tr("gra gracz 1 (lewa strona)")
-                            : side == 1 ? tr("gra gracz 2 (prawa strona)")
+        const char* plays = side == 0   ? tr("steruje graczem 1 (lewa strona)")
+                            : side == 1 ? tr("steruje graczem 2 (prawa strona)")
                                         : tr("czeka na wolną stronę");
         // TRANSLATORS: a controller's name, then who plays with it.
         lines.push_back(fill(tr("%s: %s"), name ? name : tr("(bez nazwy)"), plays));

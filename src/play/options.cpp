@@ -1,6 +1,8 @@
 // The command line, read with the C library's getopt_long.
 #include "options.h"
 
+#include "option_rules.h"
+
 #include "arcade.h"
 #include "translation.h"
 
@@ -43,10 +45,9 @@ static const char* const USAGE =
             "                       zawsze tak samo i ze środka, jak na klasycznych\n"
             "                       (domyślnie wyżej z szybkością piłki i ze strony\n"
             "                       paletki)\n"
-            "      --save-power     rysuje raz po każdym ticku gry (100 razy na sekundę)\n"
-            "                       i śpi pomiędzy, zamiast rysować tak często, jak może\n"
-            "                       komputer: ten sam obraz, dużo mniej pracy (dla\n"
-            "                       laptopów na baterii)\n"
+            "      --save-power     zostaje dla starszych poleceń: z każdą opcją gra i tak\n"
+            "                       rysuje tylko po tickach i śpi pomiędzy nimi (bez\n"
+            "                       żadnej opcji rysuje tak często, jak może komputer)\n"
             "      --record[=PLIK]  zapisuje mecz do PLIKU w trakcie gry (bez PLIKU: do\n"
             "                       katalogu danych gry, ~/.local/share/paddleball/\n"
             "                       replays/, pod nazwą z datą i godziną)\n"
@@ -130,54 +131,6 @@ static bool whole_number(const char* text, long low, long high, int& out) {
     return true;
 }
 
-// A network game: one side each, the computer on one's own at most, and
-// nothing played from a file.
-static int network_options_fit(const Options& options) {
-    const bool network = network_game(options);
-    if (options.online && !options.host) {
-        return bad(tr("--online idzie z --host"));
-    }
-    if (options.broadcast && (!options.host || options.online)) {
-        return bad(tr("--broadcast idzie z --host (--online i tak nadaje)"));
-    }
-    if (!options.online && options.join_code.empty() && !options.broadcast &&
-        (!options.broker.empty() || !options.stun.empty())) {
-        return bad(tr("--broker i --stun idą z --host --online albo --join-code"));
-    }
-    if (options.relay_chosen && !options.online && options.join_code.empty()) {
-        return bad(tr("--relay idzie z --host --online albo --join-code"));
-    }
-    if (options.broadcast && !options.stun.empty()) {
-        return bad(tr("--stun idzie z --online albo --join-code"));
-    }
-    if (!network) {
-        if ((options.port != 0 || options.input_delay >= 0) && !options.menu) {
-            return bad(tr("--port i --input-delay idą z --host albo --join"));
-        }
-        return -1;
-    }
-    const int ways = (options.host ? 1 : 0) + (options.join.empty() ? 0 : 1) +
-                     (options.join_code.empty() ? 0 : 1);
-    if (ways > 1) {
-        return bad(
-            tr("--host, --join i --join-code: gra albo czeka, albo dołącza, nie jedno i drugie"));
-    }
-    const bool by_code = options.online || !options.join_code.empty();
-    if (by_code && options.port != 0) {
-        return bad(tr("mecz na kod bierze dowolny wolny port: bez --port"));
-    }
-    if (!options.replay_path.empty() || options.list_controllers) {
-        return bad(tr("gra przez sieć nie przyjmuje --replay ani --list-controllers"));
-    }
-    const bool other_side = options.host ? options.computer_right : options.computer_left;
-    if (other_side) {
-        return bad(options.host
-                       ? tr("--host gra lewą stroną: --computer przyjmuje tu tylko left")
-                       : tr("--join gra prawą stroną: --computer przyjmuje tu tylko right"));
-    }
-    return -1;
-}
-
 int parse_options(int argc, char** argv, Options& options) {
     options.bare = argc < 2;
     enum {
@@ -234,9 +187,7 @@ int parse_options(int argc, char** argv, Options& options) {
         {"input-delay", required_argument, nullptr, INPUT_DELAY},
         {"menu", no_argument, nullptr, FRONT_END},
         {nullptr, 0, nullptr, 0}};
-    bool chose_players = false;  // --computer, --level or --seed
-    bool chose_computer = false; // --computer or --level
-    opterr = 0;                  // the game says what was wrong in its own words
+    opterr = 0; // the game says what was wrong in its own words
     optind = 1;
     int c;
     while ((c = getopt_long(argc, argv, ":c:l:r:s:z:fhV", LONG_OPTIONS, nullptr)) != -1) {
@@ -251,7 +202,7 @@ int parse_options(int argc, char** argv, Options& options) {
             } else {
                 return bad(fill(tr("--computer przyjmuje right, left albo both, nie: %s"), optarg));
             }
-            chose_players = chose_computer = true;
+            options.players_chosen = options.computer_chosen = true;
             break;
         case 'l':
             if (std::strcmp(optarg, "easy") == 0) {
@@ -273,7 +224,7 @@ int parse_options(int argc, char** argv, Options& options) {
                     tr("--level przyjmuje easy, normal, hard, master, auto albo auto=new, nie: %s"),
                     optarg));
             }
-            chose_players = chose_computer = true;
+            options.players_chosen = options.computer_chosen = true;
             break;
         case 'r':
             if (!rules_from_option_name(optarg, options.rules)) {
@@ -290,7 +241,7 @@ int parse_options(int argc, char** argv, Options& options) {
             }
             options.seeded = true;
             options.seed = n;
-            chose_players = true;
+            options.players_chosen = true;
             break;
         }
         case 'z': {
@@ -436,47 +387,8 @@ int parse_options(int argc, char** argv, Options& options) {
     if (optind < argc) {
         return bad(fill(tr("niespodziewany argument: %s"), argv[optind]));
     }
-    if (options.list_games && argc != 2) {
-        return bad(tr("--list-games nie przyjmuje żadnej innej opcji"));
+    if (const char* refusal = broken_option_rule(options, argc)) {
+        return bad(tr(refusal));
     }
-    if (!options.watch.empty() && !options.watch_code.empty()) {
-        return bad(tr("--watch i --watch-code: ogląda się jeden mecz, jednym sposobem"));
-    }
-    if (!options.watch.empty() || !options.watch_code.empty()) {
-        // Watching: the host (its port) or the code (its broker), a
-        // recording of what is seen, and the window's options; nothing
-        // that plays.
-        const bool by_code = !options.watch_code.empty();
-        if (chose_players || network_game(options) || options.menu ||
-            !options.replay_path.empty() || options.check || options.replay_speed != 1 ||
-            options.online || options.broadcast || (!by_code && !options.broker.empty()) ||
-            !options.stun.empty() || (by_code && options.port != 0) || options.input_delay >= 0 ||
-            options.list_controllers || options.relay_chosen || options.rules_chosen) {
-            return bad(by_code ? tr("--watch-code przyjmuje tylko --broker, --record, --scale, "
-                                    "--fullscreen, --save-power i --plain")
-                               : tr("--watch przyjmuje tylko --port, --record, --scale, "
-                                    "--fullscreen, --save-power i --plain"));
-        }
-        return -1;
-    }
-    const bool replaying = !options.replay_path.empty();
-    if (options.menu) {
-        // The menu chooses what to play; the window's options and the
-        // network's port hold for this run over the settings.
-        if (chose_computer || replaying || options.record || options.check ||
-            network_game(options) || options.list_controllers || options.replay_speed != 1 ||
-            options.relay_chosen || options.rules_chosen) {
-            return bad(tr("--menu przyjmuje tylko --scale, --fullscreen, --save-power, --plain, "
-                          "--seed, --port i --input-delay"));
-        }
-        return -1;
-    }
-    if (!replaying && (options.replay_speed != 1 || options.check)) {
-        return bad(tr("--speed i --check idą z --replay"));
-    }
-    if (replaying && (options.record || chose_players || options.rules_chosen)) {
-        return bad(tr("nagranie gra się tak, jak je nagrano: --replay nie przyjmuje --record, "
-                      "--computer, --level, --rules ani --seed"));
-    }
-    return network_options_fit(options);
+    return -1;
 }

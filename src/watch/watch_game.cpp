@@ -134,7 +134,8 @@ static void read_stream(Watching& w, MatchState& state, const GameAssets& assets
         return;
     }
     if (w.have && (r.ticks < w.played || r.header.rules != w.replay.header.rules)) {
-        end_watching(w, tr("Transmisja meczu się cofnęła: oglądanie przerwane."));
+        end_watching(w, tr("Transmisja meczu nie zgadza się z tym, co już pokazano: oglądanie "
+                           "przerwane."));
         return;
     }
     if (!w.have) {
@@ -213,8 +214,8 @@ static bool look_before_ticks(WatchTurn& t) {
                 whole = false;
             }
             if (news.reason == EndReason::behind) {
-                end_watching(w, tr("Ta gra nie nadążała za meczem: gospodarz przestał ją "
-                                   "karmić."));
+                end_watching(w, tr("Ta gra nie nadążała za meczem: gospodarz przestał jej go "
+                                   "wysyłać."));
             }
             if (news.reason == EndReason::full) {
                 end_watching(w, tr("Ten mecz ogląda już tylu, ilu gospodarz przyjmuje."));

@@ -31,6 +31,11 @@ struct Walk {
         const char* t = words ? catalogue_text(*words, nullptr, pl) : nullptr;
         return t ? t : pl;
     }
+    // A key's name, as the settings show it.
+    std::string key(const char* pl) const {
+        const char* t = words ? catalogue_text(*words, "klawisz", pl) : nullptr;
+        return t ? t : pl;
+    }
     // Waits for `part` in the screen's text, keeps the text.
     bool shows(const std::string& part, int timeout_ms = 5000) {
         const bool ok = g.shows(part, timeout_ms);
@@ -145,6 +150,13 @@ static void walk_every_screen(Language language, const char* lang) {
     // The settings, every item lit; a key's wait, and a key refused.
     ASSERT_TRUE(w.choose("Ustawienia"));
     ASSERT_TRUE(w.shows(title(w.say("Ustawienia")))) << g.text();
+    // The keys by their names in the language, the letters as they are.
+    EXPECT_TRUE(w.shows(filled(w.say("Gracz %d, %s"), 2, w.say("w górę")) + ": " +
+                        w.key("Strzałka w górę")))
+        << g.text();
+    EXPECT_TRUE(w.shows(filled(w.say("Gracz %d, %s"), 2, w.say("serwis")) + ": " + w.key("Spacja")))
+        << g.text();
+    EXPECT_TRUE(w.shows(filled(w.say("Gracz %d, %s"), 1, w.say("w górę")) + ": W")) << g.text();
     w.light_every_item(17);
     ASSERT_TRUE(g.choose(filled(w.say("Gracz %d, %s"), 1, w.say("w górę"))));
     ASSERT_TRUE(w.shows(title(w.say("Nowy klawisz")))) << g.text();

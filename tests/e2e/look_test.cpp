@@ -76,7 +76,9 @@ static void expect_the_games_look(const Look& l, bool items, const std::string& 
             most = in_row, mid = y;
         }
     }
-    EXPECT_GT(same, 640 * 480 / 4) << "the pitch around the panel";
+    // The widest and tallest panel (the settings, 600 pixels of 640) leaves
+    // about a sixth of the pitch around it.
+    EXPECT_GT(same, 640 * 480 / 8) << "the pitch around the panel";
     EXPECT_GT(dim, 640 * 480 / 10) << "the pitch dimmed inside it";
     ASSERT_GE(mid, 0);
     // Along the row most dimmed (between items), the panel's two edges.
@@ -305,7 +307,7 @@ TEST(Look, MenuSoundsAtTheEffectsVolume) {
         ASSERT_TRUE(g.choose("Gracz 1, w górę"));
         ASSERT_TRUE(g.shows("naciśnij nowy klawisz"));
         g.tap("Down"); // player 2's: refused
-        ASSERT_TRUE(g.shows("note Klawisz Down ma już")) << g.text();
+        ASSERT_TRUE(g.shows("note Klawisz Strzałka w dół jest już zajęty")) << g.text();
         sleep_ms(300);
         g.tap("Escape"); // back to the title
         ASSERT_TRUE(g.shows("title paddleball"));

@@ -214,7 +214,8 @@ TEST(Menu, AReboundKeyMovesThePaddleAndTheOldOneNoLonger) {
     ASSERT_TRUE(g.choose("Gracz 1, w górę"));
     ASSERT_TRUE(g.shows("naciśnij nowy klawisz")) << g.text();
     g.tap("Down"); // player 2's
-    EXPECT_TRUE(g.shows("note Klawisz Down ma już gracz 2, w dół.")) << g.text();
+    EXPECT_TRUE(g.shows("note Klawisz Strzałka w dół jest już zajęty: gracz 2, w dół."))
+        << g.text();
     ASSERT_TRUE(g.choose("Gracz 1, w górę"));
     ASSERT_TRUE(g.shows("naciśnij nowy klawisz"));
     g.tap("q");

@@ -56,6 +56,8 @@ trn(const char* one, const char* few, const char* many, unsigned long n);
 // A text marked for the catalogue where it stands in a table; translated
 // with tr() where it is shown.
 #define TR_NOOP(text) text
+// The same with its context, translated with trc() where it is shown.
+#define TRC_NOOP(context, text) text
 
 // A sentence with its values in it: printf's conversions, numbered ones
 // ("%s") too, so that a translation may put them in its own order.
