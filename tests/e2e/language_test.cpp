@@ -96,6 +96,10 @@ static void walk_every_screen(Language language, const char* lang) {
 
     ASSERT_TRUE(w.choose("Z komputerem"));
     ASSERT_TRUE(w.shows(title(w.say("Z komputerem")))) << g.text();
+    // The side's keys on a line of their own (the left side's by default).
+    char keys[256];
+    std::snprintf(keys, sizeof keys, w.say("Twoje klawisze: %s, %s, %s.").c_str(), "W", "S", "F");
+    EXPECT_TRUE(w.shows(std::string("line ") + keys)) << g.text();
     w.light_every_item(1); // to the level
     for (int i = 0; i < 5; ++i) {
         g.tap("Right");
