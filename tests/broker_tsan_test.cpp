@@ -93,18 +93,47 @@ struct OwnBroker {
     }
 };
 
-// What the filters of both links share: each number queued once.
+// What the filters of both links share: each number queued once; and
+// which link has heard a probe (a negative number, never queued), so that
+// a subscription is known to be taken.
 struct Seen {
     std::mutex lock;
     std::set<int> numbers;
+    bool heard[2] = {false, false};
 };
 
-static BrokerFilter filter_of(const std::shared_ptr<Seen>& seen) {
-    return [seen](const std::string&, const uint8_t* data, size_t size) {
+static BrokerFilter filter_of(const std::shared_ptr<Seen>& seen, int link) {
+    return [seen, link](const std::string&, const uint8_t* data, size_t size) {
         const int n = std::stoi(std::string(reinterpret_cast<const char*>(data), size));
         std::lock_guard<std::mutex> g(seen->lock);
+        if (n < 0) {
+            seen->heard[link] = true;
+            return false;
+        }
         return seen->numbers.insert(n).second;
     };
+}
+
+// Probes on "t" until both links have heard one: both subscriptions taken
+// (within 5 s). The probes' numbers are never queued.
+static bool both_subscribed(BrokerLink* sender, const std::shared_ptr<Seen>& seen) {
+    {
+        std::lock_guard<std::mutex> g(seen->lock);
+        seen->heard[0] = seen->heard[1] = false;
+    }
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+    for (int probe = 1; Clock::now() < until; ++probe) {
+        {
+            std::lock_guard<std::mutex> g(seen->lock);
+            if (seen->heard[0] && seen->heard[1]) {
+                return true;
+            }
+        }
+        const std::string text = std::to_string(-probe);
+        broker_publish(sender, "t", std::vector<uint8_t>(text.begin(), text.end()), false, 0);
+        sleep_ms(20);
+    }
+    return false;
 }
 
 static void publish_numbers(BrokerLink* to, int from, int count) {
@@ -140,15 +169,15 @@ TEST(BrokerLinkThreads, TwoLinksShareAFilterRideOutARestartAndAreLetGoWhileConne
     BrokerLink* b = open_broker("127.0.0.1", broker.port, "", 0, why);
     ASSERT_NE(a, nullptr) << why;
     ASSERT_NE(b, nullptr) << why;
-    broker_set_filter(a, filter_of(seen));
-    broker_set_filter(b, filter_of(seen));
+    broker_set_filter(a, filter_of(seen, 0));
+    broker_set_filter(b, filter_of(seen, 1));
     broker_subscribe(a, "t", 0);
     broker_subscribe(b, "t", 0);
     for (int i = 0; i < 100 && !broker_connected(b); ++i) {
         sleep_ms(20);
     }
     ASSERT_TRUE(broker_connected(b));
-    sleep_ms(200); // both subscriptions taken
+    ASSERT_TRUE(both_subscribed(sender, seen));
     publish_numbers(sender, 0, 300);
     EXPECT_EQ(take_all(a, b, 300, 5000), 300) << "each number once, on one link or the other";
 
@@ -165,7 +194,7 @@ TEST(BrokerLinkThreads, TwoLinksShareAFilterRideOutARestartAndAreLetGoWhileConne
         sleep_ms(20);
     }
     ASSERT_TRUE(broker_connected(sender) && broker_connected(a) && broker_connected(b));
-    sleep_ms(300);
+    ASSERT_TRUE(both_subscribed(sender, seen)) << "each subscribed again";
     publish_numbers(sender, 1000, 200);
     EXPECT_EQ(take_all(a, b, 200, 5000), 200);
 
@@ -190,7 +219,18 @@ TEST(BrokerLinkThreads, AMessageWakesTheMainThreadsRest) {
     ASSERT_NE(sender, nullptr) << why;
     ASSERT_NE(taker, nullptr) << why;
     broker_subscribe(taker, "w", 0);
-    sleep_ms(300); // the subscription taken
+    // The subscription taken: a probe comes through. One probe at a time,
+    // each waited for a whole second, so that none is still on its way when
+    // one has come (one sent before the subscription is dropped at once).
+    std::vector<uint8_t> taken;
+    for (int tries = 0; tries < 5 && taken.empty(); ++tries) {
+        broker_publish(sender, "w", std::vector<uint8_t>{0}, false);
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < until && !broker_take(taker, taken)) {
+            sleep_ms(5);
+        }
+    }
+    ASSERT_FALSE(taken.empty()) << "the subscription taken";
     rest_until_readable({outside_news_fd()}, {}, 0);
     const std::vector<uint8_t> one = {1};
     broker_publish(sender, "w", one, false);

@@ -73,9 +73,23 @@ struct Session {
         game = std::make_unique<GameProcess>(media.path, env);
         win = wait_for_game_window();
     }
+    // The window, once its first frame is whole in it: the picture the same
+    // in two captures 20 ms apart (the library sends a frame in strips), or
+    // after 300 ms for a game whose picture moves from its first tick.
     Window wait_for_game_window() {
         const Window w = x.wait_for_game_window(GAME_TITLE, 10000);
-        sleep_ms(300); // let the first frames reach the window
+        const auto until = Clock::now() + milliseconds(300);
+        Image before = w ? x.capture(w) : Image{};
+        while (w && Clock::now() < until) {
+            sleep_ms(20);
+            const Image now = x.capture(w);
+            if (same_picture(before, now) &&
+                std::any_of(now.pixels.begin(), now.pixels.end(),
+                            [&](const Rgb& p) { return !same_rgb(p, now.pixels[0]); })) {
+                break;
+            }
+            before = now;
+        }
         return w;
     }
     Image frame() { return x.capture(win); }

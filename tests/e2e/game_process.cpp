@@ -222,8 +222,15 @@ SoundRecorder::SoundRecorder(const std::string& server, int channels) {
         _exit(121);
     }
     close(fd);
-    // parec needs a moment to connect before the recording counts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The recording counts from its first samples: the monitor of the
+    // capture sink sends silence too, so bytes in the file say parec is
+    // connected and recording (within 5 s, or the test hears nothing).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    struct stat st {};
+    while (std::chrono::steady_clock::now() < until &&
+           (stat(path.c_str(), &st) != 0 || st.st_size == 0)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 SoundRecorder::~SoundRecorder() {

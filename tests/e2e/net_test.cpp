@@ -405,10 +405,30 @@ TEST(NetPlay, APlayersKeyMovesTheirPaddleOnTheirOwnScreenAtOnce) {
     Window own = pair.joiner.window(1000);
     Window other = pair.host.window(1000);
     ASSERT_NE(own, 0u);
-    sleep_ms(2000); // the window opens before the media are loaded and the match starts
-    pair.joiner.x_client().tap("Down");
-    sleep_ms(300);
-    const int before = blue_paddle_top(pair.joiner.x_client(), own);
+    // The window opens before the media are loaded and the match starts:
+    // Down is tapped until the paddle answers (the match under way), and
+    // the paddle then left to come to rest.
+    XClient& x = pair.joiner.x_client();
+    const Clock::time_point start_by = Clock::now() + std::chrono::seconds(15);
+    int first = -1;
+    while (Clock::now() < start_by && (first = blue_paddle_top(x, own)) < 0) {
+        sleep_ms(20);
+    }
+    ASSERT_GE(first, 0) << "no field on the joining side's screen";
+    int before = first;
+    while (Clock::now() < start_by && before <= first) {
+        x.tap("Down");
+        sleep_ms(100);
+        before = blue_paddle_top(x, own);
+    }
+    ASSERT_GT(before, first) << "the match did not start on the joining side";
+    for (int still = blue_paddle_top(x, own); Clock::now() < start_by; before = still) {
+        sleep_ms(50);
+        still = blue_paddle_top(x, own);
+        if (still == before) {
+            break;
+        }
+    }
     ASSERT_GT(before, 100);
     pair.joiner.x_client().key("Up", true);
     pair.joiner.x_client().sync();

@@ -50,7 +50,6 @@ static double seconds_until_music(const OwnSoundServer& server, Clock::time_poin
 static bool hit_heard(const OwnSoundServer& server, XClient& x) {
     const ToneFrequencies tones;
     SoundRecorder rec(server.address);
-    sleep_ms(400); // the recorder's own connection
     x.key("f", true);
     sleep_ms(100);
     x.key("f", false);
