@@ -230,7 +230,19 @@ static std::vector<std::string> glossary_faults(const Glossary& g, const std::st
     return faults;
 }
 
-static const char* const LANGUAGES[] = {"en", "de", "fr", "es", "it", "pt_BR", "cs"};
+// The catalogues po/LINGUAS names, but Polish's own (its texts are the
+// words themselves).
+static std::vector<std::string> languages() {
+    std::vector<std::string> out;
+    std::stringstream in(slurp(std::string(REPO_DIR) + "/po/LINGUAS"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#' && line != "pl") {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
 
 static std::vector<Text> catalogue_texts(const std::string& lang) {
     return texts_of(slurp(std::string(GAME_LOCALE) + "/" + lang + "/LC_MESSAGES/paddleball.mo"));
@@ -239,7 +251,9 @@ static std::vector<Text> catalogue_texts(const std::string& lang) {
 TEST(Glossary, EveryCatalogueNamesEachTermWithItsLanguagesWord) {
     const Glossary g = read_glossary(slurp(std::string(REPO_DIR) + "/po/README"));
     ASSERT_EQ(g.words.count("pl"), 1u) << "po/README has no glossary";
-    for (const char* lang : LANGUAGES) {
+    const std::vector<std::string> langs = languages();
+    ASSERT_GE(langs.size(), 7u);
+    for (const std::string& lang : langs) {
         SCOPED_TRACE(lang);
         const std::vector<Text> texts = catalogue_texts(lang);
         ASSERT_GT(texts.size(), 300u);
