@@ -68,7 +68,7 @@ done < <(find src -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
 # The rooms above the spine, top first: a file may include its own room's
 # headers and those of any room below its own, never one above.
-ROOMS=(menu net watch online play net_shared replay computer look)
+ROOMS=(menu quick net watch online play net_shared replay computer look)
 room_rank() { # ROOM -> its place in ROOMS, or nothing
     local i
     for i in "${!ROOMS[@]}"; do

@@ -1,0 +1,261 @@
+// The pairing rule: see pairing.h.
+#include "pairing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+uint16_t range_after(uint64_t waited_ms) {
+    if (waited_ms >= 40000) {
+        return ANY_LEVEL;
+    }
+    return waited_ms >= 15000 ? 200 : 100;
+}
+
+static bool within(uint16_t level, uint16_t centre, uint16_t range) {
+    return range >= ANY_LEVEL || std::abs(static_cast<int>(level) - centre) <= range;
+}
+
+bool seeks_match(uint16_t level_a, uint16_t range_a, uint16_t level_b, uint16_t range_b) {
+    return within(level_b, level_a, range_a) && within(level_a, level_b, range_b);
+}
+
+void start_pairing(Pairing& p, const SeekId& me, uint8_t rules, uint16_t level, uint64_t now_ms) {
+    p = Pairing{};
+    p.me = me;
+    p.rules = rules;
+    p.level = level;
+    p.started_ms = now_ms;
+}
+
+static uint16_t own_range(const Pairing& p, uint64_t now_ms) {
+    return range_after(now_ms > p.started_ms ? now_ms - p.started_ms : 0);
+}
+
+static bool lately(const Heard& h, uint64_t now_ms) {
+    return h.heard_ms + HEARD_FOR_MS >= now_ms;
+}
+
+static int distance(const Pairing& p, const Heard& h) {
+    return std::abs(static_cast<int>(h.seek.level) - p.level);
+}
+
+// The seeks heard lately that lie in range both ways, nearest first.
+static std::vector<const Heard*> in_range(const Pairing& p, uint64_t now_ms) {
+    std::vector<const Heard*> out;
+    const uint16_t range = own_range(p, now_ms);
+    for (const auto& [id, h] : p.pool) {
+        if (lately(h, now_ms) && !p.failed.count(id) &&
+            seeks_match(p.level, range, h.seek.level, h.seek.range)) {
+            out.push_back(&h);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [&](const Heard* a, const Heard* b) {
+        return distance(p, *a) < distance(p, *b);
+    });
+    return out;
+}
+
+Seek own_seek(const Pairing& p, uint64_t now_ms) {
+    Seek s;
+    s.id = p.me;
+    s.rules = p.rules;
+    s.level = p.level;
+    s.range = own_range(p, now_ms);
+    const uint64_t waited = now_ms > p.started_ms ? now_ms - p.started_ms : 0;
+    s.waited_s = static_cast<uint16_t>(std::min<uint64_t>(waited / 1000, MOST_WAITED_S));
+    s.time_ms = now_ms;
+    if (p.matched) {
+        return s; // no echoes: nobody is to invite this side now
+    }
+    // Those below this side in id: they are the ones to invite it, and
+    // wait for its echo to. In turn where more are heard than it holds.
+    std::vector<const Heard*> near;
+    for (const Heard* h : in_range(p, now_ms)) {
+        if (h->seek.id < p.me) {
+            near.push_back(h);
+        }
+    }
+    // The nearest half always; the other half taken in turn from the
+    // rest, a whole half further each seek.
+    const size_t fixed = std::min<size_t>(near.size(), ECHOES / 2);
+    for (size_t i = 0; i < fixed; ++i) {
+        s.echoes.push_back(id_prefix(near[i]->seek.id));
+    }
+    const size_t rest = near.size() - fixed;
+    const size_t turn = rest ? (now_ms / SEEK_EVERY_MS * (ECHOES - fixed)) % rest : 0;
+    for (size_t i = 0; i < rest && s.echoes.size() < ECHOES; ++i) {
+        s.echoes.push_back(id_prefix(near[fixed + (turn + i) % rest]->seek.id));
+    }
+    return s;
+}
+
+void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
+    if (seek.id == p.me || seek.rules != p.rules) {
+        return;
+    }
+    const auto it = p.pool.find(seek.id);
+    if (it != p.pool.end()) {
+        if (it->second.heard_ms + ONE_ID_EVERY_MS > now_ms) {
+            return; // heard twice (by another broker), or too often
+        }
+        it->second.seek = seek;
+        it->second.heard_ms = now_ms;
+        return;
+    }
+    if (p.pool.size() >= POOL_MOST) {
+        // Those not heard lately go first, then the farthest in level.
+        auto worst = p.pool.end();
+        for (auto i = p.pool.begin(); i != p.pool.end(); ++i) {
+            if (i->first == p.invited || i->first == p.partner) {
+                continue;
+            }
+            if (worst == p.pool.end() ||
+                (!lately(i->second, now_ms) && lately(worst->second, now_ms)) ||
+                (lately(i->second, now_ms) == lately(worst->second, now_ms) &&
+                 distance(p, i->second) > distance(p, worst->second))) {
+                worst = i;
+            }
+        }
+        Heard incoming;
+        incoming.seek = seek;
+        if (worst == p.pool.end() || (lately(worst->second, now_ms) &&
+                                      distance(p, worst->second) <= distance(p, incoming))) {
+            return;
+        }
+        p.pool.erase(worst);
+    }
+    Heard h;
+    h.seek = seek;
+    h.broker = broker;
+    h.heard_ms = now_ms;
+    p.pool[seek.id] = h;
+}
+
+static void fail(Pairing& p, const SeekId& id) {
+    if (p.failed.size() < FAILED_MOST) {
+        p.failed.insert(id);
+    }
+}
+
+static int broker_of(const Pairing& p, const SeekId& id) {
+    const auto it = p.pool.find(id);
+    return it == p.pool.end() ? 0 : it->second.broker;
+}
+
+void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<PairingNote>& out) {
+    const SeekId& from = note.from;
+    const auto heard = p.pool.find(from);
+    // Only a seeker heard seeking is answered at all.
+    if (heard == p.pool.end() || note.to != p.me) {
+        return;
+    }
+    auto answer = [&](NoteKind kind) {
+        out.push_back({kind, from, note.code, heard->second.broker});
+    };
+    switch (note.kind) {
+    case NoteKind::invite:
+        if (p.matched) {
+            if (p.partner == from && p.code == note.code && !p.hosts) {
+                answer(NoteKind::accept); // our acceptance was lost
+            } else {
+                answer(NoteKind::gone);
+            }
+        } else if (p.inviting) {
+            answer(NoteKind::busy);
+        } else if (!(from < p.me) || p.failed.count(from) ||
+                   !seeks_match(p.level, own_range(p, now_ms), heard->second.seek.level,
+                                heard->second.seek.range)) {
+            answer(NoteKind::gone);
+        } else {
+            p.matched = true;
+            p.partner = from;
+            p.code = note.code;
+            p.hosts = false;
+            answer(NoteKind::accept);
+        }
+        break;
+    case NoteKind::accept:
+        if (p.inviting && p.invited == from && p.invite_code == note.code) {
+            p.inviting = false;
+            p.matched = true;
+            p.partner = from;
+            p.code = note.code;
+            p.hosts = true;
+        } else if (!(p.matched && p.partner == from && p.code == note.code)) {
+            answer(NoteKind::gone); // this side has moved on
+        }
+        break;
+    case NoteKind::gone:
+        if (p.inviting && p.invited == from && p.invite_code == note.code) {
+            p.inviting = false;
+            fail(p, from);
+        } else if (p.matched && p.partner == from && p.code == note.code) {
+            p.matched = false; // our acceptance came after the inviter moved on
+            fail(p, from);
+        }
+        break;
+    case NoteKind::busy:
+        if (p.inviting && p.invited == from && p.invite_code == note.code) {
+            p.inviting = false;
+            Heard& h = heard->second;
+            h.pause_until = now_ms + BUSY_PAUSE_MS;
+            if (++h.busy >= BUSY_MOST) {
+                fail(p, from);
+            }
+        }
+        break;
+    }
+}
+
+void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()>& new_code,
+                  std::vector<PairingNote>& out) {
+    for (auto i = p.pool.begin(); i != p.pool.end();) {
+        const bool keep = lately(i->second, now_ms) || (p.inviting && i->first == p.invited) ||
+                          (p.matched && i->first == p.partner);
+        i = keep ? std::next(i) : p.pool.erase(i);
+    }
+    if (p.inviting && p.invited_ms + INVITE_TIMEOUT_MS <= now_ms) {
+        p.inviting = false;
+        fail(p, p.invited);
+    }
+    if (p.inviting || p.matched) {
+        return;
+    }
+    const uint64_t me = id_prefix(p.me);
+    const Heard* best = nullptr;
+    for (const Heard* h : in_range(p, now_ms)) {
+        const bool hears_us =
+            std::find(h->seek.echoes.begin(), h->seek.echoes.end(), me) != h->seek.echoes.end();
+        if (!(p.me < h->seek.id) || !hears_us || h->pause_until > now_ms) {
+            continue;
+        }
+        if (!best || distance(p, *h) < distance(p, *best) ||
+            (distance(p, *h) == distance(p, *best) && h->seek.waited_s > best->seek.waited_s)) {
+            best = h;
+        }
+    }
+    if (!best) {
+        return;
+    }
+    p.inviting = true;
+    p.invited = best->seek.id;
+    p.invite_code = new_code();
+    p.invited_ms = now_ms;
+    out.push_back({NoteKind::invite, p.invited, p.invite_code, broker_of(p, p.invited)});
+}
+
+void meeting_failed(Pairing& p) {
+    if (p.matched) {
+        fail(p, p.partner);
+    }
+    p.matched = false;
+    p.inviting = false;
+}
+
+int seekers_heard(const Pairing& p, uint64_t now_ms) {
+    int n = 1;
+    for (const auto& entry : p.pool) {
+        n += lately(entry.second, now_ms) ? 1 : 0;
+    }
+    return n;
+}

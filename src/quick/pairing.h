@@ -1,0 +1,113 @@
+#pragma once
+
+// Pairing strangers without a referee. No two seekers see the same pool
+// (seeks are not retained, messages are lost, seekers come and go), so
+// the rule needs no shared view:
+//  - of two seeks in each other's range, only the one with the lower id
+//    invites, and only once the other's seek says it hears this one;
+//  - a seeker has at most one invitation out, and while it has one it
+//    accepts none (it answers "busy");
+//  - the invited seeker accepts the first invitation it can, and the match
+//    is then the meeting by the invitation's code, which is the
+//    commitment: an acceptance that comes after the inviter moved on is
+//    answered "gone";
+//  - an invitation unanswered for INVITE_TIMEOUT_MS, or a meeting that does
+//    not start, puts both back in the pool, and a search never pairs again
+//    with an id that failed it.
+// Invitations go from a lower id to a higher one only, so they form no
+// cycle: the highest id of any chain has none out and accepts. A seeker
+// becomes matched only by accepting while it has none out, or by the
+// acceptance of its one invitation, and once matched it neither invites
+// nor accepts: it can never be in two matches.
+// This is the rule alone, a function of what was heard and the time; the
+// brokers, the keys and the meeting are the caller's.
+#include "seek_message.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+inline constexpr uint64_t SEEK_EVERY_MS = 2000;     // a seeker publishes its seek
+inline constexpr uint64_t HEARD_FOR_MS = 6000;      // a seek not heard again within this has left
+inline constexpr uint64_t ONE_ID_EVERY_MS = 1000;   // a seek from an id heard sooner is dropped
+inline constexpr uint64_t INVITE_TIMEOUT_MS = 6000; // an invitation unanswered this long fails
+inline constexpr uint64_t BUSY_PAUSE_MS = 4000;     // a busy seeker is not invited again sooner
+inline constexpr int BUSY_MOST = 3;                 // busy this often: it counts as failed
+inline constexpr size_t POOL_MOST = 256;            // seeks kept at once
+inline constexpr size_t FAILED_MOST = 4096;         // ids that failed, kept for the search
+
+// The range a seek takes, by how long it has waited: +-100 at once, +-200
+// after 15 s, anyone after 40 s.
+uint16_t range_after(uint64_t waited_ms);
+// Whether each of two seeks lies in the other's range.
+bool seeks_match(uint16_t level_a, uint16_t range_a, uint16_t level_b, uint16_t range_b);
+
+struct Heard {
+    Seek seek;
+    int broker = 0;           // the first broker it came by: notes to it go there
+    uint64_t heard_ms = 0;    // when it was last taken
+    uint64_t pause_until = 0; // answered busy: not invited before
+    int busy = 0;
+};
+
+struct Pairing {
+    SeekId me{};
+    uint8_t rules = 0;
+    uint16_t level = 500;
+    uint64_t started_ms = 0;
+    std::map<SeekId, Heard> pool;
+    std::set<SeekId> failed;
+    // The one invitation out.
+    bool inviting = false;
+    SeekId invited{};
+    std::string invite_code;
+    uint64_t invited_ms = 0;
+    // The match agreed: the partner, the code, and whether this side hosts
+    // it (the inviter, whose code it is).
+    bool matched = false;
+    SeekId partner{};
+    std::string code;
+    bool hosts = false;
+};
+
+// What the rule asks the caller to send: a note of this kind to this id,
+// on the broker its seek came by.
+struct PairingNote {
+    NoteKind kind = NoteKind::invite;
+    SeekId to{};
+    std::string code;
+    int broker = 0;
+};
+
+void start_pairing(Pairing& p, const SeekId& me, uint8_t rules, uint16_t level, uint64_t now_ms);
+
+// The seek this side publishes now: its level, its range, how long it has
+// waited, and the seeks in its range below it in id that it hears (those
+// that may invite it: the nearest half always, the rest in turn where
+// more are heard than a seek holds).
+Seek own_seek(const Pairing& p, uint64_t now_ms);
+
+// A seek read from a broker (read_seek gave it ok). Our own, another
+// rules', and one from an id heard within ONE_ID_EVERY_MS are dropped; a
+// full pool keeps the seeks nearest this side's level.
+void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms);
+
+// A note read from a broker (read_note gave it ok), and what to answer.
+void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<PairingNote>& out);
+
+// The time passes: seeks not heard lately leave, an invitation unanswered
+// fails, and a seeker with none out invites the best it can: mutually in
+// range, above it in id, hearing it, not failed, the nearest level first,
+// then the one that has waited longest. new_code makes the match's code.
+void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()>& new_code,
+                  std::vector<PairingNote>& out);
+
+// The meeting by the code did not start: both go back to the pool, and
+// this search never pairs with that id again.
+void meeting_failed(Pairing& p);
+
+// How many seek now by these rules, as the waiting screen says: those
+// heard lately, this side included.
+int seekers_heard(const Pairing& p, uint64_t now_ms);

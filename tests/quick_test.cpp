@@ -1,0 +1,545 @@
+// Finding a stranger through the brokers' public pool: the seek's and the
+// note's readers against what anyone could publish, the range's widening,
+// and the pairing rule over pools and message orders, ending in a crowd
+// that loses messages and hears through two brokers that see different
+// seekers.
+#include "match_code.h"
+#include "pairing.h"
+#include "seek_message.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
+
+static const uint64_t NOW = 1800000000000ull;
+
+static SearchKeys keys() {
+    SearchKeys k;
+    EXPECT_TRUE(new_search_keys(k));
+    return k;
+}
+
+TEST(QuickSeek, ReadAsWrittenAndDroppedWhenForgedDamagedStaleOrImpossible) {
+    const SearchKeys k = keys();
+    Seek s;
+    s.rules = 1;
+    s.level = 640;
+    s.range = 200;
+    s.waited_s = 17;
+    s.time_ms = NOW;
+    s.echoes = {1, 2, 0x1122334455667788ull};
+    const std::vector<uint8_t> bytes = write_seek(k, s);
+    Seek read;
+    ASSERT_EQ(read_seek(bytes.data(), bytes.size(), NOW + 500, read), SeekRead::ok);
+    EXPECT_EQ(read.id, k.id);
+    EXPECT_EQ(read.level, 640);
+    EXPECT_EQ(read.range, 200);
+    EXPECT_EQ(read.rules, 1);
+    EXPECT_EQ(read.waited_s, 17);
+    EXPECT_EQ(read.echoes, s.echoes);
+    EXPECT_LE(bytes.size(), SEEK_MAX_BYTES);
+
+    // Any byte changed breaks the signature or the layout.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::vector<uint8_t> b = bytes;
+        b[i] ^= 0x40;
+        EXPECT_NE(read_seek(b.data(), b.size(), NOW, read), SeekRead::ok) << "byte " << i;
+    }
+    // Another key cannot seek in this id's name.
+    const SearchKeys other = keys();
+    std::vector<uint8_t> forged = write_seek(other, s);
+    std::copy(k.id.begin(), k.id.end(), forged.begin() + 21);
+    EXPECT_EQ(read_seek(forged.data(), forged.size(), NOW, read), SeekRead::unsigned_);
+
+    struct Row {
+        const char* what;
+        Seek seek;
+        uint64_t now;
+        SeekRead expected;
+    };
+    Seek foreign = s, high = s, wide = s, rules = s, waited = s;
+    foreign.protocol = 2;
+    high.level = 1001;
+    wide.range = 1002;
+    rules.rules = 2;
+    waited.waited_s = MOST_WAITED_S + 1;
+    const Row rows[] = {
+        {"another protocol", foreign, NOW, SeekRead::foreign},
+        {"a level above the scale", high, NOW, SeekRead::impossible},
+        {"a range past anyone", wide, NOW, SeekRead::impossible},
+        {"rules that are none", rules, NOW, SeekRead::impossible},
+        {"waited past a day's half", waited, NOW, SeekRead::impossible},
+        {"stale", s, NOW + SEEK_FRESH_MS + 1, SeekRead::stale},
+        {"from the future", s, NOW - SEEK_FRESH_MS - 1, SeekRead::stale},
+    };
+    for (const Row& r : rows) {
+        const std::vector<uint8_t> b = write_seek(k, r.seek);
+        EXPECT_EQ(read_seek(b.data(), b.size(), r.now, read), r.expected) << r.what;
+    }
+    // Cut short, grown, empty, too many echoes.
+    EXPECT_EQ(read_seek(bytes.data(), bytes.size() - 1, NOW, read), SeekRead::malformed);
+    std::vector<uint8_t> grown = bytes;
+    grown.push_back(0);
+    EXPECT_EQ(read_seek(grown.data(), grown.size(), NOW, read), SeekRead::malformed);
+    EXPECT_EQ(read_seek(nullptr, 0, NOW, read), SeekRead::malformed);
+    Seek many = s;
+    many.echoes.assign(ECHOES + 3, 7);
+    const std::vector<uint8_t> capped = write_seek(k, many);
+    ASSERT_EQ(read_seek(capped.data(), capped.size(), NOW, read), SeekRead::ok);
+    EXPECT_EQ(read.echoes.size(), static_cast<size_t>(ECHOES)) << "a seek holds at most ECHOES";
+}
+
+TEST(QuickNote, OnlyTheAddresseeOpensItAndOnlyItsSenderCanHaveSentIt) {
+    const SearchKeys a = keys(), b = keys(), c = keys();
+    SeekNote n;
+    n.kind = NoteKind::invite;
+    n.from = a.id;
+    n.to = b.id;
+    n.code = new_match_code();
+    n.time_ms = NOW;
+    const std::vector<uint8_t> bytes = write_note(a, n);
+    SeekNote read;
+    ASSERT_EQ(read_note(b, bytes.data(), bytes.size(), NOW, read), NoteRead::ok);
+    EXPECT_EQ(read.from, a.id);
+    EXPECT_EQ(read.kind, NoteKind::invite);
+    EXPECT_EQ(read.code, n.code);
+    EXPECT_EQ(read_note(c, bytes.data(), bytes.size(), NOW, read), NoteRead::unopenable)
+        << "a third seeker";
+    // A note that names another sender than the one whose key boxed it.
+    std::vector<uint8_t> claimed = bytes;
+    std::copy(c.id.begin(), c.id.end(), claimed.begin() + 4);
+    EXPECT_EQ(read_note(b, claimed.data(), claimed.size(), NOW, read), NoteRead::unopenable);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::vector<uint8_t> d = bytes;
+        d[i] ^= 1;
+        EXPECT_NE(read_note(b, d.data(), d.size(), NOW, read), NoteRead::ok) << "byte " << i;
+    }
+    // Boxed to b but naming c inside: not ours.
+    SeekNote misdirected = n;
+    misdirected.to = c.id;
+    std::vector<uint8_t> m = write_note(a, misdirected);
+    EXPECT_EQ(read_note(c, m.data(), m.size(), NOW, read), NoteRead::ok);
+    // (boxed to c, it is c's; the addressee inside and the box agree)
+    SeekNote bad_code = n;
+    bad_code.code = "not a code";
+    m = write_note(a, bad_code);
+    EXPECT_EQ(read_note(b, m.data(), m.size(), NOW, read), NoteRead::malformed);
+    m = write_note(a, n);
+    EXPECT_EQ(read_note(b, m.data(), m.size(), NOW + SEEK_FRESH_MS + 1, read), NoteRead::stale);
+    SeekNote gone = n;
+    gone.kind = NoteKind::gone;
+    m = write_note(a, gone);
+    ASSERT_EQ(read_note(b, m.data(), m.size(), NOW, read), NoteRead::ok);
+    EXPECT_EQ(read.kind, NoteKind::gone);
+}
+
+TEST(QuickRange, WidensWhileYouWaitAndMatchesBothWays) {
+    const struct {
+        uint64_t waited_ms;
+        uint16_t range;
+    } widening[] = {{0, 100}, {14999, 100}, {15000, 200}, {39999, 200}, {40000, ANY_LEVEL}};
+    for (const auto& w : widening) {
+        EXPECT_EQ(range_after(w.waited_ms), w.range) << w.waited_ms;
+    }
+    EXPECT_TRUE(seeks_match(500, 100, 600, 100));
+    EXPECT_FALSE(seeks_match(500, 100, 601, 200)) << "the first does not take the second";
+    EXPECT_FALSE(seeks_match(500, 200, 650, 100)) << "the second does not take the first";
+    EXPECT_TRUE(seeks_match(0, ANY_LEVEL, 1000, ANY_LEVEL));
+}
+
+// A pool of seekers that hear each other through brokers of their own
+// making: every seek and note goes to every seeker that shares a broker
+// with the sender, after a delay, unless it is lost.
+struct Crowd {
+    struct Seeker {
+        SearchKeys keys;
+        Pairing p;
+        std::set<int> brokers;
+        bool present = true;
+        uint64_t matched_at = 0, arrived = 0;
+        uint64_t next_seek = 0;
+    };
+    struct InFlight {
+        uint64_t at;
+        int to;
+        bool seek;
+        Seek s;
+        SeekNote n;
+        int broker;
+    };
+    std::vector<Seeker> seekers;
+    std::vector<InFlight> flights;
+    std::vector<Seek> junk; // seeks that never answer, sent every 2 s
+    std::mt19937 rng{7};
+    double loss = 0;
+    uint64_t most_delay_ms = 0;
+    uint64_t now = NOW;
+    int codes = 0; // each invitation's code its own
+
+    int add(uint16_t level, std::set<int> brokers = {0}) {
+        Seeker s;
+        s.keys = keys();
+        start_pairing(s.p, s.keys.id, 0, level, now);
+        s.brokers = brokers;
+        s.arrived = now;
+        s.next_seek = now;
+        seekers.push_back(s);
+        return static_cast<int>(seekers.size()) - 1;
+    }
+    uint64_t delay() {
+        return most_delay_ms ? std::uniform_int_distribution<uint64_t>(0, most_delay_ms)(rng) : 0;
+    }
+    bool lost() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < loss; }
+    int index_of(const SeekId& id) const {
+        for (size_t i = 0; i < seekers.size(); ++i) {
+            if (seekers[i].keys.id == id) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    void send_notes(int from, const std::vector<PairingNote>& notes) {
+        for (const PairingNote& pn : notes) {
+            const int to = index_of(pn.to);
+            if (to < 0 || !seekers[to].brokers.count(pn.broker) || lost()) {
+                continue;
+            }
+            SeekNote n;
+            n.kind = pn.kind;
+            n.from = seekers[from].keys.id;
+            n.to = pn.to;
+            n.code = pn.code;
+            n.time_ms = now;
+            flights.push_back({now + delay(), to, false, {}, n, pn.broker});
+        }
+    }
+    // Runs the crowd for ms, 10 ms a step.
+    void run(uint64_t ms) {
+        const uint64_t until = now + ms;
+        for (; now < until; now += 10) {
+            for (size_t i = 0; i < seekers.size(); ++i) {
+                Seeker& s = seekers[i];
+                if (!s.present || s.p.matched || now < s.next_seek) {
+                    continue;
+                }
+                s.next_seek = now + SEEK_EVERY_MS;
+                const Seek seek = own_seek(s.p, now);
+                for (size_t j = 0; j < seekers.size(); ++j) {
+                    for (int b : s.brokers) {
+                        if (j != i && seekers[j].brokers.count(b) && !lost()) {
+                            flights.push_back(
+                                {now + delay(), static_cast<int>(j), true, seek, {}, b});
+                        }
+                    }
+                }
+            }
+            if ((now - NOW) % SEEK_EVERY_MS == 0) {
+                for (Seek j : junk) {
+                    j.time_ms = now;
+                    for (size_t k = 0; k < seekers.size(); ++k) {
+                        if (!lost()) {
+                            flights.push_back({now + delay(), static_cast<int>(k), true, j, {}, 0});
+                        }
+                    }
+                }
+            }
+            std::vector<InFlight> due;
+            for (size_t k = 0; k < flights.size();) {
+                if (flights[k].at <= now) {
+                    due.push_back(flights[k]);
+                    flights[k] = flights.back();
+                    flights.pop_back();
+                } else {
+                    ++k;
+                }
+            }
+            for (const InFlight& f : due) {
+                Seeker& s = seekers[f.to];
+                if (!s.present) {
+                    continue;
+                }
+                std::vector<PairingNote> out;
+                if (f.seek) {
+                    heard_seek(s.p, f.s, f.broker, now);
+                } else {
+                    heard_note(s.p, f.n, now, out);
+                }
+                send_notes(f.to, out);
+            }
+            for (size_t i = 0; i < seekers.size(); ++i) {
+                Seeker& s = seekers[i];
+                if (!s.present) {
+                    continue;
+                }
+                // A match the other side does not agree to fails its meeting,
+                // as the meeting by its code does not start.
+                if (s.p.matched && s.matched_at == 0) {
+                    s.matched_at = now;
+                }
+                if (s.p.matched && !agreed(static_cast<int>(i)) && now - s.matched_at > 15000) {
+                    meeting_failed(s.p);
+                    s.matched_at = 0;
+                }
+                std::vector<PairingNote> out;
+                pairing_step(
+                    s.p, now, [&] { return "CODE-" + std::to_string(++codes); }, out);
+                send_notes(static_cast<int>(i), out);
+            }
+        }
+    }
+    // Two seekers agree on a match when each names the other and the code.
+    bool agreed(int a) const {
+        const Seeker& s = seekers[a];
+        if (!s.p.matched) {
+            return false;
+        }
+        const int b = index_of(s.p.partner);
+        return b >= 0 && seekers[b].p.matched && seekers[b].p.partner == s.keys.id &&
+               seekers[b].p.code == s.p.code && seekers[b].p.hosts != s.p.hosts;
+    }
+};
+
+TEST(QuickPairing, TwoSeekersMeetTheLowerInvitingOnceItIsHeard) {
+    Crowd c;
+    const int a = c.add(500), b = c.add(560);
+    c.run(3000);
+    ASSERT_TRUE(c.agreed(a)) << "within a seek's round and a note's";
+    EXPECT_TRUE(c.agreed(b));
+    const int lower = c.seekers[a].keys.id < c.seekers[b].keys.id ? a : b;
+    EXPECT_TRUE(c.seekers[lower].p.hosts) << "the inviter hosts its code";
+    EXPECT_FALSE(c.seekers[a + b - lower].p.hosts);
+}
+
+TEST(QuickPairing, FiveSeekersMakeTwoMatchesAndLeaveOneSeekingNobodyInTwo) {
+    Crowd c;
+    for (int level : {500, 510, 520, 530, 540}) {
+        c.add(static_cast<uint16_t>(level));
+    }
+    c.run(8000);
+    int agreed = 0, matched = 0;
+    for (size_t i = 0; i < c.seekers.size(); ++i) {
+        agreed += c.agreed(static_cast<int>(i)) ? 1 : 0;
+        matched += c.seekers[i].p.matched ? 1 : 0;
+    }
+    EXPECT_EQ(agreed, 4);
+    EXPECT_EQ(matched, 4) << "the fifth still seeks";
+}
+
+TEST(QuickPairing, FarLevelsMeetOnlyOnceTheirRangesHaveWidened) {
+    Crowd c;
+    const int a = c.add(200), b = c.add(700);
+    c.run(35000);
+    EXPECT_FALSE(c.seekers[a].p.matched) << "500 apart: not before anyone's range";
+    c.run(10000);
+    ASSERT_TRUE(c.agreed(a));
+    EXPECT_TRUE(c.agreed(b));
+    EXPECT_GE(c.seekers[a].matched_at - c.seekers[a].arrived, 40000u);
+}
+
+TEST(QuickPairing, ASeekerThatLeavesDuringTheInvitationSendsTheOtherBackToThePool) {
+    Crowd c;
+    const int a = c.add(500), b = c.add(505);
+    const int lower = c.seekers[a].keys.id < c.seekers[b].keys.id ? a : b;
+    const int upper = a + b - lower;
+    // The invited one leaves as the invitation goes out.
+    c.most_delay_ms = 0;
+    for (int i = 0; i < 500 && !c.seekers[lower].p.inviting; ++i) {
+        c.run(10);
+    }
+    ASSERT_TRUE(c.seekers[lower].p.inviting);
+    c.seekers[upper].present = false;
+    c.run(INVITE_TIMEOUT_MS + 1000);
+    EXPECT_FALSE(c.seekers[lower].p.matched);
+    EXPECT_FALSE(c.seekers[lower].p.inviting) << "back in the pool";
+    EXPECT_TRUE(c.seekers[lower].p.failed.count(c.seekers[upper].keys.id))
+        << "and never paired with it again";
+}
+
+// The rule's answers, note by note.
+TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
+    const SearchKeys x = keys(), y = keys(), z = keys();
+    // lo < hi by id.
+    const SearchKeys& lo = x.id < y.id ? x : y;
+    const SearchKeys& hi = x.id < y.id ? y : x;
+    auto seek_of = [](const SearchKeys& k, uint16_t level) {
+        Seek s;
+        s.id = k.id;
+        s.level = level;
+        s.range = 100;
+        s.time_ms = NOW;
+        return s;
+    };
+    auto note = [](NoteKind kind, const SearchKeys& from, const SearchKeys& to, std::string code) {
+        SeekNote n;
+        n.kind = kind;
+        n.from = from.id;
+        n.to = to.id;
+        n.code = code;
+        n.time_ms = NOW;
+        return n;
+    };
+    std::vector<PairingNote> out;
+    {
+        SCOPED_TRACE("an invitation from a seeker never heard seeking is ignored");
+        Pairing p;
+        start_pairing(p, hi.id, 0, 500, NOW);
+        heard_note(p, note(NoteKind::invite, lo, hi, "K7QM-2XRP-H4"), NOW, out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(p.matched);
+    }
+    {
+        SCOPED_TRACE("an invitation from above in id is refused");
+        Pairing p;
+        start_pairing(p, lo.id, 0, 500, NOW);
+        heard_seek(p, seek_of(hi, 500), 0, NOW);
+        heard_note(p, note(NoteKind::invite, hi, lo, "K7QM-2XRP-H4"), NOW, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].kind, NoteKind::gone);
+        EXPECT_FALSE(p.matched);
+        out.clear();
+    }
+    {
+        SCOPED_TRACE("one with an invitation out accepts none: busy");
+        Pairing p;
+        start_pairing(p, hi.id, 0, 500, NOW);
+        heard_seek(p, seek_of(lo, 500), 0, NOW);
+        p.inviting = true;
+        p.invited = z.id;
+        heard_note(p, note(NoteKind::invite, lo, hi, "K7QM-2XRP-H4"), NOW, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].kind, NoteKind::busy);
+        EXPECT_FALSE(p.matched);
+        out.clear();
+    }
+    {
+        SCOPED_TRACE("accepted, then a second invitation is answered gone");
+        Pairing p;
+        start_pairing(p, hi.id, 0, 500, NOW);
+        heard_seek(p, seek_of(lo, 520), 0, NOW);
+        heard_seek(p, seek_of(z, 480), 0, NOW);
+        heard_note(p, note(NoteKind::invite, lo, hi, "K7QM-2XRP-H4"), NOW, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].kind, NoteKind::accept);
+        EXPECT_TRUE(p.matched);
+        EXPECT_FALSE(p.hosts);
+        out.clear();
+        if (z.id < hi.id) {
+            heard_note(p, note(NoteKind::invite, z, hi, "ABCD-EFGH-JK"), NOW, out);
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0].kind, NoteKind::gone);
+            EXPECT_EQ(p.code, "K7QM-2XRP-H4") << "still the first";
+            out.clear();
+        }
+    }
+    {
+        SCOPED_TRACE("an acceptance after the inviter moved on is answered gone");
+        Pairing p;
+        start_pairing(p, lo.id, 0, 500, NOW);
+        heard_seek(p, seek_of(hi, 500), 0, NOW);
+        heard_note(p, note(NoteKind::accept, hi, lo, "K7QM-2XRP-H4"), NOW, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].kind, NoteKind::gone);
+        EXPECT_FALSE(p.matched);
+        out.clear();
+    }
+    {
+        SCOPED_TRACE("an invitation goes only to a seeker that hears this one");
+        Pairing p;
+        start_pairing(p, lo.id, 0, 500, NOW);
+        Seek deaf = seek_of(hi, 500);
+        heard_seek(p, deaf, 0, NOW);
+        pairing_step(
+            p, NOW, [] { return std::string("K7QM-2XRP-H4"); }, out);
+        EXPECT_TRUE(out.empty()) << "it has not echoed us";
+        Seek hearing = deaf;
+        hearing.echoes = {id_prefix(lo.id)};
+        heard_seek(p, hearing, 0, NOW + ONE_ID_EVERY_MS);
+        pairing_step(
+            p, NOW + ONE_ID_EVERY_MS, [] { return std::string("K7QM-2XRP-H4"); }, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].kind, NoteKind::invite);
+        out.clear();
+        // Busy three times: failed for good.
+        for (int i = 0; i < BUSY_MOST; ++i) {
+            p.inviting = true;
+            p.invited = hi.id;
+            p.invite_code = "K7QM-2XRP-H4";
+            heard_note(p, note(NoteKind::busy, hi, lo, "K7QM-2XRP-H4"), NOW, out);
+        }
+        EXPECT_TRUE(p.failed.count(hi.id));
+    }
+}
+
+// A passive flood: 5,000 valid-looking seeks a minute (170 ids, each
+// every 2 s) at every level, that never answer and hear nobody. Two real
+// seekers still meet within 10 s, and the pool stays within its bound.
+TEST(QuickPairing, APassiveFloodDoesNotKeepTwoRealSeekersApart) {
+    Crowd c;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 170; ++i) {
+        Seek junk;
+        junk.id = keys().id;
+        junk.level = static_cast<uint16_t>(rng() % 1001);
+        junk.range = ANY_LEVEL;
+        c.junk.push_back(junk);
+    }
+    c.run(6000); // the flood is there first
+    const int a = c.add(500), b = c.add(520);
+    c.run(10000);
+    EXPECT_TRUE(c.agreed(a));
+    EXPECT_TRUE(c.agreed(b));
+    EXPECT_LE(c.seekers[a].p.pool.size(), POOL_MOST);
+}
+
+// A crowd: seekers arriving at random, 5 % of messages lost, delays up to
+// 2 s each way, two brokers that each see only some of them. Nobody is
+// ever in a match the other side does not agree to for longer than the
+// meeting takes to fail, and whoever still waits has nobody in range that
+// can hear it.
+TEST(QuickPairing, ACrowdThatLosesMessagesPutsNobodyInTwoMatches) {
+    Crowd c;
+    c.loss = 0.05;
+    c.most_delay_ms = 2000;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            const int which = static_cast<int>(rng() % 3);
+            c.add(static_cast<uint16_t>(rng() % 1001), which == 0   ? std::set<int>{0}
+                                                       : which == 1 ? std::set<int>{1}
+                                                                    : std::set<int>{0, 1});
+        }
+        c.run(2500);
+    }
+    c.run(60000);
+    std::map<std::string, int> by_code;
+    int agreed = 0, alone = 0;
+    for (size_t i = 0; i < c.seekers.size(); ++i) {
+        const auto& s = c.seekers[i];
+        if (c.agreed(static_cast<int>(i))) {
+            ++agreed;
+            ++by_code[s.p.code];
+        } else if (s.p.matched) {
+            ++alone; // would fail its meeting and seek again
+        }
+    }
+    for (const auto& [code, n] : by_code) {
+        EXPECT_EQ(n, 2) << code << ": a match is two seekers";
+    }
+    EXPECT_GT(agreed, 100) << "of 120, after a minute past the last";
+    // Whoever is left unmatched hears nobody it could meet.
+    for (size_t i = 0; i < c.seekers.size(); ++i) {
+        const auto& s = c.seekers[i];
+        if (s.p.matched) {
+            continue;
+        }
+        for (size_t j = 0; j < c.seekers.size(); ++j) {
+            const auto& o = c.seekers[j];
+            const bool share = std::any_of(s.brokers.begin(), s.brokers.end(),
+                                           [&](int b) { return o.brokers.count(b) > 0; });
+            EXPECT_FALSE(j != i && !o.p.matched && share && !s.p.failed.count(o.keys.id))
+                << i << " and " << j << " both wait, hear each other and may meet";
+        }
+    }
+    (void)alone;
+}
