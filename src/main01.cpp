@@ -15,6 +15,7 @@
 #include "match.h"
 #include "net_way.h"
 #include "options.h"
+#include "quick_way.h"
 #include "quit.h"
 #include "render.h"
 #include "show.h"
@@ -57,6 +58,9 @@ static WayToPlay way_named_by(const Options& options) {
     }
     if (options.menu) {
         return front_end(options);
+    }
+    if (options.quick) {
+        return quick_match(options);
     }
     if (network_game(options)) {
         return network_match(options);

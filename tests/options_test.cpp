@@ -52,6 +52,11 @@ TEST(Options, EachRuleRefusesItsCombinationAndEveryWayTakesItsOwn) {
         {{"--menu", "--level", "hard"},
          "--menu przyjmuje tylko --scale, --fullscreen, --save-power, --plain, --seed, --port i "
          "--input-delay"},
+        {{"--quick", "--level", "hard"},
+         "--quick: grasz ty, nie komputer, więc bez --computer i --level"},
+        {{"--quick", "--port", "5"},
+         "--quick przyjmuje tylko --rules, --broker, --stun, --relay, --record, --scale, "
+         "--fullscreen, --save-power, --plain i --seed"},
         {{"--speed", "4"}, "--speed i --check idą z --replay"},
         {{"--replay", "f", "--seed", "1"},
          "nagranie gra się tak, jak je nagrano: --replay nie przyjmuje --record, --computer, "
@@ -83,6 +88,9 @@ TEST(Options, EachRuleRefusesItsCombinationAndEveryWayTakesItsOwn) {
         {{"--host", "--broadcast", "--broker", "x", "--computer", "left"}, nullptr},
         {{"--join", "a", "--port", "5", "--input-delay", "10", "--computer", "right"}, nullptr},
         {{"--join-code", "c", "--relay", "auto", "--stun", "y"}, nullptr},
+        {{"--quick", "--rules", "arcade", "--broker", "x", "--stun", "y", "--relay", "always",
+          "--record", "--plain"},
+         nullptr},
     };
     std::set<std::string> tested;
     for (const Row& r : rows) {

@@ -348,6 +348,13 @@ static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead
     return std::max(0, std::min(top, skill_missing_as_often(rate, rules) + LEAD_SKILL * lead));
 }
 
+int person_skill(const AutoMemory& learnt, Rules rules) {
+    if (learnt.flights <= 0) {
+        return SKILL_MAX / 2;
+    }
+    return skill_missing_as_often(1000 * learnt.misses / learnt.flights, rules);
+}
+
 // A match by the classic rules, as arithmetic: every flight toward a side
 // is missed at that side's rate, a point takes about 2 / (a + b) flights of
 // FLIGHT_TICKS each, plus a serve, and the first to 10 points wins. The

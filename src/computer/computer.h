@@ -69,6 +69,10 @@ struct AutoMemory {
 inline constexpr int AUTO_MEMORY_MAX_FLIGHTS = 400;
 // A memory as it may be read from anywhere: counts out of range make none.
 AutoMemory checked_memory(int misses, int flights);
+// Where that scale puts a person from what auto has learnt of them by
+// these rules: the skill that misses as often as they do; the middle for
+// one it has never seen.
+int person_skill(const AutoMemory& learnt, Rules rules);
 
 // More than any level's reaction, and the ticks over which it sees the
 // other paddle move.

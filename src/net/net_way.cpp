@@ -29,7 +29,10 @@ struct NetStart {
 };
 
 static OnlineConfig online_config_of(const Options& options) {
-    return online_config(options.broker, options.stun, options.relay);
+    OnlineConfig config = online_config(options.broker, options.stun, options.relay);
+    config.code = options.agreed_code;
+    config.broker_from = options.agreed_broker;
+    return config;
 }
 
 // A host's watchers by a code, with --online or --broadcast: their code

@@ -238,7 +238,7 @@ static void publish_offer(OnlineHost* h) {
 
 OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::string& code,
                               std::string& why) {
-    code = new_match_code();
+    code = config.code.empty() ? new_match_code() : config.code;
     if (code.empty()) {
         why = tr("nie mogę uruchomić biblioteki libsodium");
         return nullptr;

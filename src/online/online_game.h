@@ -29,6 +29,9 @@ struct OnlineConfig {
     // where its match met.
     size_t broker_from = 0;
     RelayChoice relay = RelayChoice::automatic;
+    // The host's code, where it was agreed beforehand (a match with a
+    // stranger from the pool); empty: a new one.
+    std::string code;
     // Called at every look while the joining side seeks its match, so that
     // its window shows the wait is alive; none from the command line.
     std::function<void()> waiting;

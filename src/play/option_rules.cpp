@@ -16,7 +16,7 @@ static bool playing(const Options& o) {
 }
 
 static bool by_code(const Options& o) {
-    return o.online || !o.join_code.empty();
+    return o.online || !o.join_code.empty() || o.quick;
 }
 
 // Watching: the host (its port) or the code (its broker), a recording of
@@ -25,7 +25,7 @@ static bool watch_takes_only_its_own(const Options& o, bool code) {
     return o.players_chosen || network_game(o) || o.menu || !o.replay_path.empty() || o.check ||
            o.replay_speed != 1 || o.online || o.broadcast || (!code && !o.broker.empty()) ||
            !o.stun.empty() || (code && o.port != 0) || o.input_delay >= 0 || o.list_controllers ||
-           o.relay_chosen || o.rules_chosen;
+           o.relay_chosen || o.rules_chosen || o.quick;
 }
 
 const OptionRule OPTION_RULES[] = {
@@ -45,12 +45,23 @@ const OptionRule OPTION_RULES[] = {
     // network's port hold for this run over the settings.
     {[](const Options& o, int) {
          return !watching(o) && o.menu &&
-                (o.computer_chosen || !o.replay_path.empty() || o.record || o.check ||
+                (o.computer_chosen || o.quick || !o.replay_path.empty() || o.record || o.check ||
                  network_game(o) || o.list_controllers || o.replay_speed != 1 || o.relay_chosen ||
                  o.rules_chosen);
      },
      TR_NOOP("--menu przyjmuje tylko --scale, --fullscreen, --save-power, --plain, --seed, --port "
              "i --input-delay")},
+    // A match with a stranger: a person plays it, by these rules, through
+    // these servers; the rest is the meeting's.
+    {[](const Options& o, int) { return playing(o) && o.quick && o.computer_chosen; },
+     TR_NOOP("--quick: grasz ty, nie komputer, więc bez --computer i --level")},
+    {[](const Options& o, int) {
+         return playing(o) && o.quick &&
+                (network_game(o) || !o.replay_path.empty() || o.check || o.replay_speed != 1 ||
+                 o.list_controllers || o.port != 0 || o.input_delay >= 0 || o.broadcast);
+     },
+     TR_NOOP("--quick przyjmuje tylko --rules, --broker, --stun, --relay, --record, --scale, "
+             "--fullscreen, --save-power, --plain i --seed")},
     {[](const Options& o, int) {
          return playing(o) && o.replay_path.empty() && (o.replay_speed != 1 || o.check);
      },

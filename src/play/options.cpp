@@ -97,6 +97,10 @@ static const char* const USAGE =
             "                       (znalezione w 2 s przez demona Avahi), i kończy\n"
             "      --list-controllers  wypisuje kontrolery gier, które widzi gra, i stronę,\n"
             "                       którą każdy by grał, i kończy\n"
+            "      --quick          mecz z kimś teraz: przeciwnik na twoim poziomie,\n"
+            "                       znaleziony przez publicznych pośredników MQTT (--broker\n"
+            "                       jak przy --online); grasz ty, nie komputer; Ctrl+C kończy\n"
+            "                       szukanie\n"
             "      --menu           otwiera menu tytułowe: każdy sposób gry, ustawienia\n"
             "                       zapisane w ~/.config/paddleball/settings.ini, menu pauzy\n"
             "                       i rewanż (obok niego: --scale, --fullscreen,\n"
@@ -154,7 +158,8 @@ int parse_options(int argc, char** argv, Options& options) {
         RELAY,
         PORT,
         INPUT_DELAY,
-        FRONT_END
+        FRONT_END,
+        QUICK
     };
     static const option LONG_OPTIONS[] = {
         {"computer", required_argument, nullptr, 'c'},
@@ -186,6 +191,7 @@ int parse_options(int argc, char** argv, Options& options) {
         {"port", required_argument, nullptr, PORT},
         {"input-delay", required_argument, nullptr, INPUT_DELAY},
         {"menu", no_argument, nullptr, FRONT_END},
+        {"quick", no_argument, nullptr, QUICK},
         {nullptr, 0, nullptr, 0}};
     opterr = 0; // the game says what was wrong in its own words
     optind = 1;
@@ -371,6 +377,9 @@ int parse_options(int argc, char** argv, Options& options) {
             break;
         case FRONT_END:
             options.menu = true;
+            break;
+        case QUICK:
+            options.quick = true;
             break;
         case 'h':
             std::fputs(tr(USAGE), stdout);

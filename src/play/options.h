@@ -35,12 +35,17 @@ struct Options {
     std::string broker, stun;      // the online game's servers, HOST[:PORT]; empty the default
     RelayChoice relay = RelayChoice::automatic; // a match by a code: through the broker when needed
     bool relay_chosen = false;                  // --relay given
-    std::string watch;            // a network match watched: its host's name or address
-    std::string watch_code;       // a network match watched through the broker: its watch code
-    bool broadcast = false;       // with host: watchers by a code through the broker too
-    int port = 0;                 // the network game's UDP port; 0 the default
-    int input_delay = -1;         // ticks this side's input waits; -1 the default
-    bool menu = false;            // the front end: a title menu, settings kept
+    std::string watch;      // a network match watched: its host's name or address
+    std::string watch_code; // a network match watched through the broker: its watch code
+    bool broadcast = false; // with host: watchers by a code through the broker too
+    int port = 0;           // the network game's UDP port; 0 the default
+    int input_delay = -1;   // ticks this side's input waits; -1 the default
+    bool menu = false;      // the front end: a title menu, settings kept
+    bool quick = false;     // a match with a stranger found through the brokers' pool
+    // A match by a code agreed beforehand (with a stranger): the host's
+    // code and the place of the broker it goes through.
+    std::string agreed_code;
+    size_t agreed_broker = 0;
     bool players_chosen = false;  // --computer, --level or --seed given
     bool computer_chosen = false; // --computer or --level given
 };

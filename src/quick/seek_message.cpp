@@ -22,10 +22,9 @@ static const size_t NOTE_HEAD = 4 + 32 + crypto_box_NONCEBYTES;
 static const size_t NOTE_PLAIN_FIXED = 1 + 32 + 8 + 1;
 static const size_t MOST_CODE = 16;
 
-static_assert(crypto_sign_PUBLICKEYBYTES == 32 && crypto_sign_SECRETKEYBYTES == 64, "Ed25519");
-static_assert(SEEK_MAX_BYTES == SEEK_FIXED + 8 * ECHOES + SIGNATURE, "the seek's largest size");
-static_assert(NOTE_MAX_BYTES == NOTE_HEAD + crypto_box_MACBYTES + NOTE_PLAIN_FIXED + MOST_CODE,
-              "the note's largest size");
+static_assert(crypto_sign_PUBLICKEYBYTES == 32 && crypto_sign_SECRETKEYBYTES == 64);
+static_assert(SEEK_MAX_BYTES == SEEK_FIXED + 8 * ECHOES + SIGNATURE);
+static_assert(NOTE_MAX_BYTES == NOTE_HEAD + crypto_box_MACBYTES + NOTE_PLAIN_FIXED + MOST_CODE);
 
 uint64_t id_prefix(const SeekId& id) {
     return get_be(id.data(), 8);
@@ -185,8 +184,12 @@ static std::string hex(const uint8_t* p, size_t n) {
     return s;
 }
 
-std::string pool_topic(uint8_t rules) {
-    return std::string("paddleball/quick/1/pool/") + (rules == 1 ? "arcade" : "classic");
+std::string pool_topic(uint8_t rules, const std::string& brokers) {
+    uint8_t list[8];
+    crypto_generichash(list, sizeof list, reinterpret_cast<const uint8_t*>(brokers.data()),
+                       brokers.size(), nullptr, 0);
+    return std::string("paddleball/quick/1/pool/") + (rules == 1 ? "arcade/" : "classic/") +
+           hex(list, sizeof list);
 }
 
 std::string note_topic(const SeekId& id) {

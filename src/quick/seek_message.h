@@ -74,7 +74,8 @@ NoteRead read_note(const SearchKeys& keys, const uint8_t* data, size_t size, uin
                    SeekNote& out);
 inline constexpr size_t NOTE_MAX_BYTES = 4 + 32 + 24 + 16 + 1 + 32 + 8 + 1 + 16;
 
-// The pool's topic for a set of rules, and a seeker's own topic for the
-// notes meant for it.
-std::string pool_topic(uint8_t rules);
+// The pool's topic for a set of rules on a list of brokers (two games
+// with different lists are in different pools), and a seeker's own topic
+// for the notes meant for it.
+std::string pool_topic(uint8_t rules, const std::string& brokers);
 std::string note_topic(const SeekId& id);

@@ -1731,3 +1731,44 @@ TEST(OnlineMatch, TheDefaultServersOverTLSPlayAWholeMatch) {
     expect_one_match(host, joiner, host_box, joiner.box(10000), false);
     EXPECT_EQ(figure(host, "path_direct"), 0) << "the routers punch: directly";
 }
+
+// The agreed code a quick match's game says it found, or empty.
+static std::string agreed_code(const Machine& m) {
+    const std::string said = m.stderr_text();
+    const std::string mark = "mam przeciwnika: mecz z kodem ";
+    const size_t at = said.find(mark);
+    return at == std::string::npos ? "" : said.substr(at + mark.size(), 12);
+}
+
+// Two seekers at two homes behind routers that punch: each finds the other
+// on the pool within seconds, both name the same code, and the match by
+// that code starts on both screens; Escape on one ends both, the other told
+// why. A third game asking to play a computer is refused.
+TEST(QuickMatch, TwoSeekersAtTwoHomesFindEachOtherAndTheirMatchStarts) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine a, b;
+    const Clock::time_point started = Clock::now();
+    a.start(with_servers({"--quick"}), net.on('a'));
+    b.start(with_servers({"--quick"}), net.on('b'));
+    ASSERT_NE(a.window(30000), 0u) << a.stderr_text() << b.stderr_text();
+    ASSERT_NE(b.window(30000), 0u) << b.stderr_text();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const std::string code = agreed_code(a);
+    ASSERT_EQ(code.size(), 12u) << a.stderr_text();
+    EXPECT_EQ(agreed_code(b), code) << b.stderr_text();
+    EXPECT_LT(seconds, 20.0) << "found and met";
+    // The match runs on both: the one that leaves ends the other's.
+    sleep_ms(1000);
+    a.x_client().tap("Escape");
+    EXPECT_EQ(b.box(5000), LEFT_TEXT) << b.stderr_text();
+    EXPECT_EQ(a.game->wait_exit(5000), 0) << a.stderr_text();
+
+    Machine c;
+    c.start(with_servers({"--quick", "--computer", "right"}), net.on('a'));
+    EXPECT_EQ(c.game->wait_exit(5000), 2);
+    EXPECT_NE(c.stderr_text().find("--quick: grasz ty, nie komputer"), std::string::npos)
+        << c.stderr_text();
+}

@@ -1,0 +1,86 @@
+// The quick match from the command line: see quick_way.h.
+#include "quick_way.h"
+
+#include "auto_memory_file.h"
+#include "match_code.h"
+#include "net_game.h"
+#include "net_way.h"
+#include "online_game.h"
+#include "quit.h"
+#include "seeker.h"
+#include "translation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+static const int LOOK_MS = 20;        // between two steps of the search
+static const int SAY_EVERY_MS = 5000; // a line on the terminal
+
+// This player's level by these rules: what auto learnt of them, from the
+// side it has seen them play most.
+static uint16_t own_level(Rules rules) {
+    AutoMemories all = load_auto_memories();
+    const AutoMemory& left = memory_of(all, rules, 1);
+    const AutoMemory& right = memory_of(all, rules, 2);
+    const int skill = person_skill(left.flights >= right.flights ? left : right, rules);
+    return static_cast<uint16_t>(std::max(0, std::min(skill, static_cast<int>(LEVEL_TOP))));
+}
+
+static void say_search(const SeekView& v) {
+    // TRANSLATORS: while a match with a stranger is sought, on the
+    // terminal: the levels this side takes now (lowest, highest), how many
+    // seek by these rules, how long it has waited.
+    say_line(fill(tr("szukam przeciwnika na poziomach %d-%d; szukających: %d; czekam %d s"),
+                  v.lowest, v.highest, v.seekers, v.waited_s));
+}
+
+// Seeks until a stranger agrees to a match: the match's options, or the
+// exit status.
+static int find_stranger(Options& options) {
+    const uint8_t rules = options.rules == Rules::arcade ? 1 : 0;
+    std::string why;
+    Seeker* seeker = start_seeking(online_config(options.broker, options.stun, options.relay),
+                                   rules, own_level(options.rules), why);
+    if (!seeker) {
+        say_line(why);
+        return EXIT_NETWORK;
+    }
+    auto said = std::chrono::steady_clock::now() - std::chrono::milliseconds(SAY_EVERY_MS);
+    while (!seeking_step(seeker)) {
+        if (std::chrono::steady_clock::now() - said >= std::chrono::milliseconds(SAY_EVERY_MS)) {
+            say_search(seek_view(seeker));
+            said = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_MS));
+    }
+    const SeekResult found = seek_result(seeker);
+    stop_seeking(seeker);
+    say_line(fill(tr("mam przeciwnika: mecz z kodem %s"), found.code.c_str()));
+    if (found.hosts) {
+        options.host = true;
+        options.online = true;
+        options.agreed_code = found.code;
+        options.agreed_broker = found.broker;
+    } else {
+        options.join_code = code_on_broker(found.code, found.broker);
+    }
+    return -1;
+}
+
+WayToPlay quick_match(const Options& options) {
+    const std::shared_ptr<WayToPlay> match = std::make_shared<WayToPlay>();
+    WayToPlay way;
+    way.before_window = [options, match](StartRequest& start) {
+        Options agreed = options;
+        const int status = find_stranger(agreed);
+        if (status >= 0) {
+            return status;
+        }
+        *match = network_match(agreed);
+        return match->before_window(start);
+    };
+    way.play = [match](MatchState& state, GameAssets& assets) { match->play(state, assets); };
+    return way;
+}

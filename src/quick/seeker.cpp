@@ -1,0 +1,152 @@
+// The search on the brokers: see seeker.h.
+#include "seeker.h"
+
+#include "broker_link.h"
+#include "broker_list.h"
+#include "match_code.h"
+#include "online_message.h"
+#include "seek_message.h"
+#include "translation.h"
+
+#include <algorithm>
+#include <vector>
+
+struct Seeker {
+    SearchKeys keys;
+    Pairing pairing;
+    std::vector<BrokerLink*> brokers; // by the list's place; null where it did not answer
+    std::string pool;
+    uint64_t next_seek = 0;
+};
+
+Seeker* start_seeking(const OnlineConfig& config, uint8_t rules, uint16_t level, std::string& why) {
+    std::vector<ServerPlace> places;
+    if (!read_brokers(config, places, why)) {
+        return nullptr;
+    }
+    Seeker* s = new Seeker;
+    if (!new_search_keys(s->keys)) {
+        why = tr("nie mogę uruchomić biblioteki libsodium");
+        delete s;
+        return nullptr;
+    }
+    s->pool = pool_topic(rules, server_names(places));
+    std::string failures;
+    for (const ServerPlace& place : places) {
+        std::string one;
+        BrokerLink* b = open_code_broker(place, SEEK_MAX_BYTES + NOTE_MAX_BYTES, one);
+        if (b &&
+            (!broker_subscribe(b, s->pool, 0) || !broker_subscribe(b, note_topic(s->keys.id), 1))) {
+            close_broker(b, "");
+            b = nullptr;
+        }
+        if (!b) {
+            failures += (failures.empty() ? "" : "; ") + one;
+        }
+        s->brokers.push_back(b);
+    }
+    if (std::none_of(s->brokers.begin(), s->brokers.end(), [](BrokerLink* b) { return b; })) {
+        why = failures;
+        delete s;
+        return nullptr;
+    }
+    const uint64_t now = wall_ms();
+    start_pairing(s->pairing, s->keys.id, rules, level, now);
+    s->next_seek = now;
+    return s;
+}
+
+static void send(Seeker* s, const std::vector<PairingNote>& notes, uint64_t now) {
+    for (const PairingNote& n : notes) {
+        if (n.broker < 0 || static_cast<size_t>(n.broker) >= s->brokers.size() ||
+            !s->brokers[static_cast<size_t>(n.broker)]) {
+            continue;
+        }
+        SeekNote note;
+        note.kind = n.kind;
+        note.from = s->keys.id;
+        note.to = n.to;
+        note.code = n.code;
+        note.time_ms = now;
+        const std::vector<uint8_t> bytes = write_note(s->keys, note);
+        if (!bytes.empty()) {
+            broker_publish(s->brokers[static_cast<size_t>(n.broker)], note_topic(n.to), bytes,
+                           false, 1);
+        }
+    }
+}
+
+bool seeking_step(Seeker* s) {
+    const uint64_t now = wall_ms();
+    std::vector<PairingNote> out;
+    std::vector<uint8_t> payload;
+    std::string topic;
+    for (size_t i = 0; i < s->brokers.size(); ++i) {
+        BrokerLink* b = s->brokers[i];
+        // A bounded take a step: a flood waits in the link's own queue.
+        for (int n = 0; b && n < 64 && broker_take(b, payload, &topic); ++n) {
+            if (topic == s->pool) {
+                Seek seek;
+                if (read_seek(payload.data(), payload.size(), now, seek) == SeekRead::ok) {
+                    heard_seek(s->pairing, seek, static_cast<int>(i), now);
+                }
+            } else {
+                SeekNote note;
+                if (read_note(s->keys, payload.data(), payload.size(), now, note) == NoteRead::ok) {
+                    heard_note(s->pairing, note, now, out);
+                }
+            }
+        }
+    }
+    pairing_step(
+        s->pairing, now, [] { return new_match_code(); }, out);
+    send(s, out, now);
+    if (!s->pairing.matched && now >= s->next_seek) {
+        s->next_seek = now + SEEK_EVERY_MS;
+        const std::vector<uint8_t> seek = write_seek(s->keys, own_seek(s->pairing, now));
+        for (BrokerLink* b : s->brokers) {
+            if (b) {
+                broker_publish(b, s->pool, seek, false, 0);
+            }
+        }
+    }
+    return s->pairing.matched;
+}
+
+SeekResult seek_result(const Seeker* s) {
+    SeekResult r;
+    r.code = s->pairing.code;
+    r.hosts = s->pairing.hosts;
+    const auto it = s->pairing.pool.find(s->pairing.partner);
+    r.broker = it == s->pairing.pool.end() ? 0 : static_cast<size_t>(it->second.broker);
+    return r;
+}
+
+SeekView seek_view(const Seeker* s) {
+    const uint64_t now = wall_ms();
+    SeekView v;
+    v.seekers = seekers_heard(s->pairing, now);
+    const uint64_t waited = now > s->pairing.started_ms ? now - s->pairing.started_ms : 0;
+    v.waited_s = static_cast<int>(waited / 1000);
+    const uint16_t range = range_after(waited);
+    const int level = s->pairing.level;
+    v.lowest = range >= ANY_LEVEL ? 0 : std::max(0, level - range);
+    v.highest = range >= ANY_LEVEL ? LEVEL_TOP : std::min(LEVEL_TOP, level + range);
+    return v;
+}
+
+void seek_again(Seeker* s) {
+    meeting_failed(s->pairing);
+}
+
+void stop_seeking(Seeker* s) {
+    if (!s) {
+        return;
+    }
+    for (BrokerLink* b : s->brokers) {
+        if (b) {
+            close_broker(b, "");
+        }
+    }
+    delete s;
+}
