@@ -3,6 +3,7 @@
 // game the command line plays, its end shown in the window; Escape holds
 // both sides while its pause menu is open.
 #include "arcade.h"
+#include "auto_memory_file.h"
 #include "broadcast.h"
 #include "clipboard.h"
 #include "clock.h"
@@ -10,13 +11,16 @@
 #include "ending_signals.h"
 #include "home_games.h"
 #include "match.h"
+#include "match_code.h"
 #include "match_screen.h"
+#include "menu_input.h"
 #include "net_game.h"
 #include "net_message.h"
 #include "online_game.h"
 #include "render.h"
 #include "replay.h"
 #include "screens.h"
+#include "seeker.h"
 #include "translation.h"
 #include "watch_game.h"
 #include "x11_window.h"
@@ -417,8 +421,84 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
     }
 }
 
+// "Graj z kimś teraz": a stranger at about this player's level, sought on
+// the settings' brokers until one agrees, and then the match by the code
+// the two agreed, hosted by the one that invited. Escape leaves at once,
+// and the search is withdrawn (a seek is never retained). What came of it:
+enum class Sought { failed, left, played }; // failed: why in `said`
+static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
+    const std::string title = tr("Graj z kimś teraz");
+    show_line(fe, title, tr("Łączę się z pośrednikami MQTT..."));
+    const Rules rules = menu_rules(fe);
+    AutoMemories learnt = load_auto_memories();
+    const AutoMemory& left = memory_of(learnt, rules, 1);
+    const AutoMemory& right = memory_of(learnt, rules, 2);
+    const int level = std::min(static_cast<int>(LEVEL_TOP),
+                               person_skill(left.flights >= right.flights ? left : right, rules));
+    Seeker* seeker = start_seeking(online_config(fe), rules == Rules::arcade ? 1 : 0,
+                                   static_cast<uint16_t>(level), said);
+    if (!seeker) {
+        return Sought::failed;
+    }
+    std::vector<MenuEvent> events;
+    for (int frame = 0; !seeking_step(seeker); ++frame) {
+        events.clear();
+        take_menu_events(events, false);
+        const bool escape = std::any_of(events.begin(), events.end(), [](const MenuEvent& e) {
+            return e.kind == MenuEventKind::press && e.scancode == KEY_ESC;
+        });
+        if (escape || ending_signal() != 0) {
+            stop_seeking(seeker);
+            fe.leaving = ending_signal() != 0;
+            return Sought::left;
+        }
+        const SeekView v = seek_view(seeker);
+        ScreenPicture wait;
+        wait.title = title;
+        // TRANSLATORS: the waiting screen of a match with a stranger: how
+        // many seek by these rules now, this side included; how long it
+        // has sought; the levels it takes now (lowest, highest) and its own.
+        wait.lines = {fill(tr("Szukają teraz tymi zasadami: %d"), v.seekers),
+                      fill(tr("Szukasz od %d s"), v.waited_s),
+                      fill(tr("Poziomy przeciwnika: %d-%d (twój: %d)"), v.lowest, v.highest, level),
+                      tr("Gdy mecz się zacznie, przeciwnik pozna adresy tej gry, jak w każdym "
+                         "meczu przez internet.")};
+        wait.keys = tr("Escape przestaje szukać");
+        wait.waited_ms = v.waited_s * 1000 + (frame * WAIT_FRAME_MS) % 1000;
+        draw_screen(*fe.assets, wait);
+        show_frame_now();
+        wait_for_menu_input(WAIT_FRAME_MS);
+    }
+    const SeekResult found = seek_result(seeker);
+    stop_seeking(seeker);
+    OnlineConfig config = online_config(fe);
+    config.broker_from = found.broker;
+    if (found.hosts) {
+        config.code = found.code;
+        NetLink* link = nullptr;
+        std::string code;
+        OnlineHost* online = start_online_host(config, link, code, said);
+        if (!online) {
+            return Sought::failed;
+        }
+        play_network(fe, link, true, port, rules, online, code);
+        return Sought::played;
+    }
+    show_line(fe, title, fill(tr("Szukam gry z kodem %s..."), found.code.c_str()));
+    NetLink* link = join_online(config, code_on_broker(found.code, found.broker), said);
+    Rules hosts_rules = rules;
+    if (link) {
+        link = greet_connected_host(link, tr("gospodarz z kodem"), &said, rules, &hosts_rules);
+    }
+    if (!link) {
+        return Sought::failed;
+    }
+    play_network(fe, link, false, port, hosts_rules);
+    return Sought::played;
+}
+
 void network_menu(FrontEnd& fe) {
-    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, WATCH, WATCH_CODE, RULES, BACK };
+    enum { HOST = 1, JOIN, HOST_ONLINE, JOIN_CODE, QUICK, WATCH, WATCH_CODE, RULES, BACK };
     const int port = fe.options.port ? fe.options.port : NET_DEFAULT_PORT;
     Menu menu;
     menu.title = tr("Przez sieć");
@@ -427,12 +507,13 @@ void network_menu(FrontEnd& fe) {
                   {tr("Dołącz do gry"), "", JOIN},
                   {tr("Graj przez internet"), "", HOST_ONLINE},
                   {tr("Dołącz kodem"), "", JOIN_CODE},
+                  {tr("Graj z kimś teraz"), "", QUICK},
                   {tr("Oglądaj mecz"), "", WATCH},
                   {tr("Oglądaj kodem"), "", WATCH_CODE},
                   {tr("Zasady gospodarza"), "", RULES}, // a joining game plays by the host's
                   {tr("Wróć"), "", BACK}};
     for (;;) {
-        menu.items[6].value = rules_name(fe.settings.rules);
+        menu.items[7].value = rules_name(fe.settings.rules);
         const MenuAnswer a = ask(fe, menu);
         menu.note.clear();
         if (goes_back(fe, a, BACK)) {
@@ -454,6 +535,16 @@ void network_menu(FrontEnd& fe) {
             return;
         }
         std::string said;
+        if (a.action == QUICK) {
+            const Sought sought = play_someone_now(fe, port, said);
+            if (sought == Sought::failed) {
+                menu.note = said;
+            }
+            if (sought == Sought::played || fe.leaving) {
+                return;
+            }
+            continue;
+        }
         if (a.action == HOST_ONLINE) {
             if (!host_online(fe, port, said)) {
                 menu.note = said;

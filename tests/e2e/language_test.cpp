@@ -123,6 +123,7 @@ static void walk_every_screen(Language language, const char* lang) {
         {"Czekaj na drugiego gracza", w.say("Escape kończy.")},
         // The broker refuses at once: the refusal's note, the longest line.
         {"Graj przez internet", "note "},
+        {"Graj z kimś teraz", "note "},
     };
     const std::string network_title = title(w.say("Przez sieć"));
     for (const Sub& s : network) {

@@ -793,3 +793,37 @@ TEST(Menu, AMatchIsWatchedFromTheMenu) {
     ASSERT_TRUE(g.choose("Menu"));
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
 }
+
+// "Graj z kimś teraz" in two front ends at two homes of the test internet:
+// a lone search shows who seeks by these rules, how long it has sought and
+// the levels it takes, and Escape leaves it at once; two searches find
+// each other and the match starts on both screens.
+TEST(Menu, TwoFrontEndsPlaySomeoneNowAndALoneSearchLeavesAtOnce) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    const std::string servers = "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
+    MenuGame a(servers, true, true), b(servers, true, true);
+    a.in_front = net.on('a');
+    b.in_front = net.on('b');
+    a.start({});
+    ASSERT_NE(a.win, 0u) << a.game->stderr_text();
+    ASSERT_TRUE(a.choose("Przez sieć"));
+    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1", 10000)) << a.text();
+    EXPECT_TRUE(a.shows("line Poziomy przeciwnika: 400-600 (twój: 500)")) << a.text();
+    EXPECT_TRUE(a.shows("keys Escape przestaje szukać")) << a.text();
+    const Clock::time_point pressed = Clock::now();
+    a.tap("Escape");
+    ASSERT_TRUE(a.shows("title Przez sieć", 2000)) << a.text();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 1.0);
+
+    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
+    b.start({});
+    ASSERT_NE(b.win, 0u) << b.game->stderr_text();
+    ASSERT_TRUE(b.choose("Przez sieć"));
+    ASSERT_TRUE(b.choose("Graj z kimś teraz"));
+    EXPECT_TRUE(a.shows("match 0:0", 20000)) << a.text() << a.game->stderr_text();
+    EXPECT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
+}
