@@ -100,8 +100,12 @@ TEST(Catalogue, EverySettingsRowWithTheDefaultKeysFitsTheLargeSize) {
                 EXPECT_LE(characters(row), row_characters) << row;
             }
         }
-        for (const char* row : {tr("Domyślne klawisze"), tr("Oprawa meczu")}) {
-            EXPECT_LE(characters(row) + 5, row_characters) << row; // and ": tak"
+        for (const char* row :
+             {tr("Domyślne klawisze"), tr("Oprawa meczu"), tr("Obcy tylko przez pośrednika")}) {
+            for (const char* value : {tr("tak"), tr("nie")}) {
+                const std::string whole = std::string(row) + ": " + value;
+                EXPECT_LE(characters(whole), row_characters) << whole;
+            }
         }
         EXPECT_LE(characters(tr("Okno")) + 2 + characters(tr("jak największe")), row_characters);
     }

@@ -28,7 +28,7 @@ TEST(QuickSeek, ReadAsWrittenAndDroppedWhenForgedDamagedStaleOrImpossible) {
     s.range = 200;
     s.waited_s = 17;
     s.time_ms = NOW;
-    s.echoes = {1, 2, 0x1122334455667788ull};
+    s.echoes = {1, 2, 0x11223344u};
     const std::vector<uint8_t> bytes = write_seek(k, s);
     Seek read;
     ASSERT_EQ(read_seek(bytes.data(), bytes.size(), NOW + 500, read), SeekRead::ok);
@@ -49,7 +49,7 @@ TEST(QuickSeek, ReadAsWrittenAndDroppedWhenForgedDamagedStaleOrImpossible) {
     // Another key cannot seek in this id's name.
     const SearchKeys other = keys();
     std::vector<uint8_t> forged = write_seek(other, s);
-    std::copy(k.id.begin(), k.id.end(), forged.begin() + 21);
+    std::copy(k.id.begin(), k.id.end(), forged.begin() + 21); // the id, after 21 bytes
     EXPECT_EQ(read_seek(forged.data(), forged.size(), NOW, read), SeekRead::unsigned_);
 
     struct Row {
@@ -527,7 +527,9 @@ TEST(QuickPairing, ACrowdThatLosesMessagesPutsNobodyInTwoMatches) {
         EXPECT_EQ(n, 2) << code << ": a match is two seekers";
     }
     EXPECT_GT(agreed, 100) << "of 120, after a minute past the last";
-    // Whoever is left unmatched hears nobody it could meet.
+    // Whoever is left unmatched hears nobody it could meet: two that
+    // share a broker have failed each other (a lost note cost an
+    // invitation), which the rule never tries again.
     for (size_t i = 0; i < c.seekers.size(); ++i) {
         const auto& s = c.seekers[i];
         if (s.p.matched) {
@@ -537,7 +539,8 @@ TEST(QuickPairing, ACrowdThatLosesMessagesPutsNobodyInTwoMatches) {
             const auto& o = c.seekers[j];
             const bool share = std::any_of(s.brokers.begin(), s.brokers.end(),
                                            [&](int b) { return o.brokers.count(b) > 0; });
-            EXPECT_FALSE(j != i && !o.p.matched && share && !s.p.failed.count(o.keys.id))
+            const bool may_meet = !s.p.failed.count(o.keys.id) && !o.p.failed.count(s.keys.id);
+            EXPECT_FALSE(j != i && !o.p.matched && share && may_meet)
                 << i << " and " << j << " both wait, hear each other and may meet";
         }
     }

@@ -473,6 +473,9 @@ static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
     stop_seeking(seeker);
     OnlineConfig config = online_config(fe);
     config.broker_from = found.broker;
+    if (fe.settings.strangers_relayed) {
+        config.relay = RelayChoice::always; // no address of this machine reaches the stranger
+    }
     if (found.hosts) {
         config.code = found.code;
         NetLink* link = nullptr;

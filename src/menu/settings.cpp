@@ -277,6 +277,8 @@ static void read_value(Settings& s, std::string_view section, std::string_view n
                 s.relay = c;
             }
         }
+    } else if (section == "network" && name == "strangers_relayed") {
+        yes_no(value, s.strangers_relayed);
     } else if (section == "network" && name == "broker") {
         // The brokers, read as the game reads them: a list that would not
         // be leaves the defaults (a match by a code can always start).
@@ -401,7 +403,10 @@ std::string settings_text(const Settings& s) {
          "HOST[:PORT], comma-separated, tried in order\nbroker = " +
          s.broker + "\nstun = " + s.stun +
          "\n# through the broker: auto (where no direct path opens), never or always\nrelay = " +
-         relay_choice_name(s.relay) + "\n";
+         relay_choice_name(s.relay) +
+         "\n# a match with a stranger always through the broker, so that no address\n# of "
+         "this machine reaches them: yes or no\nstrangers_relayed = " +
+         (s.strangers_relayed ? "yes" : "no") + "\n";
     for (int i = 0; i < REMEMBERED_ADDRESSES; ++i) {
         if (!s.addresses[i].empty()) {
             t += "address" + std::to_string(i + 1) + " = " + s.addresses[i] + "\n";

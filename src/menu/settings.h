@@ -55,6 +55,7 @@ struct Settings {
     // The arcade match's show ("Oprawa meczu"): a hit's pitch and side.
     bool match_show = true;
     RelayChoice relay = RelayChoice::automatic; // when the broker carries the match itself
+    bool strangers_relayed = false;             // a match with a stranger always through the broker
 };
 
 // The settings file's names of the relay's choices: auto, never, always.

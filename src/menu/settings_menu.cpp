@@ -101,7 +101,19 @@ void change_rules(FrontEnd& fe, Menu& menu) {
 }
 
 void settings_menu(FrontEnd& fe) {
-    enum { USUAL = 100, MUSIC, EFFECTS, WINDOW, RECORD, RULES, SHOW, RELAY, LANGUAGE, BACK };
+    enum {
+        USUAL = 100,
+        MUSIC,
+        EFFECTS,
+        WINDOW,
+        RECORD,
+        RULES,
+        SHOW,
+        RELAY,
+        STRANGERS,
+        LANGUAGE,
+        BACK
+    };
     // A match by a code through the broker: where no direct path opens,
     // never, or always.
     static const char* const RELAY_TEXTS[] = {TR_NOOP("gdy trzeba"), TR_NOOP("nigdy"),
@@ -127,6 +139,11 @@ void settings_menu(FrontEnd& fe) {
         menu.items.push_back({tr("Oprawa meczu"), s.match_show ? tr("tak") : tr("nie"), SHOW});
         menu.items.push_back(
             {tr("Pośrednik MQTT"), tr(RELAY_TEXTS[static_cast<int>(s.relay)]), RELAY});
+        // TRANSLATORS: a match with a stranger ("Graj z kimś teraz") always
+        // through the broker, so that no address of this machine reaches
+        // them; its value "tak" or "nie". A settings row: 32 characters.
+        menu.items.push_back({tr("Obcy tylko przez pośrednika"),
+                              s.strangers_relayed ? tr("tak") : tr("nie"), STRANGERS});
         menu.items.push_back({tr("Język"), language_text(s.language), LANGUAGE});
         menu.items.push_back({tr("Wróć"), "", BACK});
         const MenuAnswer a = ask(fe, menu);
@@ -171,6 +188,9 @@ void settings_menu(FrontEnd& fe) {
             settings_were_changed(fe);
         } else if (a.action == RELAY) {
             s.relay = static_cast<RelayChoice>((static_cast<int>(s.relay) + 3 + step) % 3);
+            settings_were_changed(fe);
+        } else if (a.action == STRANGERS) {
+            s.strangers_relayed = !s.strangers_relayed;
             settings_were_changed(fe);
         }
     }

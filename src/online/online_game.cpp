@@ -179,8 +179,8 @@ static bool open_meeting_link(const OnlineConfig& config, bool hosting, NetLink*
     // IPv6 needs no STUN; a machine with no IPv4 beyond loopback has no
     // IPv4 address for it to tell, and does not wait on it.
     const bool has_ipv6 = link_ipv6_port(link) != 0 && !machine_ipv6_places(0).empty();
-    if (has_ipv6 && machine_addresses().empty()) {
-        s.seen = LinkAddress{};
+    if ((has_ipv6 && machine_addresses().empty()) || config.relay == RelayChoice::always) {
+        s.seen = LinkAddress{}; // always relayed: no STUN server is asked either
         return true;
     }
     if (!ask_stun(link, s.stun, STUN_TIMEOUT_MS, s.seen, why)) {
@@ -268,7 +268,9 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
     h->path = s.path;
     h->stun_answered = s.seen.ip != 0;
     h->topics = topics;
-    h->mine = own_candidates(link, s.seen);
+    // Through the broker all the way: no address of this side goes out.
+    h->mine = config.relay == RelayChoice::always ? std::vector<Candidate>{}
+                                                  : own_candidates(link, s.seen);
     h->broker = broker;
     publish_offer(h);
     return h;
@@ -421,7 +423,9 @@ NetLink* join_online(const OnlineConfig& config, const std::string& typed, std::
     SeenNonces seen;
     std::vector<Candidate> host_at;
     uint16_t host_protocol = 1;
-    const std::vector<Candidate> mine = own_candidates(link, s.seen);
+    const std::vector<Candidate> mine = config.relay == RelayChoice::always
+                                            ? std::vector<Candidate>{}
+                                            : own_candidates(link, s.seen);
     const Clock::time_point started = Clock::now();
     Clock::time_point joined{}, last_join{}, accepted{};
     bool offered = false, is_accepted = false, relaying = false;

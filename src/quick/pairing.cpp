@@ -75,14 +75,15 @@ Seek own_seek(const Pairing& p, uint64_t now_ms) {
             near.push_back(h);
         }
     }
-    // The nearest half always; the other half taken in turn from the
-    // rest, a whole half further each seek.
-    const size_t fixed = std::min<size_t>(near.size(), ECHOES / 2);
+    // The nearest always, but for the last few, which take the rest in
+    // turn, a few further each seek.
+    const size_t turning = 4;
+    const size_t fixed = std::min<size_t>(near.size(), ECHOES - turning);
     for (size_t i = 0; i < fixed; ++i) {
         s.echoes.push_back(id_prefix(near[i]->seek.id));
     }
     const size_t rest = near.size() - fixed;
-    const size_t turn = rest ? (now_ms / SEEK_EVERY_MS * (ECHOES - fixed)) % rest : 0;
+    const size_t turn = rest ? (now_ms / SEEK_EVERY_MS * turning) % rest : 0;
     for (size_t i = 0; i < rest && s.echoes.size() < ECHOES; ++i) {
         s.echoes.push_back(id_prefix(near[fixed + (turn + i) % rest]->seek.id));
     }
@@ -221,7 +222,7 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
     if (p.inviting || p.matched) {
         return;
     }
-    const uint64_t me = id_prefix(p.me);
+    const uint32_t me = id_prefix(p.me);
     const Heard* best = nullptr;
     for (const Heard* h : in_range(p, now_ms)) {
         const bool hears_us =

@@ -85,8 +85,8 @@ void start_pairing(Pairing& p, const SeekId& me, uint8_t rules, uint16_t level, 
 
 // The seek this side publishes now: its level, its range, how long it has
 // waited, and the seeks in its range below it in id that it hears (those
-// that may invite it: the nearest half always, the rest in turn where
-// more are heard than a seek holds).
+// that may invite it: the nearest always, the rest in turn in a seek's
+// last few places where more are heard than it holds).
 Seek own_seek(const Pairing& p, uint64_t now_ms);
 
 // A seek read from a broker (read_seek gave it ok). Our own, another

@@ -1,6 +1,6 @@
 // The pool's messages. A seek: "PBQ1", protocol (2), rules (1), level
 // (2), range (2), waited (2), time (8), the id (32), the number of echoes
-// (1) and each one (8), then the Ed25519 signature (64) of all before it.
+// (1) and each one (4), then the Ed25519 signature (64) of all before it.
 // A note: "PBQ2", the sender's id (32), a nonce (24), and the box from the
 // sender's key to the addressee's (both turned to X25519) of: kind (1),
 // the addressee's id (32), time (8), the code's length (1) and the code.
@@ -23,11 +23,11 @@ static const size_t NOTE_PLAIN_FIXED = 1 + 32 + 8 + 1;
 static const size_t MOST_CODE = 16;
 
 static_assert(crypto_sign_PUBLICKEYBYTES == 32 && crypto_sign_SECRETKEYBYTES == 64);
-static_assert(SEEK_MAX_BYTES == SEEK_FIXED + 8 * ECHOES + SIGNATURE);
+static_assert(SEEK_MAX_BYTES == SEEK_FIXED + 4 * ECHOES + SIGNATURE);
 static_assert(NOTE_MAX_BYTES == NOTE_HEAD + crypto_box_MACBYTES + NOTE_PLAIN_FIXED + MOST_CODE);
 
-uint64_t id_prefix(const SeekId& id) {
-    return get_be(id.data(), 8);
+uint32_t id_prefix(const SeekId& id) {
+    return static_cast<uint32_t>(get_be(id.data(), 4));
 }
 
 bool new_search_keys(SearchKeys& keys) {
@@ -50,7 +50,7 @@ std::vector<uint8_t> write_seek(const SearchKeys& keys, const Seek& seek) {
     const size_t echoes = std::min<size_t>(seek.echoes.size(), ECHOES);
     out.push_back(static_cast<uint8_t>(echoes));
     for (size_t i = 0; i < echoes; ++i) {
-        put_be(out, seek.echoes[i], 8);
+        put_be(out, seek.echoes[i], 4);
     }
     uint8_t signature[SIGNATURE];
     crypto_sign_detached(signature, nullptr, out.data(), out.size(), keys.secret.data());
@@ -64,7 +64,7 @@ SeekRead read_seek(const uint8_t* data, size_t size, uint64_t now_ms, Seek& out)
         return SeekRead::malformed;
     }
     const size_t echoes = data[SEEK_FIXED - 1];
-    if (echoes > ECHOES || size != SEEK_FIXED + 8 * echoes + SIGNATURE) {
+    if (echoes > ECHOES || size != SEEK_FIXED + 4 * echoes + SIGNATURE) {
         return SeekRead::malformed;
     }
     if (!sodium_ready()) {
@@ -84,7 +84,7 @@ SeekRead read_seek(const uint8_t* data, size_t size, uint64_t now_ms, Seek& out)
     s.time_ms = get_be(data + 13, 8);
     std::memcpy(s.id.data(), id, 32);
     for (size_t i = 0; i < echoes; ++i) {
-        s.echoes.push_back(get_be(data + SEEK_FIXED + 8 * i, 8));
+        s.echoes.push_back(static_cast<uint32_t>(get_be(data + SEEK_FIXED + 4 * i, 4)));
     }
     if (s.protocol != QUICK_PROTOCOL) {
         return SeekRead::foreign;

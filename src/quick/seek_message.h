@@ -15,15 +15,15 @@
 inline constexpr uint16_t QUICK_PROTOCOL = 1;
 inline constexpr int LEVEL_TOP = 1000;           // levels run from 0 to this
 inline constexpr uint16_t ANY_LEVEL = 1001;      // a range that takes anyone
-inline constexpr int ECHOES = 8;                 // the seeks a seek says it hears
+inline constexpr int ECHOES = 16;                // the seeks a seek says it hears
 inline constexpr uint64_t SEEK_FRESH_MS = 10000; // a seek's time within this of ours
 inline constexpr uint16_t MOST_WAITED_S =
     12 * 3600; // a seek that says it waited longer is nobody's
 
 // A search's id: its Ed25519 public key. Ids compare as bytes.
 using SeekId = std::array<uint8_t, 32>;
-// The first 8 bytes of an id, as a seek's echoes name the seeks it hears.
-uint64_t id_prefix(const SeekId& id);
+// The first 4 bytes of an id, as a seek's echoes name the seeks it hears.
+uint32_t id_prefix(const SeekId& id);
 
 // A search's keys, made for it and dropped with it.
 struct SearchKeys {
@@ -41,7 +41,7 @@ struct Seek {
     uint16_t range = 100;               // the levels it takes either side, or ANY_LEVEL
     uint16_t waited_s = 0;              // how long it has sought
     uint64_t time_ms = 0;               // its clock, ms since 1970
-    std::vector<uint64_t> echoes;       // id prefixes of seeks it hears, at most ECHOES
+    std::vector<uint32_t> echoes;       // id prefixes of seeks it hears, at most ECHOES
 };
 
 // The seek's bytes, signed with its search's key (whose id it carries).
@@ -51,7 +51,7 @@ enum class SeekRead { ok, malformed, unsigned_, foreign, impossible, stale };
 // One seek as it came from a broker, at our time now_ms: its layout, its
 // signature by its own id, its protocol, its values, its time.
 SeekRead read_seek(const uint8_t* data, size_t size, uint64_t now_ms, Seek& out);
-inline constexpr size_t SEEK_MAX_BYTES = 4 + 2 + 1 + 2 + 2 + 2 + 8 + 32 + 1 + 8 * ECHOES + 64;
+inline constexpr size_t SEEK_MAX_BYTES = 4 + 2 + 1 + 2 + 2 + 2 + 8 + 32 + 1 + 4 * ECHOES + 64;
 
 // What one seeker says to another: an invitation to a match by a new
 // code, its acceptance, or that the sender has moved on ("gone") or has
