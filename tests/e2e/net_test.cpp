@@ -1772,3 +1772,30 @@ TEST(QuickMatch, TwoSeekersAtTwoHomesFindEachOtherAndTheirMatchStarts) {
     EXPECT_NE(c.stderr_text().find("--quick: grasz ty, nie komputer"), std::string::npos)
         << c.stderr_text();
 }
+
+// A seeker that takes strangers only through the broker (--relay always,
+// as the settings' "Obcy tylko przez pośrednika" asks for its matches):
+// it sends the other no address of its own, asks no STUN server, and the
+// match is relayed from its first tick and never goes direct, though the
+// two routers would let it.
+TEST(QuickMatch, AStrangerOnlyThroughTheBrokerIsRelayedAndNeverReached) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine a, b;
+    a.start(with_servers({"--quick", "--relay", "always"}), net.on('a'));
+    b.start(with_servers({"--quick"}), net.on('b'));
+    ASSERT_NE(a.window(30000), 0u) << a.stderr_text() << b.stderr_text();
+    ASSERT_NE(b.window(30000), 0u) << b.stderr_text();
+    ASSERT_EQ(agreed_code(a), agreed_code(b));
+    sleep_ms(6000); // past the 3 s after which a direct path would have been taken
+    a.x_client().tap("Escape");
+    EXPECT_EQ(b.box(5000), LEFT_TEXT) << b.stderr_text();
+    EXPECT_EQ(a.game->wait_exit(5000), 0) << a.stderr_text();
+    for (const Machine* m : {&a, &b}) {
+        EXPECT_EQ(figure(*m, "path_relay"), 0) << "relayed from the first tick\n"
+                                               << m->stderr_text();
+        EXPECT_EQ(figure(*m, "path_direct"), -1) << "never direct\n" << m->stderr_text();
+    }
+}
