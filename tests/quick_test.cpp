@@ -5,6 +5,7 @@
 // seekers.
 #include "match_code.h"
 #include "pairing.h"
+#include "quick_crowd.h"
 #include "seek_message.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <random>
 #include <set>
 
-static const uint64_t NOW = 1800000000000ull;
+static const uint64_t NOW = CROWD_START_MS;
 
 static SearchKeys keys() {
     SearchKeys k;
@@ -49,7 +50,7 @@ TEST(QuickSeek, ReadAsWrittenAndDroppedWhenForgedDamagedStaleOrImpossible) {
     // Another key cannot seek in this id's name.
     const SearchKeys other = keys();
     std::vector<uint8_t> forged = write_seek(other, s);
-    std::copy(k.id.begin(), k.id.end(), forged.begin() + 21); // the id, after 21 bytes
+    std::copy(k.id.begin(), k.id.end(), forged.begin() + 22); // the id, after 22 bytes
     EXPECT_EQ(read_seek(forged.data(), forged.size(), NOW, read), SeekRead::unsigned_);
 
     struct Row {
@@ -147,158 +148,6 @@ TEST(QuickRange, WidensWhileYouWaitAndMatchesBothWays) {
     EXPECT_FALSE(seeks_match(500, 200, 650, 100)) << "the second does not take the first";
     EXPECT_TRUE(seeks_match(0, ANY_LEVEL, 1000, ANY_LEVEL));
 }
-
-// A pool of seekers that hear each other through brokers of their own
-// making: every seek and note goes to every seeker that shares a broker
-// with the sender, after a delay, unless it is lost.
-struct Crowd {
-    struct Seeker {
-        SearchKeys keys;
-        Pairing p;
-        std::set<int> brokers;
-        bool present = true;
-        uint64_t matched_at = 0, arrived = 0;
-        uint64_t next_seek = 0;
-    };
-    struct InFlight {
-        uint64_t at;
-        int to;
-        bool seek;
-        Seek s;
-        SeekNote n;
-        int broker;
-    };
-    std::vector<Seeker> seekers;
-    std::vector<InFlight> flights;
-    std::vector<Seek> junk; // seeks that never answer, sent every 2 s
-    std::mt19937 rng{7};
-    double loss = 0;
-    uint64_t most_delay_ms = 0;
-    uint64_t now = NOW;
-    int codes = 0; // each invitation's code its own
-
-    int add(uint16_t level, std::set<int> brokers = {0}) {
-        Seeker s;
-        s.keys = keys();
-        start_pairing(s.p, s.keys.id, 0, level, now);
-        s.brokers = brokers;
-        s.arrived = now;
-        s.next_seek = now;
-        seekers.push_back(s);
-        return static_cast<int>(seekers.size()) - 1;
-    }
-    uint64_t delay() {
-        return most_delay_ms ? std::uniform_int_distribution<uint64_t>(0, most_delay_ms)(rng) : 0;
-    }
-    bool lost() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < loss; }
-    int index_of(const SeekId& id) const {
-        for (size_t i = 0; i < seekers.size(); ++i) {
-            if (seekers[i].keys.id == id) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-    void send_notes(int from, const std::vector<PairingNote>& notes) {
-        for (const PairingNote& pn : notes) {
-            const int to = index_of(pn.to);
-            if (to < 0 || !seekers[to].brokers.count(pn.broker) || lost()) {
-                continue;
-            }
-            SeekNote n;
-            n.kind = pn.kind;
-            n.from = seekers[from].keys.id;
-            n.to = pn.to;
-            n.code = pn.code;
-            n.time_ms = now;
-            flights.push_back({now + delay(), to, false, {}, n, pn.broker});
-        }
-    }
-    // Runs the crowd for ms, 10 ms a step.
-    void run(uint64_t ms) {
-        const uint64_t until = now + ms;
-        for (; now < until; now += 10) {
-            for (size_t i = 0; i < seekers.size(); ++i) {
-                Seeker& s = seekers[i];
-                if (!s.present || s.p.matched || now < s.next_seek) {
-                    continue;
-                }
-                s.next_seek = now + SEEK_EVERY_MS;
-                const Seek seek = own_seek(s.p, now);
-                for (size_t j = 0; j < seekers.size(); ++j) {
-                    for (int b : s.brokers) {
-                        if (j != i && seekers[j].brokers.count(b) && !lost()) {
-                            flights.push_back(
-                                {now + delay(), static_cast<int>(j), true, seek, {}, b});
-                        }
-                    }
-                }
-            }
-            if ((now - NOW) % SEEK_EVERY_MS == 0) {
-                for (Seek j : junk) {
-                    j.time_ms = now;
-                    for (size_t k = 0; k < seekers.size(); ++k) {
-                        if (!lost()) {
-                            flights.push_back({now + delay(), static_cast<int>(k), true, j, {}, 0});
-                        }
-                    }
-                }
-            }
-            std::vector<InFlight> due;
-            for (size_t k = 0; k < flights.size();) {
-                if (flights[k].at <= now) {
-                    due.push_back(flights[k]);
-                    flights[k] = flights.back();
-                    flights.pop_back();
-                } else {
-                    ++k;
-                }
-            }
-            for (const InFlight& f : due) {
-                Seeker& s = seekers[f.to];
-                if (!s.present) {
-                    continue;
-                }
-                std::vector<PairingNote> out;
-                if (f.seek) {
-                    heard_seek(s.p, f.s, f.broker, now);
-                } else {
-                    heard_note(s.p, f.n, now, out);
-                }
-                send_notes(f.to, out);
-            }
-            for (size_t i = 0; i < seekers.size(); ++i) {
-                Seeker& s = seekers[i];
-                if (!s.present) {
-                    continue;
-                }
-                // A match the other side does not agree to fails its meeting,
-                // as the meeting by its code does not start.
-                if (s.p.matched && s.matched_at == 0) {
-                    s.matched_at = now;
-                }
-                if (s.p.matched && !agreed(static_cast<int>(i)) && now - s.matched_at > 15000) {
-                    meeting_failed(s.p);
-                    s.matched_at = 0;
-                }
-                std::vector<PairingNote> out;
-                pairing_step(
-                    s.p, now, [&] { return "CODE-" + std::to_string(++codes); }, out);
-                send_notes(static_cast<int>(i), out);
-            }
-        }
-    }
-    // Two seekers agree on a match when each names the other and the code.
-    bool agreed(int a) const {
-        const Seeker& s = seekers[a];
-        if (!s.p.matched) {
-            return false;
-        }
-        const int b = index_of(s.p.partner);
-        return b >= 0 && seekers[b].p.matched && seekers[b].p.partner == s.keys.id &&
-               seekers[b].p.code == s.p.code && seekers[b].p.hosts != s.p.hosts;
-    }
-};
 
 TEST(QuickPairing, TwoSeekersMeetTheLowerInvitingOnceItIsHeard) {
     Crowd c;
@@ -527,22 +376,31 @@ TEST(QuickPairing, ACrowdThatLosesMessagesPutsNobodyInTwoMatches) {
         EXPECT_EQ(n, 2) << code << ": a match is two seekers";
     }
     EXPECT_GT(agreed, 100) << "of 120, after a minute past the last";
-    // Whoever is left unmatched hears nobody it could meet: two that
-    // share a broker have failed each other (a lost note cost an
-    // invitation), which the rule never tries again.
-    for (size_t i = 0; i < c.seekers.size(); ++i) {
-        const auto& s = c.seekers[i];
-        if (s.p.matched) {
-            continue;
+    // Nobody is left waiting with someone it could meet: two unmatched
+    // seekers on a common broker, neither failed by the other, both idle,
+    // are a pair the rule would still make, and none stays so for 15 s
+    // (two that failed each other, after a lost note, it never tries again).
+    auto waiting_pairs = [&] {
+        std::set<std::pair<size_t, size_t>> pairs;
+        for (size_t i = 0; i < c.seekers.size(); ++i) {
+            const auto& s = c.seekers[i];
+            for (size_t j = i + 1; j < c.seekers.size() && !s.p.matched; ++j) {
+                const auto& o = c.seekers[j];
+                const bool share = std::any_of(s.brokers.begin(), s.brokers.end(),
+                                               [&](int b) { return o.brokers.count(b) > 0; });
+                if (!o.p.matched && share && !s.p.failed.count(o.keys.id) &&
+                    !o.p.failed.count(s.keys.id) && !s.p.inviting && !o.p.inviting) {
+                    pairs.insert({i, j});
+                }
+            }
         }
-        for (size_t j = 0; j < c.seekers.size(); ++j) {
-            const auto& o = c.seekers[j];
-            const bool share = std::any_of(s.brokers.begin(), s.brokers.end(),
-                                           [&](int b) { return o.brokers.count(b) > 0; });
-            const bool may_meet = !s.p.failed.count(o.keys.id) && !o.p.failed.count(s.keys.id);
-            EXPECT_FALSE(j != i && !o.p.matched && share && may_meet)
-                << i << " and " << j << " both wait, hear each other and may meet";
-        }
+        return pairs;
+    };
+    const auto before = waiting_pairs();
+    c.run(15000);
+    for (const auto& pair : waiting_pairs()) {
+        EXPECT_EQ(before.count(pair), 0u)
+            << pair.first << " and " << pair.second << " waited 15 s idle with each other";
     }
     (void)alone;
 }

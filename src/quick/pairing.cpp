@@ -64,8 +64,10 @@ Seek own_seek(const Pairing& p, uint64_t now_ms) {
     const uint64_t waited = now_ms > p.started_ms ? now_ms - p.started_ms : 0;
     s.waited_s = static_cast<uint16_t>(std::min<uint64_t>(waited / 1000, MOST_WAITED_S));
     s.time_ms = now_ms;
+    s.inviting = p.inviting;
     if (p.matched) {
-        return s; // no echoes: nobody is to invite this side now
+        s.withdrawn = true; // no echoes: nobody is to invite this side now
+        return s;
     }
     // Those below this side in id: they are the ones to invite it, and
     // wait for its echo to. In turn where more are heard than it holds.
@@ -92,6 +94,16 @@ Seek own_seek(const Pairing& p, uint64_t now_ms) {
 
 void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
     if (seek.id == p.me || seek.rules != p.rules) {
+        return;
+    }
+    if (seek.withdrawn) {
+        // Found its match or stopped: nobody to invite, nor to wait for.
+        if (p.inviting && p.invited == seek.id) {
+            p.inviting = false;
+        }
+        if (!(p.matched && p.partner == seek.id)) {
+            p.pool.erase(seek.id);
+        }
         return;
     }
     const auto it = p.pool.find(seek.id);
@@ -224,14 +236,22 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
     }
     const uint32_t me = id_prefix(p.me);
     const Heard* best = nullptr;
+    // One that says it has an invitation out would answer busy: the free
+    // ones first, the nearest of them, then the one that has waited longest.
+    auto better = [&](const Heard* h) {
+        if (!best || h->seek.inviting != best->seek.inviting) {
+            return !best || !h->seek.inviting;
+        }
+        return distance(p, *h) < distance(p, *best) ||
+               (distance(p, *h) == distance(p, *best) && h->seek.waited_s > best->seek.waited_s);
+    };
     for (const Heard* h : in_range(p, now_ms)) {
         const bool hears_us =
             std::find(h->seek.echoes.begin(), h->seek.echoes.end(), me) != h->seek.echoes.end();
         if (!(p.me < h->seek.id) || !hears_us || h->pause_until > now_ms) {
             continue;
         }
-        if (!best || distance(p, *h) < distance(p, *best) ||
-            (distance(p, *h) == distance(p, *best) && h->seek.waited_s > best->seek.waited_s)) {
+        if (better(h)) {
             best = h;
         }
     }

@@ -33,7 +33,7 @@ inline constexpr uint64_t SEEK_EVERY_MS = 2000;     // a seeker publishes its se
 inline constexpr uint64_t HEARD_FOR_MS = 6000;      // a seek not heard again within this has left
 inline constexpr uint64_t ONE_ID_EVERY_MS = 1000;   // a seek from an id heard sooner is dropped
 inline constexpr uint64_t INVITE_TIMEOUT_MS = 6000; // an invitation unanswered this long fails
-inline constexpr uint64_t BUSY_PAUSE_MS = 4000;     // a busy seeker is not invited again sooner
+inline constexpr uint64_t BUSY_PAUSE_MS = 2000;     // a busy seeker is not invited again sooner
 inline constexpr int BUSY_MOST = 3;                 // busy this often: it counts as failed
 inline constexpr size_t POOL_MOST = 256;            // seeks kept at once
 inline constexpr size_t FAILED_MOST = 4096;         // ids that failed, kept for the search
@@ -83,7 +83,8 @@ struct PairingNote {
 
 void start_pairing(Pairing& p, const SeekId& me, uint8_t rules, uint16_t level, uint64_t now_ms);
 
-// The seek this side publishes now: its level, its range, how long it has
+// The seek this side publishes now (withdrawn once it is matched: the
+// caller publishes that one last, and one as it stops): its level, its range, how long it has
 // waited, and the seeks in its range below it in id that it hears (those
 // that may invite it: the nearest always, the rest in turn in a seek's
 // last few places where more are heard than it holds).
@@ -91,7 +92,8 @@ Seek own_seek(const Pairing& p, uint64_t now_ms);
 
 // A seek read from a broker (read_seek gave it ok). Our own, another
 // rules', and one from an id heard within ONE_ID_EVERY_MS are dropped; a
-// full pool keeps the seeks nearest this side's level.
+// full pool keeps the seeks nearest this side's level; a withdrawn one
+// leaves the pool (and ends an invitation to it) at once.
 void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms);
 
 // A note read from a broker (read_note gave it ok), and what to answer.
@@ -99,8 +101,9 @@ void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<P
 
 // The time passes: seeks not heard lately leave, an invitation unanswered
 // fails, and a seeker with none out invites the best it can: mutually in
-// range, above it in id, hearing it, not failed, the nearest level first,
-// then the one that has waited longest. new_code makes the match's code.
+// range, above it in id, hearing it, not failed; one with no invitation
+// out of its own first, then the nearest level, then the one that has
+// waited longest. new_code makes the match's code.
 void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()>& new_code,
                   std::vector<PairingNote>& out);
 

@@ -16,7 +16,7 @@
 
 static const uint8_t SEEK_MAGIC[4] = {'P', 'B', 'Q', '1'};
 static const uint8_t NOTE_MAGIC[4] = {'P', 'B', 'Q', '2'};
-static const size_t SEEK_FIXED = 4 + 2 + 1 + 2 + 2 + 2 + 8 + 32 + 1;
+static const size_t SEEK_FIXED = 4 + 2 + 1 + 2 + 2 + 2 + 1 + 8 + 32 + 1;
 static const size_t SIGNATURE = crypto_sign_BYTES;
 static const size_t NOTE_HEAD = 4 + 32 + crypto_box_NONCEBYTES;
 static const size_t NOTE_PLAIN_FIXED = 1 + 32 + 8 + 1;
@@ -45,6 +45,7 @@ std::vector<uint8_t> write_seek(const SearchKeys& keys, const Seek& seek) {
     put_be(out, seek.level, 2);
     put_be(out, seek.range, 2);
     put_be(out, seek.waited_s, 2);
+    out.push_back(static_cast<uint8_t>((seek.inviting ? 1 : 0) | (seek.withdrawn ? 2 : 0)));
     put_be(out, seek.time_ms, 8);
     out.insert(out.end(), keys.id.begin(), keys.id.end());
     const size_t echoes = std::min<size_t>(seek.echoes.size(), ECHOES);
@@ -81,7 +82,10 @@ SeekRead read_seek(const uint8_t* data, size_t size, uint64_t now_ms, Seek& out)
     s.level = static_cast<uint16_t>(get_be(data + 7, 2));
     s.range = static_cast<uint16_t>(get_be(data + 9, 2));
     s.waited_s = static_cast<uint16_t>(get_be(data + 11, 2));
-    s.time_ms = get_be(data + 13, 8);
+    const uint8_t flags = data[13];
+    s.inviting = flags & 1;
+    s.withdrawn = flags & 2;
+    s.time_ms = get_be(data + 14, 8);
     std::memcpy(s.id.data(), id, 32);
     for (size_t i = 0; i < echoes; ++i) {
         s.echoes.push_back(static_cast<uint32_t>(get_be(data + SEEK_FIXED + 4 * i, 4)));
@@ -89,7 +93,8 @@ SeekRead read_seek(const uint8_t* data, size_t size, uint64_t now_ms, Seek& out)
     if (s.protocol != QUICK_PROTOCOL) {
         return SeekRead::foreign;
     }
-    if (s.rules > 1 || s.level > LEVEL_TOP || s.range > ANY_LEVEL || s.waited_s > MOST_WAITED_S) {
+    if (s.rules > 1 || s.level > LEVEL_TOP || s.range > ANY_LEVEL || s.waited_s > MOST_WAITED_S ||
+        flags > 3) {
         return SeekRead::impossible;
     }
     if (s.time_ms + SEEK_FRESH_MS < now_ms || s.time_ms > now_ms + SEEK_FRESH_MS) {

@@ -40,6 +40,8 @@ struct Seek {
     uint16_t level = 500;               // 0 to LEVEL_TOP
     uint16_t range = 100;               // the levels it takes either side, or ANY_LEVEL
     uint16_t waited_s = 0;              // how long it has sought
+    bool inviting = false;              // it has an invitation out: it would answer busy
+    bool withdrawn = false;             // its last: it has found its match, or stopped
     uint64_t time_ms = 0;               // its clock, ms since 1970
     std::vector<uint32_t> echoes;       // id prefixes of seeks it hears, at most ECHOES
 };
@@ -51,7 +53,7 @@ enum class SeekRead { ok, malformed, unsigned_, foreign, impossible, stale };
 // One seek as it came from a broker, at our time now_ms: its layout, its
 // signature by its own id, its protocol, its values, its time.
 SeekRead read_seek(const uint8_t* data, size_t size, uint64_t now_ms, Seek& out);
-inline constexpr size_t SEEK_MAX_BYTES = 4 + 2 + 1 + 2 + 2 + 2 + 8 + 32 + 1 + 4 * ECHOES + 64;
+inline constexpr size_t SEEK_MAX_BYTES = 4 + 2 + 1 + 2 + 2 + 2 + 1 + 8 + 32 + 1 + 4 * ECHOES + 64;
 
 // What one seeker says to another: an invitation to a match by a new
 // code, its acceptance, or that the sender has moved on ("gone") or has

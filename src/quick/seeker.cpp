@@ -76,6 +76,15 @@ static void send(Seeker* s, const std::vector<PairingNote>& notes, uint64_t now)
     }
 }
 
+static void publish_seek(Seeker* s, uint64_t now) {
+    const std::vector<uint8_t> seek = write_seek(s->keys, own_seek(s->pairing, now));
+    for (BrokerLink* b : s->brokers) {
+        if (b) {
+            broker_publish(b, s->pool, seek, false, 0);
+        }
+    }
+}
+
 bool seeking_step(Seeker* s) {
     const uint64_t now = wall_ms();
     std::vector<PairingNote> out;
@@ -98,17 +107,16 @@ bool seeking_step(Seeker* s) {
             }
         }
     }
+    const bool was_matched = s->pairing.matched;
     pairing_step(
         s->pairing, now, [] { return new_match_code(); }, out);
     send(s, out, now);
+    if (s->pairing.matched && !was_matched) {
+        publish_seek(s, now); // withdrawn: the others stop inviting this side
+    }
     if (!s->pairing.matched && now >= s->next_seek) {
         s->next_seek = now + SEEK_EVERY_MS;
-        const std::vector<uint8_t> seek = write_seek(s->keys, own_seek(s->pairing, now));
-        for (BrokerLink* b : s->brokers) {
-            if (b) {
-                broker_publish(b, s->pool, seek, false, 0);
-            }
-        }
+        publish_seek(s, now);
     }
     return s->pairing.matched;
 }
@@ -142,6 +150,11 @@ void seek_again(Seeker* s) {
 void stop_seeking(Seeker* s) {
     if (!s) {
         return;
+    }
+    if (!s->pairing.matched) {
+        // The last seek says it stopped: nobody waits on an invitation to it.
+        s->pairing.matched = true;
+        publish_seek(s, wall_ms());
     }
     for (BrokerLink* b : s->brokers) {
         if (b) {

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::vector<uint8_t> m = {'P', 'B', 'Q', '1'};
         m.insert(m.end(), data, data + size);
-        if (m.size() >= 53) {
-            std::memcpy(m.data() + 21, a.id.data(), 32);
+        if (m.size() >= 54) {
+            std::memcpy(m.data() + 22, a.id.data(), 32);
         }
         uint8_t sig[crypto_sign_BYTES];
         crypto_sign_detached(sig, nullptr, m.data(), m.size(), a.secret.data());
