@@ -70,6 +70,7 @@ struct FilterWindow {
 
 struct MatchPath {
     CodeKeys keys;
+    uint64_t their_places = 0; // the addresses the other side sent at the meeting
     RelayKeys relay;
     bool hosting = true;
     RelayChoice choice = RelayChoice::automatic;
@@ -201,6 +202,7 @@ SortDatagram path_sorter(const std::shared_ptr<MatchPath>& path) {
 void path_meets(MatchPath& p, uint64_t me, uint64_t them, const std::vector<Candidate>& theirs) {
     p.me = me;
     p.them = them;
+    p.their_places = theirs.size();
     for (const Candidate& c : theirs) {
         remember_place(p, c);
     }
@@ -494,6 +496,10 @@ uint64_t path_relay_queue_dropped(const MatchPath& p) {
 
 uint64_t path_relay_queue_refused(const MatchPath& p) {
     return p.queued_refused;
+}
+
+uint64_t path_their_places(const MatchPath& p) {
+    return p.their_places;
 }
 
 uint64_t path_relay_fresh_connections(const MatchPath& p) {

@@ -80,3 +80,6 @@ uint64_t path_relay_queue_dropped(const MatchPath& path);
 uint64_t path_relay_queue_refused(const MatchPath& path);
 // The fresh connections the relay moved onto, the broker silent.
 uint64_t path_relay_fresh_connections(const MatchPath& path);
+// How many addresses the other side sent at the meeting (none from a side
+// that goes through the broker all the way).
+uint64_t path_their_places(const MatchPath& path);

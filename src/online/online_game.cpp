@@ -555,6 +555,7 @@ void show_path(NetSetup& net, NetLink* link) {
             "relay_messages_sent " + std::to_string(path_relayed_messages(*p)),
             "relay_queue_dropped " + std::to_string(path_relay_queue_dropped(*p)),
             "relay_queue_refused " + std::to_string(path_relay_queue_refused(*p)),
-            "relay_fresh_connections " + std::to_string(path_relay_fresh_connections(*p))};
+            "relay_fresh_connections " + std::to_string(path_relay_fresh_connections(*p)),
+            "their_places " + std::to_string(path_their_places(*p))};
     };
 }

@@ -1798,4 +1798,6 @@ TEST(QuickMatch, AStrangerOnlyThroughTheBrokerIsRelayedAndNeverReached) {
                                                << m->stderr_text();
         EXPECT_EQ(figure(*m, "path_direct"), -1) << "never direct\n" << m->stderr_text();
     }
+    EXPECT_EQ(figure(b, "their_places"), 0) << "no address of the stranger's home reached b";
+    EXPECT_GT(figure(a, "their_places"), 0) << "b, which asked nothing of the kind, sent its own";
 }
