@@ -444,9 +444,11 @@ fi
 if [ "$mode" = smoke ]; then
     levels=$("$bench/computer_sim" 2 classic)
     arcade_levels=$("$bench/computer_sim" 2 arcade)
+    quick=$("$bench/quick_sim" 200)
 else
     levels=$("$bench/computer_sim" 300 classic)
     arcade_levels=$("$bench/computer_sim" 300 arcade)
+    quick=$("$bench/quick_sim" 10000)
 fi
 
 table=$(cat <<TABLE
@@ -566,6 +568,14 @@ if [ "$mode" != smoke ]; then
         echo "the models are in \`bench/modelled_person.cpp\`):"
         echo
         echo "$levels"
+        echo
+        echo "## Matches with a stranger: the pairing in simulated time"
+        echo
+        echo "\`quick_sim 10000\` (in-process, real keys and the real rule, \`tests/quick_crowd.h\`):"
+        echo
+        echo '```'
+        echo "$quick"
+        echo '```'
         echo
         echo "## The arcade rules against modelled players"
         echo

@@ -36,14 +36,27 @@ struct Crowd {
         uint64_t next_seek = 0;
     };
     struct InFlight {
-        uint64_t at;
-        int to;
-        bool seek;
+        uint64_t at = 0;
+        int to = 0;
+        bool seek = true;
         Seek s;
         SeekNote n;
-        int broker;
+        int broker = 0;
         bool operator>(const InFlight& o) const { return at > o.at; }
     };
+    void fly(uint64_t at, int to, const Seek* s, const SeekNote* n, int broker) {
+        InFlight f;
+        f.at = at;
+        f.to = to;
+        f.seek = s != nullptr;
+        if (s) {
+            f.s = *s;
+        } else {
+            f.n = *n;
+        }
+        f.broker = broker;
+        flights.push(std::move(f));
+    }
     std::vector<Seeker> seekers;
     std::map<SeekId, int> index;
     std::vector<int> active; // present seekers, those who left dropped now and then
@@ -94,7 +107,7 @@ struct Crowd {
             n.to = pn.to;
             n.code = pn.code;
             n.time_ms = now;
-            flights.push({now + delay(), to, false, {}, n, pn.broker});
+            fly(now + delay(), to, nullptr, &n, pn.broker);
         }
     }
     // Two seekers agree on a match when each names the other and the code.
@@ -118,7 +131,7 @@ struct Crowd {
             }
             for (int b : s.brokers) {
                 if (seekers[j].brokers.count(b) && !lost()) {
-                    flights.push({now + delay(), j, true, seek, {}, b});
+                    fly(now + delay(), j, &seek, nullptr, b);
                     break; // heard twice by the broker's fan-out: the rule drops the second
                 }
             }
@@ -140,7 +153,7 @@ struct Crowd {
                     j.time_ms = now;
                     for (int k : active) {
                         if (!lost()) {
-                            flights.push({now + delay(), k, true, j, {}, 0});
+                            fly(now + delay(), k, &j, nullptr, 0);
                         }
                     }
                 }

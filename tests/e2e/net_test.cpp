@@ -1760,6 +1760,7 @@ TEST(QuickMatch, TwoSeekersAtTwoHomesFindEachOtherAndTheirMatchStarts) {
     ASSERT_EQ(code.size(), 12u) << a.stderr_text();
     EXPECT_EQ(agreed_code(b), code) << b.stderr_text();
     EXPECT_LT(seconds, 20.0) << "found and met";
+    std::printf("both windows of the quick match %.2f s after the two starts\n", seconds);
     // The match runs on both: the one that leaves ends the other's.
     sleep_ms(1000);
     a.x_client().tap("Escape");
