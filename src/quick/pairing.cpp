@@ -97,11 +97,11 @@ void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
         return;
     }
     if (seek.withdrawn) {
-        // Found its match or stopped: nobody to invite, nor to wait for.
-        if (p.inviting && p.invited == seek.id) {
-            p.inviting = false;
-        }
-        if (!(p.matched && p.partner == seek.id)) {
+        // Found its match or stopped: nobody to invite. But the one this
+        // side invited may have withdrawn for accepting it, its acceptance
+        // still on the way: that one stays until it answers or the
+        // invitation times out.
+        if (!(p.inviting && p.invited == seek.id) && !(p.matched && p.partner == seek.id)) {
             p.pool.erase(seek.id);
         }
         return;
@@ -175,9 +175,10 @@ void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<P
             }
         } else if (p.inviting) {
             answer(NoteKind::busy);
-        } else if (!(from < p.me) || p.failed.count(from) ||
-                   !seeks_match(p.level, own_range(p, now_ms), heard->second.seek.level,
-                                heard->second.seek.range)) {
+        } else if (!(from < p.me) || p.failed.count(from)) {
+            // (Its range is the inviter's to judge: the invitation says it
+            // found this side in range by fresher seeks than this side may
+            // have heard of it.)
             answer(NoteKind::gone);
         } else {
             p.matched = true;
@@ -236,19 +237,19 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
     }
     const uint32_t me = id_prefix(p.me);
     const Heard* best = nullptr;
-    // One that says it has an invitation out would answer busy: the free
-    // ones first, the nearest of them, then the one that has waited longest.
+    // One that says it has an invitation out would answer busy: none of
+    // those (this side stays free to be invited instead); the nearest,
+    // then the one that has waited longest.
     auto better = [&](const Heard* h) {
-        if (!best || h->seek.inviting != best->seek.inviting) {
-            return !best || !h->seek.inviting;
-        }
-        return distance(p, *h) < distance(p, *best) ||
+        return !best || distance(p, *h) < distance(p, *best) ||
                (distance(p, *h) == distance(p, *best) && h->seek.waited_s > best->seek.waited_s);
     };
-    for (const Heard* h : in_range(p, now_ms)) {
-        const bool hears_us =
-            std::find(h->seek.echoes.begin(), h->seek.echoes.end(), me) != h->seek.echoes.end();
-        if (!(p.me < h->seek.id) || !hears_us || h->pause_until > now_ms) {
+    const uint16_t range = own_range(p, now_ms);
+    for (const auto& [id, heard] : p.pool) {
+        const Heard* h = &heard;
+        if (!(p.me < id) || h->seek.inviting || h->pause_until > now_ms || !lately(*h, now_ms) ||
+            p.failed.count(id) || !seeks_match(p.level, range, h->seek.level, h->seek.range) ||
+            std::find(h->seek.echoes.begin(), h->seek.echoes.end(), me) == h->seek.echoes.end()) {
             continue;
         }
         if (better(h)) {

@@ -93,7 +93,8 @@ Seek own_seek(const Pairing& p, uint64_t now_ms);
 // A seek read from a broker (read_seek gave it ok). Our own, another
 // rules', and one from an id heard within ONE_ID_EVERY_MS are dropped; a
 // full pool keeps the seeks nearest this side's level; a withdrawn one
-// leaves the pool (and ends an invitation to it) at once.
+// leaves the pool at once, but for the one invited, whose acceptance may
+// be on its way.
 void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms);
 
 // A note read from a broker (read_note gave it ok), and what to answer.
@@ -101,9 +102,10 @@ void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<P
 
 // The time passes: seeks not heard lately leave, an invitation unanswered
 // fails, and a seeker with none out invites the best it can: mutually in
-// range, above it in id, hearing it, not failed; one with no invitation
-// out of its own first, then the nearest level, then the one that has
-// waited longest. new_code makes the match's code.
+// range, above it in id, hearing it, not failed, with no invitation out
+// of its own (it would answer busy; this side stays free to be invited
+// instead), the nearest level first, then the one that has waited longest. new_code makes the
+// match's code.
 void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()>& new_code,
                   std::vector<PairingNote>& out);
 
