@@ -237,27 +237,34 @@ TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
         EXPECT_TRUE(out.empty());
         EXPECT_FALSE(p.matched);
     }
-    {
-        SCOPED_TRACE("an invitation from above in id is refused");
+    // One note to a seeker that has heard its sender seek, and the one
+    // answer it gives, the seeker left unmatched.
+    struct OneAnswer {
+        const char* what;
+        const SearchKeys* me;
+        const SearchKeys* sender;
+        NoteKind kind;
+        bool inviting; // this side has an invitation out (to another)
+        NoteKind answer;
+    };
+    const OneAnswer answers[] = {
+        {"an invitation from above in id is refused", &lo, &hi, NoteKind::invite, false,
+         NoteKind::gone},
+        {"one with an invitation out accepts none: busy", &hi, &lo, NoteKind::invite, true,
+         NoteKind::busy},
+        {"an acceptance after the inviter moved on is answered gone", &lo, &hi, NoteKind::accept,
+         false, NoteKind::gone},
+    };
+    for (const OneAnswer& a : answers) {
+        SCOPED_TRACE(a.what);
         Pairing p;
-        start_pairing(p, lo.id, 0, 500, NOW);
-        heard_seek(p, seek_of(hi, 500), 0, NOW);
-        heard_note(p, note(NoteKind::invite, hi, lo, "K7QM-2XRP-H4"), NOW, out);
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].kind, NoteKind::gone);
-        EXPECT_FALSE(p.matched);
-        out.clear();
-    }
-    {
-        SCOPED_TRACE("one with an invitation out accepts none: busy");
-        Pairing p;
-        start_pairing(p, hi.id, 0, 500, NOW);
-        heard_seek(p, seek_of(lo, 500), 0, NOW);
-        p.inviting = true;
+        start_pairing(p, a.me->id, 0, 500, NOW);
+        heard_seek(p, seek_of(*a.sender, 500), 0, NOW);
+        p.inviting = a.inviting;
         p.invited = z.id;
-        heard_note(p, note(NoteKind::invite, lo, hi, "K7QM-2XRP-H4"), NOW, out);
+        heard_note(p, note(a.kind, *a.sender, *a.me, "K7QM-2XRP-H4"), NOW, out);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].kind, NoteKind::busy);
+        EXPECT_EQ(out[0].kind, a.answer);
         EXPECT_FALSE(p.matched);
         out.clear();
     }
@@ -280,17 +287,6 @@ TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
             EXPECT_EQ(p.code, "K7QM-2XRP-H4") << "still the first";
             out.clear();
         }
-    }
-    {
-        SCOPED_TRACE("an acceptance after the inviter moved on is answered gone");
-        Pairing p;
-        start_pairing(p, lo.id, 0, 500, NOW);
-        heard_seek(p, seek_of(hi, 500), 0, NOW);
-        heard_note(p, note(NoteKind::accept, hi, lo, "K7QM-2XRP-H4"), NOW, out);
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].kind, NoteKind::gone);
-        EXPECT_FALSE(p.matched);
-        out.clear();
     }
     {
         SCOPED_TRACE("an invitation goes only to a seeker that hears this one");
