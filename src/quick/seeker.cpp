@@ -143,10 +143,6 @@ SeekView seek_view(const Seeker* s) {
     return v;
 }
 
-void seek_again(Seeker* s) {
-    meeting_failed(s->pairing);
-}
-
 void stop_seeking(Seeker* s) {
     if (!s) {
         return;

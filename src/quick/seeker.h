@@ -41,9 +41,6 @@ struct SeekView {
 };
 SeekView seek_view(const Seeker* s);
 
-// The meeting by the agreed code did not start: back to the pool.
-void seek_again(Seeker* s);
-
 // Withdraws the search (its seek is never retained: it simply stops) and
 // leaves the brokers.
 void stop_seeking(Seeker* s);
