@@ -3,7 +3,6 @@
 // game the command line plays, its end shown in the window; Escape holds
 // both sides while its pause menu is open.
 #include "arcade.h"
-#include "auto_memory_file.h"
 #include "broadcast.h"
 #include "clipboard.h"
 #include "clock.h"
@@ -430,13 +429,8 @@ static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
     const std::string title = tr("Graj z kimś teraz");
     show_line(fe, title, tr("Łączę się z pośrednikami MQTT..."));
     const Rules rules = menu_rules(fe);
-    AutoMemories learnt = load_auto_memories();
-    const AutoMemory& left = memory_of(learnt, rules, 1);
-    const AutoMemory& right = memory_of(learnt, rules, 2);
-    const int level = std::min(static_cast<int>(LEVEL_TOP),
-                               person_skill(left.flights >= right.flights ? left : right, rules));
-    Seeker* seeker = start_seeking(online_config(fe), rules == Rules::arcade ? 1 : 0,
-                                   static_cast<uint16_t>(level), said);
+    const uint16_t level = own_seek_level(rules);
+    Seeker* seeker = start_seeking(online_config(fe), rules == Rules::arcade ? 1 : 0, level, said);
     if (!seeker) {
         return Sought::failed;
     }

@@ -1,7 +1,6 @@
 // The quick match from the command line: see quick_way.h.
 #include "quick_way.h"
 
-#include "auto_memory_file.h"
 #include "match_code.h"
 #include "net_game.h"
 #include "net_way.h"
@@ -18,16 +17,6 @@
 static const int LOOK_MS = 20;        // between two steps of the search
 static const int SAY_EVERY_MS = 5000; // a line on the terminal
 
-// This player's level by these rules: what auto learnt of them, from the
-// side it has seen them play most.
-static uint16_t own_level(Rules rules) {
-    AutoMemories all = load_auto_memories();
-    const AutoMemory& left = memory_of(all, rules, 1);
-    const AutoMemory& right = memory_of(all, rules, 2);
-    const int skill = person_skill(left.flights >= right.flights ? left : right, rules);
-    return static_cast<uint16_t>(std::max(0, std::min(skill, static_cast<int>(LEVEL_TOP))));
-}
-
 static void say_search(const SeekView& v) {
     // TRANSLATORS: while a match with a stranger is sought, on the
     // terminal: the levels this side takes now (lowest, highest), how many
@@ -42,7 +31,7 @@ static int find_stranger(Options& options) {
     const uint8_t rules = options.rules == Rules::arcade ? 1 : 0;
     std::string why;
     Seeker* seeker = start_seeking(online_config(options.broker, options.stun, options.relay),
-                                   rules, own_level(options.rules), why);
+                                   rules, own_seek_level(options.rules), why);
     if (!seeker) {
         say_line(why);
         return EXIT_NETWORK;

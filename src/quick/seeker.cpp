@@ -1,6 +1,7 @@
 // The search on the brokers: see seeker.h.
 #include "seeker.h"
 
+#include "auto_memory_file.h"
 #include "broker_link.h"
 #include "broker_list.h"
 #include "match_code.h"
@@ -18,6 +19,14 @@ struct Seeker {
     std::string pool;
     uint64_t next_seek = 0;
 };
+
+uint16_t own_seek_level(Rules rules) {
+    AutoMemories all = load_auto_memories();
+    const AutoMemory& left = memory_of(all, rules, 1);
+    const AutoMemory& right = memory_of(all, rules, 2);
+    const int skill = person_skill(left.flights >= right.flights ? left : right, rules);
+    return static_cast<uint16_t>(std::max(0, std::min(skill, static_cast<int>(LEVEL_TOP))));
+}
 
 Seeker* start_seeking(const OnlineConfig& config, uint8_t rules, uint16_t level, std::string& why) {
     std::vector<ServerPlace> places;

@@ -5,12 +5,17 @@
 // read from each, a seek heard twice (by two brokers) taken once, and a
 // note answered on the broker its addressee's seek came by. The pairing
 // rule decides; this is its way to the brokers.
+#include "game.h"
 #include "online_game.h"
 #include "pairing.h"
 
 #include <string>
 
 struct Seeker;
+
+// This player's level by these rules (0 to LEVEL_TOP): what auto has
+// learnt of them, from the side it has seen them play most.
+uint16_t own_seek_level(Rules rules);
 
 // The search's start: its keys, the brokers (those of the config's list
 // that answer; null with the line that says why when none does), the
