@@ -3,6 +3,7 @@
 // what is written reads back the same.
 #include "atomic_file.h"
 #include "auto_memory_file.h"
+#include "support.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -60,21 +61,6 @@ TEST(AutoMemoryFile, ReadsWhatMakesSenseAndNothingElse) {
     EXPECT_EQ(again.by_person_side[1].misses, 9);
 }
 
-// A state folder of the test's own, as $XDG_STATE_HOME.
-struct StateFolder {
-    std::string path;
-    StateFolder() {
-        char name[] = "/tmp/paddleball-state-XXXXXX";
-        path = mkdtemp(name);
-        setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1);
-    }
-    ~StateFolder() {
-        unsetenv("XDG_STATE_HOME");
-        std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string file() const { return path + "/state/paddleball/auto-level.ini"; }
-};
-
 TEST(AutoMemoryFile, IsKeptForEachSideAndReadBack) {
     StateFolder state;
     EXPECT_EQ(load_auto_memories().by_person_side[0].flights, 0) << "nothing learnt yet";
@@ -100,7 +86,9 @@ TEST(AutoMemoryFile, IsKeptForEachSideAndReadBack) {
     struct stat st {};
     ASSERT_EQ(stat((state.path + "/state/paddleball").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "folders made 0700";
-    EXPECT_EQ(access((state.file() + ".tmp-" + std::to_string(getpid())).c_str(), F_OK), -1)
+    EXPECT_EQ(
+        access((state.file("auto-level.ini") + ".tmp-" + std::to_string(getpid())).c_str(), F_OK),
+        -1)
         << "no temporary file left";
 }
 
@@ -109,7 +97,7 @@ TEST(AutoMemoryFile, AnythingButASmallFileIsNothingLearnt) {
     StateFolder state;
     std::string why;
     ASSERT_TRUE(keep_auto_memory(1, Rules::classic, AutoMemory{1, 10}, why)) << why;
-    const std::string file = state.file();
+    const std::string file = state.file("auto-level.ini");
     struct Row {
         const char* name;
         std::string make; // a shell command that puts it there
@@ -163,7 +151,8 @@ TEST(AutoMemoryFile, AKillWhileWritingLeavesAWholeFile) {
         int status = 0;
         waitpid(child, &status, 0);
         std::string text;
-        ASSERT_TRUE(read_small_file(state.file(), AUTO_MEMORY_FILE_MAX_BYTES, text)) << round;
+        ASSERT_TRUE(read_small_file(state.file("auto-level.ini"), AUTO_MEMORY_FILE_MAX_BYTES, text))
+            << round;
         const AutoMemories m = parse_auto_memories(text.data(), text.size());
         const int n = m.by_person_side[0].flights;
         ASSERT_GE(n, 1) << round << ": " << text;

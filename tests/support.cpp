@@ -213,6 +213,17 @@ WorkingMediaDir::~WorkingMediaDir() {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+StateFolder::StateFolder() {
+    char name[] = "/tmp/paddleball-state-XXXXXX";
+    path = mkdtemp(name);
+    setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1);
+}
+
+StateFolder::~StateFolder() {
+    unsetenv("XDG_STATE_HOME");
+    std::system(("rm -rf '" + path + "'").c_str());
+}
+
 void WorkingMediaDir::add(const char* path) {
     const std::string p = path;
     if (p.size() > 4 && p.substr(p.size() - 4) == ".bmp") {

@@ -95,6 +95,16 @@ struct WorkingMediaDir {
     void add(const char* path); // a small valid image or sound, by the ending
 };
 
+// A state folder of the test's own, as $XDG_STATE_HOME, gone when this ends.
+struct StateFolder {
+    std::string path;
+    StateFolder();
+    ~StateFolder();
+    StateFolder(const StateFolder&) = delete;
+    StateFolder& operator=(const StateFolder&) = delete;
+    std::string file(const char* name) const { return path + "/state/paddleball/" + name; }
+};
+
 // Runs body in a forked child and gives back its exit status and what it
 // wrote to standard error.
 struct ChildResult {

@@ -1,7 +1,6 @@
 // The auto level's memory, as text: see auto_memory_file.h.
 #include "auto_memory_file.h"
 
-#include "atomic_file.h"
 #include "data_folder.h"
 #include "ini_text.h"
 
@@ -59,22 +58,14 @@ std::string auto_memories_text(const AutoMemories& memories) {
 }
 
 AutoMemories load_auto_memories() {
-    std::string why;
-    const std::string folder = game_state_folder(false, why);
     std::string text;
-    if (folder.empty() ||
-        !read_small_file(folder + "/" + FILE_NAME, AUTO_MEMORY_FILE_MAX_BYTES, text)) {
-        return AutoMemories{};
-    }
-    return parse_auto_memories(text.data(), text.size());
+    return read_state_file(FILE_NAME, AUTO_MEMORY_FILE_MAX_BYTES, text)
+               ? parse_auto_memories(text.data(), text.size())
+               : AutoMemories{};
 }
 
 bool keep_auto_memory(int person_side, Rules rules, const AutoMemory& memory, std::string& why) {
-    const std::string folder = game_state_folder(true, why);
-    if (folder.empty()) {
-        return false;
-    }
     AutoMemories all = load_auto_memories();
     memory_of(all, rules, person_side) = checked_memory(memory.misses, memory.flights);
-    return write_file_atomically(folder + "/" + FILE_NAME, auto_memories_text(all), why);
+    return write_state_file(FILE_NAME, auto_memories_text(all), why);
 }

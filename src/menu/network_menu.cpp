@@ -116,7 +116,8 @@ struct Watched {
 
 static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rules,
                          OnlineHost* online = nullptr, const std::string& code = "",
-                         const Watched& watched = {}) {
+                         const Watched& watched = {},
+                         const std::function<void(bool won)>& rated = {}) {
     if (online) {
         when_link_ends([online] { stop_online_host(online); });
     }
@@ -137,6 +138,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
         net.keep_link = true;
         net.rematch = rematch;
         net.escape_pressed = escape_was_pressed;
+        net.rated = rated;
         // Recorded as --record records a network match: the other side remote.
         Recorder recorder;
         ReplaySide mine, theirs;
@@ -465,6 +467,7 @@ static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
     }
     const SeekResult found = seek_result(seeker);
     stop_seeking(seeker);
+    const auto rated = [rules, found](bool won) { rate_match_with_stranger(rules, found, won); };
     OnlineConfig config = online_config(fe);
     config.broker_from = found.broker;
     if (fe.settings.strangers_relayed) {
@@ -478,7 +481,7 @@ static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
         if (!online) {
             return Sought::failed;
         }
-        play_network(fe, link, true, port, rules, online, code);
+        play_network(fe, link, true, port, rules, online, code, {}, rated);
         return Sought::played;
     }
     show_line(fe, title, fill(tr("Szukam gry z kodem %s..."), found.code.c_str()));
@@ -490,7 +493,7 @@ static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
     if (!link) {
         return Sought::failed;
     }
-    play_network(fe, link, false, port, hosts_rules);
+    play_network(fe, link, false, port, hosts_rules, nullptr, "", {}, rated);
     return Sought::played;
 }
 

@@ -59,6 +59,18 @@ static void close_run(NetRun& run, EndReason tell) {
     run.link = nullptr;
 }
 
+// A rated match's result, told once.
+static void tell_result(NetRun& run, bool won) {
+    if (!run.rated && run.setup && run.setup->rated) {
+        run.rated = true;
+        run.setup->rated(won);
+    }
+}
+
+static void tell_winner(NetRun& run, int winner) {
+    tell_result(run, winner == (run.setup && run.setup->hosting ? 1 : 2));
+}
+
 // The end the other side or the link brought: a line and the box, or (the
 // front end) the line and the end noted for the window. Returns true.
 static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner = 0) {
@@ -68,6 +80,9 @@ static bool end_with(NetRun& run, EndReason tell, const std::string& said, int w
                                          ? run.setup->lost_text()
                                          : std::string();
     const std::string text = lost_by_path.empty() ? said : lost_by_path;
+    if (winner) {
+        tell_winner(run, winner);
+    }
     close_run(run, tell);
     say_line(text);
     if (!run.end) {
@@ -179,6 +194,9 @@ static bool take_news(NetRun& run, const GameAssets& assets) {
             record_confirmed(run);
             if (const int winner = confirmed_winner(run.rb)) {
                 return end_with(run, EndReason::over, winner_text(winner), winner);
+            }
+            if (news.reason == EndReason::left) {
+                tell_result(run, true); // the other left mid-match
             }
             return end_with(run, EndReason::lost, reason_text(news.reason));
         }
@@ -377,6 +395,7 @@ static bool look_before_ticks(NetTurn& t) {
         t.over = true;
         if (run.end && setup.keep_link) {
             // The front end's result screen keeps the link for a rematch.
+            tell_winner(run, winner);
             finish_run(run);
             say_line(winner_text(winner));
             run.end->text = winner_text(winner);
@@ -480,6 +499,7 @@ void run_network_game(NetLink* link, int port, MatchState& state, GameAssets& as
     }
     state = confirmed_state(run.rb);
     if (!run.ended) {
+        tell_result(run, false); // this side left mid-match
         close_run(run, EndReason::left);
     }
 }

@@ -36,6 +36,7 @@ struct NetRun {
     int stalled_ticks = 0;
     NetEnd* end = nullptr; // the front end's: the end said in the window
     bool ended = false;    // closed: nothing more to do with the link
+    bool rated = false;    // the rated match's result told
     // The host's: the confirmed match as a recording holds it, for its
     // watchers, and the corner line that says how many watch.
     bool streaming = false, stream_ended = false;

@@ -95,6 +95,7 @@ static void play_network_match(const Options& options, NetStart& start, MatchSta
     net.computer = options.host ? set_up.loop.p1 : set_up.loop.p2;
     net.recorder = set_up.loop.recorder;
     net.controllers = !net.computer;
+    net.rated = options.rated;
     show_path(net, start.link); // a match by a code: how it travels
     if (OnlineHost* online = start.online) {
         const bool copied = put_on_clipboard(start.code);

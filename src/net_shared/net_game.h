@@ -60,6 +60,11 @@ struct NetSetup {
     std::function<std::vector<std::string>()> path_moves;
     std::function<std::string()> lost_text;
     std::function<std::vector<std::string>()> relay_figures;
+    // A rated match (with a stranger): told once, as the match ends,
+    // whether this side won. The other leaving mid-match counts as this
+    // side's win, this side leaving as its loss; a link lost, or the games
+    // no longer agreeing, is not rated.
+    std::function<void(bool won)> rated;
 };
 
 inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks

@@ -5,6 +5,7 @@
 #include "online_defaults.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct Options {
@@ -46,6 +47,9 @@ struct Options {
     // code and the place of the broker it goes through.
     std::string agreed_code;
     size_t agreed_broker = 0;
+    // A rated match (with a stranger): told as the match ends whether this
+    // side won (see NetSetup::rated).
+    std::function<void(bool won)> rated;
     bool players_chosen = false;  // --computer, --level or --seed given
     bool computer_chosen = false; // --computer or --level given
 };

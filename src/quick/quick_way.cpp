@@ -47,6 +47,10 @@ static int find_stranger(Options& options) {
     const SeekResult found = seek_result(seeker);
     stop_seeking(seeker);
     say_line(fill(tr("mam przeciwnika: mecz z kodem %s"), found.code.c_str()));
+    const Rules rules_played = options.rules;
+    options.rated = [rules_played, found](bool won) {
+        rate_match_with_stranger(rules_played, found, won);
+    };
     if (found.hosts) {
         options.host = true;
         options.online = true;

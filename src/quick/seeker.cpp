@@ -6,6 +6,8 @@
 #include "broker_list.h"
 #include "match_code.h"
 #include "online_message.h"
+#include "quick_rating.h"
+#include "quit.h"
 #include "seek_message.h"
 #include "translation.h"
 
@@ -24,8 +26,23 @@ uint16_t own_seek_level(Rules rules) {
     AutoMemories all = load_auto_memories();
     const AutoMemory& left = memory_of(all, rules, 1);
     const AutoMemory& right = memory_of(all, rules, 2);
-    const int skill = person_skill(left.flights >= right.flights ? left : right, rules);
-    return static_cast<uint16_t>(std::max(0, std::min(skill, static_cast<int>(LEVEL_TOP))));
+    const int learnt = person_skill(left.flights >= right.flights ? left : right, rules);
+    QuickRatings ratings = load_quick_ratings();
+    return static_cast<uint16_t>(seek_level_of(rating_of(ratings, rules), learnt));
+}
+
+void rate_match_with_stranger(Rules rules, const SeekResult& found, bool won) {
+    QuickRatings ratings = load_quick_ratings();
+    const int mine = own_seek_level(rules);
+    const QuickRating after = rating_after(rating_of(ratings, rules), mine, found.theirs, won);
+    std::string why;
+    if (!keep_quick_rating(rules, after, why)) {
+        say_line(fill(tr("nie mogę zapamiętać twojego poziomu (%s)"), why.c_str()));
+        return;
+    }
+    // TRANSLATORS: on the terminal after a match with a stranger: the
+    // player's level now, and before the match.
+    say_line(fill(tr("twój poziom w meczach z obcymi: %d (był %d)"), after.level, mine));
 }
 
 Seeker* start_seeking(const OnlineConfig& config, uint8_t rules, uint16_t level, std::string& why) {
@@ -135,7 +152,10 @@ SeekResult seek_result(const Seeker* s) {
     r.code = s->pairing.code;
     r.hosts = s->pairing.hosts;
     const auto it = s->pairing.pool.find(s->pairing.partner);
-    r.broker = it == s->pairing.pool.end() ? 0 : static_cast<size_t>(it->second.broker);
+    if (it != s->pairing.pool.end()) {
+        r.broker = static_cast<size_t>(it->second.broker);
+        r.theirs = it->second.seek.level;
+    }
     return r;
 }
 

@@ -13,8 +13,9 @@
 
 struct Seeker;
 
-// This player's level by these rules (0 to LEVEL_TOP): what auto has
-// learnt of them, from the side it has seen them play most.
+// This player's level by these rules (0 to LEVEL_TOP): their rating in
+// matches with strangers (quick_rating.h), or before the first, what auto
+// has learnt of them, from the side it has seen them play most.
 uint16_t own_seek_level(Rules rules);
 
 // The search's start: its keys, the brokers (those of the config's list
@@ -30,12 +31,19 @@ bool seeking_step(Seeker* s);
 // The agreed match: its code, whether this side hosts it (the code is
 // its own), and the place in the list of the broker both found each other
 // on, where the meeting by the code goes.
+// The level the stranger's seek said of itself, which nobody can check.
 struct SeekResult {
     std::string code;
     bool hosts = false;
     size_t broker = 0;
+    int theirs = 500;
 };
 SeekResult seek_result(const Seeker* s);
+
+// A match with the stranger found ended, won or lost: this player's rating
+// by these rules moves and is kept, and a line on the terminal says the
+// new level (or why it could not be kept).
+void rate_match_with_stranger(Rules rules, const SeekResult& found, bool won);
 
 // What the waiting screen says: how many seek now by these rules, how long
 // this side has waited, the range of levels it takes.

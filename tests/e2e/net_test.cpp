@@ -106,6 +106,7 @@ struct Machine {
             std::map<std::string, std::string>{{"DISPLAY", x.display},
                                                {"PULSE_SERVER", sound.address},
                                                {"E2E_BOX_DIR", boxes},
+                                               {"XDG_STATE_HOME", media.path + "/state"},
                                                {"PADDLEBALL_NET_FIGURES", media.path + "/figures"},
                                                {"PADDLEBALL_SCREEN_TEXT", media.path + "/screen"}},
             command);
@@ -1766,6 +1767,18 @@ TEST(QuickMatch, TwoSeekersAtTwoHomesFindEachOtherAndTheirMatchStarts) {
     a.x_client().tap("Escape");
     EXPECT_EQ(b.box(5000), LEFT_TEXT) << b.stderr_text();
     EXPECT_EQ(a.game->wait_exit(5000), 0) << a.stderr_text();
+    // Leaving mid-match is the leaver's loss and the other's win: both
+    // started from the middle, and each keeps its own new level.
+    EXPECT_NE(a.stderr_text().find("twój poziom w meczach z obcymi: 468 (był 500)"),
+              std::string::npos)
+        << a.stderr_text();
+    EXPECT_NE(b.stderr_text().find("twój poziom w meczach z obcymi: 532 (był 500)"),
+              std::string::npos)
+        << b.stderr_text();
+    std::ifstream kept(b.media.path + "/state/paddleball/quick-level.ini");
+    const std::string text((std::istreambuf_iterator<char>(kept)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[classic]\nlevel = 532\nmatches = 1\n"), std::string::npos) << text;
 
     Machine c;
     c.start(with_servers({"--quick", "--computer", "right"}), net.on('a'));

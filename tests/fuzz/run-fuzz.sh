@@ -48,7 +48,7 @@ fuzz replay_fuzzer $((seconds / 2)) "$build/replay-corpus" "$build/replay-seeds"
 mkdir -p "$build/net-seeds"
 "$build/make_net_seeds" "$build/net-seeds" || { echo "Could not write the datagrams the network fuzzer starts from." >&2; exit 1; }
 fuzz net_fuzzer $((seconds / 4)) "$build/net-corpus" "$build/net-seeds"
-fuzz auto_memory_fuzzer $((seconds / 8)) "$build/auto-memory-corpus" "$repo/tests/fuzz/auto-memory-seeds"
+fuzz state_files_fuzzer $((seconds / 8)) "$build/state-corpus" "$repo/tests/fuzz/state-seeds"
 fuzz settings_fuzzer $((seconds / 8)) "$build/settings-corpus" "$repo/tests/fuzz/settings-seeds"
 fuzz online_fuzzer $((seconds / 8)) "$build/online-corpus" "$repo/tests/fuzz/online-seeds"
 fuzz quick_fuzzer $((seconds / 8)) "$build/quick-corpus" "$repo/tests/fuzz/quick-seeds"

@@ -2,6 +2,8 @@
 // absolute path (the rules say a relative one is to be ignored), else
 // ~/.local/share (or ~/.local/state).
 #include "data_folder.h"
+
+#include "atomic_file.h"
 #include "translation.h"
 
 #include <cerrno>
@@ -86,4 +88,15 @@ std::string game_state_folder(bool make, std::string& why) {
 
 std::string game_config_folder(bool make, std::string& why) {
     return game_folder("XDG_CONFIG_HOME", "/.config", make, why);
+}
+
+bool read_state_file(const std::string& name, size_t max_bytes, std::string& text) {
+    std::string why;
+    const std::string folder = game_state_folder(false, why);
+    return !folder.empty() && read_small_file(folder + "/" + name, max_bytes, text);
+}
+
+bool write_state_file(const std::string& name, const std::string& text, std::string& why) {
+    const std::string folder = game_state_folder(true, why);
+    return !folder.empty() && write_file_atomically(folder + "/" + name, text, why);
 }
