@@ -15,19 +15,17 @@
 #include "menu_input.h"
 #include "net_game.h"
 #include "net_message.h"
+#include "network_play.h"
 #include "online_game.h"
 #include "render.h"
 #include "replay.h"
 #include "screens.h"
-#include "seeker.h"
 #include "translation.h"
 #include "watch_game.h"
 #include "x11_window.h"
 
 #include <allegro.h>
 #include <chrono>
-
-static const int WAIT_FRAME_MS = 40; // a wait's ball moves 25 times a second
 
 // The pause of a network match: "Wznów" or tr("Menu"), the link looked after
 // while the player chooses.
@@ -107,17 +105,9 @@ static bool network_result(FrontEnd& fe, NetLink* link, bool hosting, const Matc
     }
 }
 
-// An online host's match code and watchers by a code.
-struct Watched {
-    Broadcast* broadcast = nullptr;
-    std::string code;
-    bool match_code_copied = false; // on the clipboard
-};
-
-static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rules,
-                         OnlineHost* online = nullptr, const std::string& code = "",
-                         const Watched& watched = {},
-                         const std::function<void(bool won)>& rated = {}) {
+void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rules,
+                  OnlineHost* online, const std::string& code, const Watched& watched,
+                  StrangerMatch* stranger) {
     if (online) {
         when_link_ends([online] { stop_online_host(online); });
     }
@@ -138,7 +128,9 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
         net.keep_link = true;
         net.rematch = rematch;
         net.escape_pressed = escape_was_pressed;
-        net.rated = rated;
+        if (stranger) {
+            net.rated = stranger->rated;
+        }
         // Recorded as --record records a network match: the other side remote.
         Recorder recorder;
         ReplaySide mine, theirs;
@@ -153,6 +145,17 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
         show_path(net, link); // a match by a code: how it travels
         if (online) {
             wait_online(net, online, code, link, watched.match_code_copied);
+        }
+        if (stranger) {
+            // The search ends as the match begins.
+            const std::function<void()> began = net.match_started;
+            net.match_started = [stranger, began] {
+                stranger->met = true;
+                stranger->began();
+                if (began) {
+                    began();
+                }
+            };
         }
         net.broadcast = watched.broadcast;
         net.watch_code = watched.code;
@@ -170,6 +173,10 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
         }
         if (end.text.empty()) {
             return; // this side left
+        }
+        if (stranger && !stranger->met) {
+            stranger->unmet = end.text; // back to the search, not to a screen of the end
+            return;
         }
         if (end.link_kept) {
             if (!network_result(fe, link, hosting, state, end)) {
@@ -190,8 +197,7 @@ static void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Ru
 
 // A screen shown while a connection is made: `waited_ms` since it began
 // when the wait is looked after (the ball travels), else -1.
-static void show_line(FrontEnd& fe, const std::string& title, const std::string& line,
-                      int waited_ms = -1) {
+void show_line(FrontEnd& fe, const std::string& title, const std::string& line, int waited_ms) {
     ScreenPicture wait;
     wait.title = title;
     wait.lines = {line};
@@ -324,7 +330,7 @@ static void join_menu(FrontEnd& fe, int port, bool watching) {
     stop_browsing(browser);
 }
 
-static OnlineConfig online_config(const FrontEnd& fe) {
+OnlineConfig online_config(const FrontEnd& fe) {
     OnlineConfig config;
     config.broker = fe.settings.broker;
     config.stun = fe.settings.stun;
@@ -420,81 +426,6 @@ static void join_by_code(FrontEnd& fe, int port, bool watching) {
         play_network(fe, link, false, port, hosts_rules);
         return;
     }
-}
-
-// "Graj z kimś teraz": a stranger at about this player's level, sought on
-// the settings' brokers until one agrees, and then the match by the code
-// the two agreed, hosted by the one that invited. Escape leaves at once,
-// and the search is withdrawn (a seek is never retained). What came of it:
-enum class Sought { failed, left, played }; // failed: why in `said`
-static Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
-    const std::string title = tr("Graj z kimś teraz");
-    show_line(fe, title, tr("Łączę się z pośrednikami MQTT..."));
-    const Rules rules = menu_rules(fe);
-    const uint16_t level = own_seek_level(rules);
-    Seeker* seeker = start_seeking(online_config(fe), rules == Rules::arcade ? 1 : 0, level, said);
-    if (!seeker) {
-        return Sought::failed;
-    }
-    std::vector<MenuEvent> events;
-    for (int frame = 0; !seeking_step(seeker); ++frame) {
-        events.clear();
-        take_menu_events(events, false);
-        const bool escape = std::any_of(events.begin(), events.end(), [](const MenuEvent& e) {
-            return e.kind == MenuEventKind::press && e.scancode == KEY_ESC;
-        });
-        if (escape || ending_signal() != 0) {
-            stop_seeking(seeker);
-            fe.leaving = ending_signal() != 0;
-            return Sought::left;
-        }
-        const SeekView v = seek_view(seeker);
-        ScreenPicture wait;
-        wait.title = title;
-        // TRANSLATORS: the waiting screen of a match with a stranger: how
-        // many seek by these rules now, this side included; how long it
-        // has sought; the levels it takes now (lowest, highest) and its own.
-        wait.lines = {fill(tr("Szukają teraz tymi zasadami: %d"), v.seekers),
-                      fill(tr("Szukasz od %d s"), v.waited_s),
-                      fill(tr("Poziomy przeciwnika: %d-%d (twój: %d)"), v.lowest, v.highest, level),
-                      tr("Gdy mecz się zacznie, przeciwnik pozna adresy tej gry, jak w każdym "
-                         "meczu przez internet.")};
-        wait.keys = tr("Escape przestaje szukać");
-        wait.waited_ms = v.waited_s * 1000 + (frame * WAIT_FRAME_MS) % 1000;
-        draw_screen(*fe.assets, wait);
-        show_frame_now();
-        wait_for_menu_input(WAIT_FRAME_MS);
-    }
-    const SeekResult found = seek_result(seeker);
-    stop_seeking(seeker);
-    const auto rated = [rules, found](bool won) { rate_match_with_stranger(rules, found, won); };
-    OnlineConfig config = online_config(fe);
-    config.broker_from = found.broker;
-    if (fe.settings.strangers_relayed) {
-        config.relay = RelayChoice::always; // no address of this machine reaches the stranger
-    }
-    if (found.hosts) {
-        config.code = found.code;
-        NetLink* link = nullptr;
-        std::string code;
-        OnlineHost* online = start_online_host(config, link, code, said);
-        if (!online) {
-            return Sought::failed;
-        }
-        play_network(fe, link, true, port, rules, online, code, {}, rated);
-        return Sought::played;
-    }
-    show_line(fe, title, fill(tr("Szukam gry z kodem %s..."), found.code.c_str()));
-    NetLink* link = join_online(config, code_on_broker(found.code, found.broker), said);
-    Rules hosts_rules = rules;
-    if (link) {
-        link = greet_connected_host(link, tr("gospodarz z kodem"), &said, rules, &hosts_rules);
-    }
-    if (!link) {
-        return Sought::failed;
-    }
-    play_network(fe, link, false, port, hosts_rules, nullptr, "", {}, rated);
-    return Sought::played;
 }
 
 void network_menu(FrontEnd& fe) {

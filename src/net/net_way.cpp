@@ -4,6 +4,7 @@
 #include "broadcast.h"
 #include "broker_list.h"
 #include "clipboard.h"
+#include "ending_signals.h"
 #include "home_games.h"
 #include "match_setup.h"
 #include "net_game.h"
@@ -56,6 +57,29 @@ static Broadcast* open_broadcast(const Options& options, const OnlineHost* onlin
     return b;
 }
 
+static const int AGREED_LOOK_MS = 20;
+
+// A code agreed with a stranger: the host waits, before its window, for
+// the other to come with it, so that a meeting that never begins sends
+// the search back to the pool rather than the window to a box. False
+// after saying why, the host stopped.
+static bool await_agreed_joiner(NetStart& net, NetLink* link) {
+    std::string why;
+    while (!online_host_accepted(net.online)) {
+        if (!online_host_step(net.online, link, why) || ending_signal() != 0) {
+            if (!why.empty()) {
+                say_line(why);
+            }
+            stop_online_host(net.online);
+            net.online = nullptr;
+            close_link(link, EndReason::left, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(AGREED_LOOK_MS));
+    }
+    return true;
+}
+
 // The link of a network game, before any window: a host's port, or its
 // code on the broker; a joining game connected to its host and greeted.
 // Null after one line that says why.
@@ -71,6 +95,9 @@ static NetLink* open_network(const Options& options, NetStart& net) {
         std::printf(tr("Pośrednik MQTT: %s\n"), online_host_broker(net.online).c_str());
         std::printf(tr("Kod meczu: %s\n"), net.code.c_str());
         std::fflush(stdout);
+        if (!options.agreed_code.empty() && !await_agreed_joiner(net, link)) {
+            return nullptr;
+        }
         return link;
     }
     if (!options.join_code.empty()) {

@@ -221,6 +221,10 @@ struct OnlineHost {
     SeenNonces seen;
     std::vector<Candidate> mine;
     bool accepted = false, playing = false;
+    // A code agreed beforehand (with a stranger): the other is expected,
+    // and a wait for it that passes PATH_TIMEOUT_MS has failed.
+    bool agreed = false;
+    Clock::time_point started = Clock::now();
     uint64_t joiner = 0;
     uint16_t joiner_protocol = 1;
     std::vector<Candidate> theirs;
@@ -272,8 +276,13 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
     h->mine = config.relay == RelayChoice::always ? std::vector<Candidate>{}
                                                   : own_candidates(link, s.seen);
     h->broker = broker;
+    h->agreed = !config.code.empty();
     publish_offer(h);
     return h;
+}
+
+bool online_host_accepted(const OnlineHost* h) {
+    return h && h->accepted;
 }
 
 std::string online_host_broker(const OnlineHost* h) {
@@ -327,6 +336,12 @@ bool online_host_step(OnlineHost* h, NetLink* link, std::string& why) {
         yes.to = h->joiner;
         yes.candidates = for_protocol(h->mine, h->joiner_protocol);
         broker_publish(h->broker, h->topics.host, seal_online(h->keys, yes), false);
+    }
+    if (h->agreed && !h->accepted && passed(h->started, PATH_TIMEOUT_MS)) {
+        // TRANSLATORS: a match agreed with a stranger, who never came to
+        // the meeting by its code.
+        why = tr("przeciwnik nie przyszedł na umówiony mecz");
+        return false;
     }
     if (!h->playing && !h->accepted && passed(h->last_offer, OFFER_RENEW_MS)) {
         publish_offer(h);

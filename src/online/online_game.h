@@ -48,8 +48,12 @@ OnlineHost* start_online_host(const OnlineConfig& config, NetLink*& link, std::s
                               std::string& why);
 // Takes what came through the broker, answers it and keeps the way open
 // to the joining game; false, with why, once the match cannot be had (the
-// broker gone, no direct path within PATH_TIMEOUT_MS).
+// broker gone, no direct path within PATH_TIMEOUT_MS, or, for a code
+// agreed beforehand, nobody come with it within PATH_TIMEOUT_MS).
 bool online_host_step(OnlineHost* host, NetLink* link, std::string& why);
+// Whether the joining game has asked for the match (its path may still be
+// opening).
+bool online_host_accepted(const OnlineHost* host);
 // The network game's wait for this host (its window's lines, a step at
 // every look) and the mark once the match starts.
 struct NetSetup;

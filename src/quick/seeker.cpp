@@ -159,6 +159,11 @@ SeekResult seek_result(const Seeker* s) {
     return r;
 }
 
+void back_to_pool(Seeker* s) {
+    meeting_failed(s->pairing);
+    s->next_seek = wall_ms(); // heard again at the next step
+}
+
 SeekView seek_view(const Seeker* s) {
     const uint64_t now = wall_ms();
     SeekView v;

@@ -45,6 +45,11 @@ SeekResult seek_result(const Seeker* s);
 // new level (or why it could not be kept).
 void rate_match_with_stranger(Rules rules, const SeekResult& found, bool won);
 
+// The meeting by the agreed code did not begin: the search, kept open
+// meanwhile, goes back to the pool at once and never pairs with that
+// stranger again.
+void back_to_pool(Seeker* s);
+
 // What the waiting screen says: how many seek now by these rules, how long
 // this side has waited, the range of levels it takes.
 struct SeekView {

@@ -1815,3 +1815,44 @@ TEST(QuickMatch, AStrangerOnlyThroughTheBrokerIsRelayedAndNeverReached) {
     EXPECT_EQ(figure(b, "their_places"), 0) << "no address of the stranger's home reached b";
     EXPECT_GT(figure(a, "their_places"), 0) << "b, which asked nothing of the kind, sent its own";
 }
+
+// Two seekers agree a match, and one of them freezes at once, before the
+// two can meet by the code (stopped, as a game hung or cut off would be):
+// the other's meeting fails, its search goes back to the pool, and it
+// meets a third seeker that comes later, never the frozen one again.
+TEST(QuickMatch, AMeetingThatNeverBeginsSendsTheOtherBackToThePool) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine a, b, c;
+    a.start(with_servers({"--quick"}), net.on('a'));
+    b.start(with_servers({"--quick"}), net.on('b'));
+    Machine* frozen = nullptr;
+    Machine* other = nullptr;
+    for (const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+         !frozen && Clock::now() < until; sleep_ms(2)) {
+        for (Machine* m : {&a, &b}) {
+            if (!agreed_code(*m).empty()) {
+                kill(m->game->pid, SIGSTOP);
+                frozen = m;
+                other = m == &a ? &b : &a;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(frozen) << a.stderr_text() << b.stderr_text();
+    const std::string first = agreed_code(*frozen);
+    c.start(with_servers({"--quick"}), net.on('a'));
+    ASSERT_NE(c.window(45000), 0u) << other->stderr_text() << c.stderr_text();
+    ASSERT_NE(other->window(5000), 0u) << other->stderr_text();
+    const std::string said = other->stderr_text();
+    EXPECT_NE(said.find("mecz się nie zaczął: szukam dalej"), std::string::npos) << said;
+    EXPECT_EQ(agreed_code(c), said.substr(said.rfind("mam przeciwnika: mecz z kodem ") + 30, 12))
+        << said << c.stderr_text();
+    EXPECT_NE(agreed_code(c), first);
+    kill(frozen->game->pid, SIGKILL);
+    kill(frozen->game->pid, SIGCONT);
+    c.x_client().tap("Escape");
+    EXPECT_EQ(other->box(5000), LEFT_TEXT) << other->stderr_text();
+}
