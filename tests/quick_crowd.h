@@ -183,6 +183,7 @@ struct Crowd {
                 if (s.p.matched && s.matched_at == 0) {
                     s.matched_at = now;
                     publish(i); // withdrawn: the others stop inviting it
+                    publish(i); // twice, as the seeker does: one may be lost
                 }
                 if (s.p.matched && agreed(i) && s.agreed_at == 0) {
                     s.agreed_at = now;

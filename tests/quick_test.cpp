@@ -289,6 +289,35 @@ TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
         }
     }
     {
+        SCOPED_TRACE("a withdrawn seek names its partner: another's invitation ends at once");
+        for (const bool names_us : {false, true}) {
+            Pairing p;
+            start_pairing(p, lo.id, 0, 500, NOW);
+            heard_seek(p, seek_of(hi, 500), 0, NOW);
+            p.inviting = true;
+            p.invited = hi.id;
+            p.invite_code = "K7QM-2XRP-H4";
+            p.invited_ms = NOW;
+            Seek gone = seek_of(hi, 500);
+            gone.withdrawn = true;
+            gone.echoes = {id_prefix(names_us ? lo.id : z.id)};
+            heard_seek(p, gone, 0, NOW + ONE_ID_EVERY_MS);
+            EXPECT_EQ(p.inviting, names_us)
+                << "our acceptance may be on its way only if it named us";
+            EXPECT_FALSE(p.failed.count(hi.id)) << "its meeting may yet fail: not failed";
+        }
+        // And a matched seeker's last seek names the one it agreed with.
+        Pairing m;
+        start_pairing(m, hi.id, 0, 500, NOW);
+        heard_seek(m, seek_of(lo, 500), 0, NOW);
+        heard_note(m, note(NoteKind::invite, lo, hi, "K7QM-2XRP-H4"), NOW, out);
+        out.clear();
+        ASSERT_TRUE(m.matched);
+        const Seek last = own_seek(m, NOW);
+        EXPECT_TRUE(last.withdrawn);
+        EXPECT_EQ(last.echoes, std::vector<uint32_t>{id_prefix(lo.id)});
+    }
+    {
         SCOPED_TRACE("an invitation goes only to a seeker that hears this one");
         Pairing p;
         start_pairing(p, lo.id, 0, 500, NOW);

@@ -66,7 +66,12 @@ Seek own_seek(const Pairing& p, uint64_t now_ms) {
     s.time_ms = now_ms;
     s.inviting = p.inviting;
     if (p.matched) {
-        s.withdrawn = true; // no echoes: nobody is to invite this side now
+        // Nobody is to invite this side now. Whom it agreed with is its one
+        // echo, so that any other that invited it meanwhile gives up at once.
+        s.withdrawn = true;
+        if (!p.code.empty()) {
+            s.echoes.push_back(id_prefix(p.partner));
+        }
         return s;
     }
     // Those below this side in id: they are the ones to invite it, and
@@ -100,7 +105,14 @@ void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
         // Found its match or stopped: nobody to invite. But the one this
         // side invited may have withdrawn for accepting it, its acceptance
         // still on the way: that one stays until it answers or the
-        // invitation times out.
+        // invitation times out, unless it names another as its partner
+        // (then this invitation will never be accepted: it ends now).
+        const bool names_other =
+            !seek.echoes.empty() &&
+            std::find(seek.echoes.begin(), seek.echoes.end(), id_prefix(p.me)) == seek.echoes.end();
+        if (p.inviting && p.invited == seek.id && names_other) {
+            p.inviting = false;
+        }
         if (!(p.inviting && p.invited == seek.id) && !(p.matched && p.partner == seek.id)) {
             p.pool.erase(seek.id);
         }
@@ -205,6 +217,7 @@ void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<P
             fail(p, from);
         } else if (p.matched && p.partner == from && p.code == note.code) {
             p.matched = false; // our acceptance came after the inviter moved on
+            p.code.clear();
             fail(p, from);
         }
         break;
@@ -271,6 +284,7 @@ void meeting_failed(Pairing& p) {
         fail(p, p.partner);
     }
     p.matched = false;
+    p.code.clear();
     p.inviting = false;
 }
 

@@ -43,7 +43,9 @@ struct Seek {
     bool inviting = false;              // it has an invitation out: it would answer busy
     bool withdrawn = false;             // its last: it has found its match, or stopped
     uint64_t time_ms = 0;               // its clock, ms since 1970
-    std::vector<uint32_t> echoes;       // id prefixes of seeks it hears, at most ECHOES
+    // Id prefixes of seeks it hears, at most ECHOES; in a withdrawn seek,
+    // the one it agreed a match with (none when it stopped).
+    std::vector<uint32_t> echoes;
 };
 
 // The seek's bytes, signed with its search's key (whose id it carries).

@@ -138,7 +138,10 @@ bool seeking_step(Seeker* s) {
         s->pairing, now, [] { return new_match_code(); }, out);
     send(s, out, now);
     if (s->pairing.matched && !was_matched) {
-        publish_seek(s, now); // withdrawn: the others stop inviting this side
+        // Withdrawn, naming the partner: the others stop inviting this
+        // side. Twice, since a seek lost here costs each of them a timeout.
+        publish_seek(s, now);
+        publish_seek(s, now);
     }
     if (!s->pairing.matched && now >= s->next_seek) {
         s->next_seek = now + SEEK_EVERY_MS;
@@ -184,6 +187,7 @@ void stop_seeking(Seeker* s) {
     if (!s->pairing.matched) {
         // The last seek says it stopped: nobody waits on an invitation to it.
         s->pairing.matched = true;
+        publish_seek(s, wall_ms());
         publish_seek(s, wall_ms());
     }
     for (BrokerLink* b : s->brokers) {
