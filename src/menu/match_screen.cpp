@@ -7,6 +7,7 @@
 #include "auto_memory_file.h"
 #include "clock.h"
 #include "computer.h"
+#include "cues.h"
 #include "data_folder.h"
 #include "ending_signals.h"
 #include "main_loop.h"
@@ -122,7 +123,8 @@ bool start_recording_if_kept(FrontEnd& fe, const ReplaySide& left, const ReplayS
     return start_recording(recorder, path, header);
 }
 
-AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
+AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt,
+                      const std::function<bool()>* outside) {
     GameAssets& assets = *fe.assets;
     MatchState state{};
     init_match(state, menu_rules(fe));
@@ -156,6 +158,12 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
     setup.keys = fe.settings.keys;
     setup.end = &end;
     setup.leave = &leave;
+    bool ended_outside = false;
+    const std::function<bool()> asked = [&] {
+        ended_outside = ended_outside || (*outside)();
+        return ended_outside;
+    };
+    setup.outside = outside ? &asked : nullptr;
     setup.rests = true;
     setup.follow_window_size =
         fe.options.fullscreen || fe.settings.window == WindowChoice::fullscreen;
@@ -173,6 +181,16 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt) {
         leave = escape_was_pressed();
         if (run_loop_turn(state, assets, setup)) {
             continue;
+        }
+        if (ended_outside) {
+            stop_clock();
+            play_point_cue(assets);
+            if (setup.recorder) {
+                finish_recording(recorder, state, 0);
+            }
+            keep_what_auto_learnt(setup);
+            learnt = learning ? what_auto_learnt(*setup.learns) : learnt;
+            return AfterMatch::ended;
         }
         if (end.winner != 0) {
             stop_clock(); // the recording and what auto learnt were kept as it was won

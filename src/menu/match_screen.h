@@ -3,18 +3,25 @@
 // A match and a recording played from the front end's screens.
 #include "menu_loop.h"
 
+#include <functional>
+
 // A match from the menu, as the command line's options would set it up.
 struct MatchKind {
     bool computer_left = false, computer_right = false; // both: a demo
     Level level = Level::normal;
     bool auto_new = false; // auto for a new player: nothing learnt used
 };
-enum class AfterMatch { rematch, menu };
+// ended: what ends it from outside did (a stranger found meanwhile).
+enum class AfterMatch { rematch, menu, ended };
 
 // One match from 0:0 until it is won (then the result, "Rewanż" or "Menu")
 // or left through the pause menu ("Od nowa" or "Menu"). What auto learnt
 // carries to the rematch in `learnt` and is kept for the next run.
-AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt);
+// `outside`, when given, is asked at every turn, also while the window is
+// inactive: once it says true the match stops at once, with the sound of
+// a point, and nothing more is shown.
+AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt,
+                      const std::function<bool()>* outside = nullptr);
 
 // "Nagrywaj każdy mecz": a recording of the match begun in the data folder,
 // as --record without a name; false when it is not kept (or cannot be).

@@ -4,6 +4,7 @@
 // and the search is withdrawn (a seek is never retained). A meeting by the
 // code that never begins sends the search back to the pool, the stranger
 // who failed it never met again.
+#include "auto_memory_file.h"
 #include "ending_signals.h"
 #include "match_code.h"
 #include "match_screen.h"
@@ -18,42 +19,92 @@
 #include <allegro.h>
 #include <vector>
 
-// The waiting screen until a match is agreed: false when the player left
-// (Escape, or an ending signal: `fe.leaving`). `note` says why the last
-// meeting did not begin, when one did not.
-static bool seek_on_screen(FrontEnd& fe, Seeker* seeker, uint16_t level, const std::string& note) {
-    std::vector<MenuEvent> events;
-    for (int frame = 0; !seeking_step(seeker); ++frame) {
-        events.clear();
-        take_menu_events(events, false);
-        const bool escape = std::any_of(events.begin(), events.end(), [](const MenuEvent& e) {
-            return e.kind == MenuEventKind::press && e.scancode == KEY_ESC;
-        });
-        if (escape || ending_signal() != 0) {
-            fe.leaving = ending_signal() != 0;
+// The waiting screen's lines: how many seek, how long, the levels taken,
+// what a stranger learns; and why the last meeting did not begin, when
+// one did not.
+static std::vector<std::string> waiting_lines(const SeekView& v, uint16_t level,
+                                              const std::string& note) {
+    // TRANSLATORS: the waiting screen of a match with a stranger: how
+    // many seek by these rules now, this side included; how long it
+    // has sought; the levels it takes now (lowest, highest) and its own.
+    std::vector<std::string> lines = {
+        fill(tr("Szukają teraz tymi zasadami: %d"), v.seekers),
+        fill(tr("Szukasz od %d s"), v.waited_s),
+        fill(tr("Poziomy przeciwnika: %d-%d (twój: %d)"), v.lowest, v.highest, level),
+        tr("Gdy mecz się zacznie, przeciwnik pozna adresy tej gry, jak w każdym meczu przez "
+           "internet.")};
+    if (!note.empty()) {
+        lines.push_back(note);
+    }
+    return lines;
+}
+
+// "Graj z komputerem, czekając": auto, at the side the computer's menu
+// keeps, while the search stays in the pool; true once a stranger is
+// found (the match against the computer stopped at once for it), false
+// when the player ended that match first.
+static bool play_computer_meanwhile(FrontEnd& fe, Seeker* seeker, Rules rules) {
+    const int person_side = fe.settings.person_side;
+    MatchKind kind;
+    kind.computer_left = person_side == 2;
+    kind.computer_right = person_side == 1;
+    kind.level = Level::automatic;
+    AutoMemories all = load_auto_memories();
+    AutoMemory learnt = memory_of(all, rules, person_side);
+    bool found = false;
+    const std::function<bool()> outside = [&] {
+        found = found || seeking_step(seeker);
+        return found;
+    };
+    AfterMatch after = AfterMatch::rematch;
+    while (after == AfterMatch::rematch && !fe.leaving && !found) {
+        after = play_match(fe, kind, learnt, &outside);
+    }
+    return found;
+}
+
+// The waiting screen until a match is agreed (true), or the player left
+// (false: Escape, or an ending signal, `fe.leaving`). Its lines are
+// drawn again each second; the computer can be played meanwhile.
+static bool seek_on_screen(FrontEnd& fe, Seeker* seeker, Rules rules, uint16_t level,
+                           const std::string& note) {
+    enum { COMPUTER = 1 };
+    Menu menu;
+    menu.title = tr("Graj z kimś teraz");
+    menu.items = {{tr("Graj z komputerem, czekając"), "", COMPUTER}};
+    menu.keys = tr("Escape przestaje szukać");
+    for (;;) {
+        SeekView shown = seek_view(seeker);
+        menu.lines = waiting_lines(shown, level, note);
+        bool found = false, anew = false;
+        const std::function<bool()> between = [&] {
+            found = seeking_step(seeker);
+            const SeekView now = seek_view(seeker);
+            anew = now.waited_s != shown.waited_s || now.seekers != shown.seekers;
+            return !found && !anew;
+        };
+        const MenuAnswer a = ask(fe, menu, nullptr, &between);
+        if (found) {
+            return true;
+        }
+        if (fe.leaving || ending_signal() != 0) {
+            fe.leaving = true;
             return false;
         }
-        const SeekView v = seek_view(seeker);
-        ScreenPicture wait;
-        wait.title = tr("Graj z kimś teraz");
-        // TRANSLATORS: the waiting screen of a match with a stranger: how
-        // many seek by these rules now, this side included; how long it
-        // has sought; the levels it takes now (lowest, highest) and its own.
-        wait.lines = {fill(tr("Szukają teraz tymi zasadami: %d"), v.seekers),
-                      fill(tr("Szukasz od %d s"), v.waited_s),
-                      fill(tr("Poziomy przeciwnika: %d-%d (twój: %d)"), v.lowest, v.highest, level),
-                      tr("Gdy mecz się zacznie, przeciwnik pozna adresy tej gry, jak w każdym "
-                         "meczu przez internet.")};
-        if (!note.empty()) {
-            wait.lines.push_back(note);
+        if (anew && a.kind == MenuAnswerKind::back) {
+            continue; // only the lines changed
         }
-        wait.keys = tr("Escape przestaje szukać");
-        wait.waited_ms = v.waited_s * 1000 + (frame * WAIT_FRAME_MS) % 1000;
-        draw_screen(*fe.assets, wait);
-        show_frame_now();
-        wait_for_menu_input(WAIT_FRAME_MS);
+        if (a.kind == MenuAnswerKind::back) {
+            return false;
+        }
+        if (a.kind == MenuAnswerKind::chose && a.action == COMPUTER &&
+            play_computer_meanwhile(fe, seeker, rules)) {
+            return true;
+        }
+        if (fe.leaving) {
+            return false;
+        }
     }
-    return true;
 }
 
 // The meeting by the agreed code, and the match once it begins. False,
@@ -107,7 +158,7 @@ Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
     }
     std::string note;
     for (;;) {
-        if (!seek_on_screen(fe, seeker, level, note)) {
+        if (!seek_on_screen(fe, seeker, rules, level, note)) {
             stop_seeking(seeker);
             return Sought::left;
         }

@@ -26,14 +26,22 @@ static const int VISIBLE_H = 480;
 // While the window is inactive the clock is stopped, the sounds are paused
 // and the loop sleeps; back in focus, play resumes from the same state and
 // the time away is not caught up. The library has already released every key.
-static void hold_while_inactive() {
+// False when what ends the match from outside came meanwhile.
+static bool hold_while_inactive(const LoopSetup& setup) {
     stop_clock();
     hold_sounds();
     slow_background_while_held(true);
-    wait_until_window_active();
+    bool ended = false;
+    if (setup.outside) {
+        while (!wait_until_window_active(HELD_LOOK_MS) && !(ended = (*setup.outside)())) {
+        }
+    } else {
+        wait_until_window_active();
+    }
     slow_background_while_held(false);
     release_held_sounds();
     start_clock();
+    return !ended;
 }
 
 // The computer decides from the state as it stands before the tick, as a
@@ -157,8 +165,11 @@ struct LocalTurn {
 // signal (Ctrl+C, kill, logout) is looked at with Escape and leaves the same
 // way, through the orderly shutdown.
 static bool look_before_ticks(const LocalTurn& t) {
-    if (!window_is_active()) {
-        hold_while_inactive();
+    if (!window_is_active() && !hold_while_inactive(t.setup)) {
+        return false;
+    }
+    if (t.setup.outside && (*t.setup.outside)()) {
+        return false;
     }
     if (t.setup.rests) {
         read_window_input_if_any();

@@ -4,6 +4,8 @@
 #include "game.h"
 #include "replay.h"
 
+#include <functional>
+
 // How a match played from the front end ended, in the window.
 struct LoopEnd {
     int winner = 0;           // 1 or 2: the match was won
@@ -33,7 +35,12 @@ struct LoopSetup {
     const KeyBinding* keys = nullptr;
     LoopEnd* end = nullptr;
     const bool* leave = nullptr;
+    // What ends the match from outside (a stranger found while the person
+    // plays the computer): asked every turn and, while the window is
+    // inactive, every HELD_LOOK_MS; true leaves the turn as Escape does.
+    const std::function<bool()>* outside = nullptr;
 };
+inline constexpr int HELD_LOOK_MS = 50;
 
 // One turn of the main loop (tick_loop.h): holds the game while the window
 // is inactive, looks at Escape (and an ending signal) once, runs every tick

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -826,4 +827,47 @@ TEST(Menu, TwoFrontEndsPlaySomeoneNowAndALoneSearchLeavesAtOnce) {
     ASSERT_TRUE(b.choose("Graj z kimś teraz"));
     EXPECT_TRUE(a.shows("match 0:0", 20000)) << a.text() << a.game->stderr_text();
     EXPECT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
+}
+
+// "Graj z komputerem, czekając": the computer's match is played while the
+// search stays in the pool (the person on the right, so that the computer
+// serves and scores); a stranger's search then stops it at once, and the
+// network match begins on both.
+TEST(Menu, PlayingTheComputerWhileWaitingStopsForTheStranger) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    const std::string servers = "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
+    MenuGame a(servers + "[play]\nside = right\n", true, true), b(servers, true, true);
+    a.in_front = net.on('a');
+    b.in_front = net.on('b');
+    a.start({});
+    ASSERT_NE(a.win, 0u) << a.game->stderr_text();
+    ASSERT_TRUE(a.choose("Przez sieć"));
+    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1", 10000)) << a.text();
+    ASSERT_TRUE(a.choose("Graj z komputerem, czekając"));
+    ASSERT_TRUE(a.shows("match 0:0", 5000)) << a.text();
+    // The screen's text is written as a match begins: the network match's
+    // comes after the computer's.
+    const auto written = [&a] {
+        struct stat st {};
+        stat(a.text_path.c_str(), &st);
+        return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    };
+    const long long computer_began = written();
+    sleep_ms(2000);
+    EXPECT_EQ(written(), computer_began) << "the computer's match goes on";
+    b.start({});
+    ASSERT_NE(b.win, 0u) << b.game->stderr_text();
+    ASSERT_TRUE(b.choose("Przez sieć"));
+    ASSERT_TRUE(b.choose("Graj z kimś teraz"));
+    EXPECT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+    while (written() == computer_began && Clock::now() < until) {
+        sleep_ms(20);
+    }
+    EXPECT_NE(written(), computer_began) << "a's network match began";
+    EXPECT_TRUE(a.shows("match 0:0")) << a.text() << a.game->stderr_text();
 }

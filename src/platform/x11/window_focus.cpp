@@ -75,17 +75,21 @@ int window_focus_fd() {
     return focus_pipe[0];
 }
 
-void wait_until_window_active() {
+bool wait_until_window_active(int most_ms) {
     for (;;) {
         if (window_is_active() || ending_signal() != 0) {
-            return;
+            return true;
         }
         pollfd fds[2] = {{focus_pipe[0], POLLIN, 0}, {ending_signal_fd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
-            return;
+        const int ready = poll(fds, 2, most_ms);
+        if (ready < 0 && errno != EINTR) {
+            return true;
         }
         char drain[64];
         while (read(focus_pipe[0], drain, sizeof drain) > 0) {
+        }
+        if (ready == 0) {
+            return window_is_active() || ending_signal() != 0;
         }
     }
 }
