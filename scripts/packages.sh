@@ -8,11 +8,12 @@
 # game, Avahi's client library for the games on the home network, and for
 # matches by a code the MQTT client library, libsodium and xclip (the code
 # put on the clipboard), and D-Bus's client library to ask RealtimeKit for
-# the sound thread's priority; gettext's tools to compile the English
-# catalogue.
+# the sound thread's priority, and libnotify for the desktop's note when a
+# stranger is found while the window is not in front; gettext's tools to
+# compile the English catalogue.
 BUILD_PACKAGES=(g++ cmake make pkg-config gettext liballegro4-dev libx11-dev x11-utils zlib1g-dev
     libpulse-dev libasound2-dev libxrandr-dev libxinerama-dev libsdl2-dev libenet-dev libavahi-client-dev
-    libmosquitto-dev libsodium-dev xclip libdbus-1-dev)
+    libmosquitto-dev libsodium-dev xclip libdbus-1-dev libnotify-dev)
 
 # To test it: GoogleTest and Google Benchmark, a virtual X server, a real
 # window manager (openbox) to run the game under, and the X
@@ -27,11 +28,12 @@ BUILD_PACKAGES=(g++ cmake make pkg-config gettext liballegro4-dev libx11-dev x11
 # MQTT broker (mosquitto) and a STUN server (coturn's); for the sound
 # thread's real-time priority as an ordinary user, polkit and RealtimeKit
 # on a system bus of the test's own; and PipeWire with its session manager and its
-# PulseAudio service, the sound server most desktops now run; and
-# i18nspector, Debian's checker of translation catalogues.
+# PulseAudio service, the sound server most desktops now run;
+# i18nspector, Debian's checker of translation catalogues; and dunst, a
+# desktop's notification server, on a session bus of the test's own.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool libxtst-dev openbox
     pulseaudio pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev
     zlib1g-dev desktop-file-utils appstream lintian man-db libpulse-dev libxdamage-dev
     valgrind clang-format imagemagick ffmpeg xserver-xephyr
     avahi-daemon avahi-utils dbus-daemon iproute2 nftables mosquitto mosquitto-clients coturn
-    polkitd rtkit pipewire pipewire-pulse wireplumber conntrack openssl i18nspector)
+    polkitd rtkit pipewire pipewire-pulse wireplumber conntrack openssl i18nspector dunst)

@@ -130,6 +130,7 @@ void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rul
         net.escape_pressed = escape_was_pressed;
         if (stranger) {
             net.rated = stranger->rated;
+            net.held_from_start_most_ms = rematch ? 0 : STRANGER_HELD_MOST_MS;
         }
         // Recorded as --record records a network match: the other side remote.
         Recorder recorder;
@@ -147,11 +148,10 @@ void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rul
             wait_online(net, online, code, link, watched.match_code_copied);
         }
         if (stranger) {
-            // The search ends as the match begins.
+            // The match began (it may yet be given up, held from its start).
             const std::function<void()> began = net.match_started;
             net.match_started = [stranger, began] {
                 stranger->met = true;
-                stranger->began();
                 if (began) {
                     began();
                 }
@@ -174,7 +174,8 @@ void play_network(FrontEnd& fe, NetLink* link, bool hosting, int port, Rules rul
         if (end.text.empty()) {
             return; // this side left
         }
-        if (stranger && !stranger->met) {
+        if (stranger && (!stranger->met || end.given_up)) {
+            stranger->met = false;
             stranger->unmet = end.text; // back to the search, not to a screen of the end
             return;
         }

@@ -21,13 +21,12 @@ struct Watched {
     bool match_code_copied = false; // on the clipboard
 };
 
-// A match with a stranger: each result rates the player, the first match's
-// start calls `began` (the search ends there), and a meeting that never
-// began comes back with its reason in `unmet`, for the search to go on,
+// A match with a stranger: each result rates the player, and a meeting
+// that never began, or a match given up held from its start, comes back
+// with its reason in `unmet` (`met` false), for the search to go on,
 // rather than to a screen of its end.
 struct StrangerMatch {
     std::function<void(bool won)> rated;
-    std::function<void()> began;
     bool met = false;
     std::string unmet;
 };

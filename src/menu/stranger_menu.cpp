@@ -5,6 +5,7 @@
 // code that never begins sends the search back to the pool, the stranger
 // who failed it never met again.
 #include "auto_memory_file.h"
+#include "desktop_note.h"
 #include "ending_signals.h"
 #include "match_code.h"
 #include "match_screen.h"
@@ -13,6 +14,7 @@
 #include "quit.h"
 #include "seeker.h"
 #include "translation.h"
+#include "window_focus.h"
 #include "x11_window.h"
 
 #include <algorithm>
@@ -110,13 +112,9 @@ static bool seek_on_screen(FrontEnd& fe, Seeker* seeker, Rules rules, uint16_t l
 // The meeting by the agreed code, and the match once it begins. False,
 // with why in `unmet`, when it never began (empty: the player left).
 static bool meet_stranger(FrontEnd& fe, int port, Rules rules, const SeekResult& found,
-                          Seeker*& seeker, std::string& unmet) {
+                          std::string& unmet) {
     StrangerMatch stranger;
     stranger.rated = [rules, found](bool won) { rate_match_with_stranger(rules, found, won); };
-    stranger.began = [&seeker] {
-        stop_seeking(seeker);
-        seeker = nullptr;
-    };
     OnlineConfig config = online_config(fe);
     config.broker_from = found.broker;
     if (fe.settings.strangers_relayed) {
@@ -162,9 +160,16 @@ Sought play_someone_now(FrontEnd& fe, int port, std::string& said) {
             stop_seeking(seeker);
             return Sought::left;
         }
+        if (!window_is_active()) {
+            // TRANSLATORS: a desktop notification, its title and its text,
+            // while the game's window is not in front.
+            note_on_desktop(tr("Jest przeciwnik"),
+                            tr("Mecz zaraz się zacznie: wróć do okna gry (czeka 15 s)."));
+        }
         std::string unmet;
-        if (meet_stranger(fe, port, rules, seek_result(seeker), seeker, unmet)) {
-            return Sought::played; // the search ended as the match began
+        if (meet_stranger(fe, port, rules, seek_result(seeker), unmet)) {
+            stop_seeking(seeker); // withdrawn since the match was agreed
+            return Sought::played;
         }
         if (unmet.empty() || fe.leaving) {
             stop_seeking(seeker); // the player left while the two met

@@ -71,9 +71,37 @@ static void tell_winner(NetRun& run, int winner) {
     tell_result(run, winner == (run.setup && run.setup->hosting ? 1 : 2));
 }
 
+static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner = 0);
+
+// A match with a stranger held from its start: the time it may wait for
+// the other (or this side) to come to the window.
+static bool held_from_start(const NetRun& run) {
+    return run.setup && run.setup->held_from_start_most_ms > 0 && run.rb.confirmed == 0;
+}
+
+static const char* const GIVEN_UP_TEXT =
+    // TRANSLATORS: a match with a stranger that one of the two never came
+    // to the window for; the search goes on.
+    TR_NOOP("Mecz nie zaczął się w ciągu 15 s: jeden z graczy był z dala od gry.");
+
+// The match given up, unrated, on both sides: the other learns it as this
+// side leaving before the first tick. True when it was.
+static bool give_up_if_held_too_long(NetRun& run, bool held) {
+    if (!held || !held_from_start(run) ||
+        Clock::now() - run.started <
+            std::chrono::milliseconds(run.setup->held_from_start_most_ms)) {
+        return false;
+    }
+    run.rated = true; // nobody won
+    if (run.end) {
+        run.end->given_up = true;
+    }
+    return end_with(run, EndReason::left, tr(GIVEN_UP_TEXT));
+}
+
 // The end the other side or the link brought: a line and the box, or (the
 // front end) the line and the end noted for the window. Returns true.
-static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner = 0) {
+static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner) {
     // A match by a code lost while the broker carried it, the broker's
     // connection down: the line names the broker.
     const std::string lost_by_path = tell == EndReason::lost && run.setup && run.setup->lost_text
@@ -195,6 +223,14 @@ static bool take_news(NetRun& run, const GameAssets& assets) {
             if (const int winner = confirmed_winner(run.rb)) {
                 return end_with(run, EndReason::over, winner_text(winner), winner);
             }
+            if (news.reason == EndReason::left && held_from_start(run)) {
+                // Given up by the other, as this side would have: nobody won.
+                run.rated = true;
+                if (run.end) {
+                    run.end->given_up = true;
+                }
+                return end_with(run, EndReason::lost, tr(GIVEN_UP_TEXT));
+            }
             if (news.reason == EndReason::left) {
                 tell_result(run, true); // the other left mid-match
             }
@@ -290,7 +326,8 @@ static void release_both(NetRun& run) {
 static bool hold_while_inactive(NetRun& run, const GameAssets& assets) {
     hold_both(run);
     while (!window_is_active()) {
-        if (ending_signal() != 0 || !look_after_link(run, assets)) {
+        if (ending_signal() != 0 || !look_after_link(run, assets) ||
+            give_up_if_held_too_long(run, true)) {
             return false;
         }
         rest(WAIT_LOOK_MS);
@@ -368,7 +405,8 @@ static bool look_before_ticks(NetTurn& t) {
     if ((!setup.escape_pressed && key[KEY_ESC]) || ending_signal() != 0) {
         return false;
     }
-    if (take_news(run, t.assets) || check_silence(run)) {
+    if (take_news(run, t.assets) || check_silence(run) ||
+        give_up_if_held_too_long(run, run.remote_held)) {
         t.over = true;
         return false;
     }
@@ -417,10 +455,15 @@ static void after_ticks(NetTurn& t, bool ran) {
     send_inputs(run, false);
     note_clock(run.log, run.rb);
     t.state = current_state(run.rb);
-    const char* note = run.quiet         ? quiet_note(run)
-                       : run.remote_held ? tr("Drugi gracz wstrzymał grę - czekam")
-                       : run.stalled_ticks >= WAIT_NOTE_TICKS ? tr("Czekam na drugiego gracza...")
-                                                              : nullptr;
+    const char* note = run.quiet ? quiet_note(run)
+                       : run.remote_held && held_from_start(run)
+                           // TRANSLATORS: the other side of a match with a stranger has
+                           // not come to its window since the match was found.
+                           ? tr("Czekam, aż przeciwnik podejdzie do gry (najwyżej 15 s)")
+                           : run.remote_held ? tr("Drugi gracz wstrzymał grę - czekam")
+                             : run.stalled_ticks >= WAIT_NOTE_TICKS
+                                 ? tr("Czekam na drugiego gracza...")
+                                 : nullptr;
     // The state is a plain record copied whole: alike byte for byte, the
     // same picture.
     const bool same = t.drawn && !ran && note == t.last_note && run.corner_line == t.last_corner &&

@@ -22,6 +22,7 @@ struct NetEnd {
     std::string text;
     int winner = 0;
     bool link_kept = false; // won, and the link left open for a rematch (keep_link)
+    bool given_up = false;  // held from its start too long (held_from_start_most_ms)
 };
 
 struct Broadcast;
@@ -65,7 +66,15 @@ struct NetSetup {
     // side's win, this side leaving as its loss; a link lost, or the games
     // no longer agreeing, is not rated.
     std::function<void(bool won)> rated;
+    // A match with a stranger: held from its start (a window not in front,
+    // no tick yet played by both) longer than this, it is given up on both
+    // sides, unrated, and `end.given_up` says so; 0 waits as long as it
+    // takes.
+    int held_from_start_most_ms = 0;
 };
+// What a match with a stranger waits, held from its start (the other
+// side's screen says so, as 15 s).
+inline constexpr int STRANGER_HELD_MOST_MS = 15000;
 
 inline constexpr int NET_DEFAULT_INPUT_DELAY = 0; // ticks
 inline constexpr int EXIT_NETWORK = 4;            // no game to play with, or not the same rules

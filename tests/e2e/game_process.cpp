@@ -765,6 +765,45 @@ OwnPipeWire::~OwnPipeWire() {
     std::system(("rm -rf '" + runtime_dir + "'").c_str());
 }
 
+OwnNotifications::OwnNotifications(const std::string& display) {
+    std::string tmpl = env_or_die("E2E_WORK") + "/notifications-XXXXXX";
+    runtime_dir = mkdtemp(&tmpl[0]);
+    chmod(runtime_dir.c_str(), 0700);
+    address = "unix:path=" + runtime_dir + "/bus";
+    log = runtime_dir + "/notify.log";
+    bus = start_in(runtime_dir, {"dbus-daemon", "--session", "--nofork", "--address=" + address});
+    for (int i = 0; i < 100 && access((runtime_dir + "/bus").c_str(), F_OK) != 0; ++i) {
+        usleep(20 * 1000);
+    }
+    server = start_in(runtime_dir, {"env", "DISPLAY=" + display, "dunst"});
+    monitor = start_in(runtime_dir, {"sh", "-c",
+                                     "exec dbus-monitor --session \"interface='org.freedesktop."
+                                     "Notifications',member='Notify'\" >'" +
+                                         log + "'"});
+    const std::string owned = "DBUS_SESSION_BUS_ADDRESS='" + address +
+                              "' dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                              "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                              "string:org.freedesktop.Notifications 2>/dev/null | grep -q true";
+    for (int i = 0; i < 100 && !up; ++i) {
+        up = std::system(owned.c_str()) == 0;
+        if (!up) {
+            usleep(50 * 1000);
+        }
+    }
+}
+
+OwnNotifications::~OwnNotifications() {
+    end(monitor);
+    end(server);
+    end(bus);
+    std::system(("rm -rf '" + runtime_dir + "'").c_str());
+}
+
+std::string OwnNotifications::noted() const {
+    std::ifstream f(log);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 OwnSoundServer::~OwnSoundServer() {
     if (pid > 0) {
         crash();

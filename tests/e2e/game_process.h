@@ -70,6 +70,21 @@ struct OwnPipeWire {
     std::vector<std::string> stream_names() const;
 };
 
+// A desktop's notification server for one X display: a session D-Bus of
+// its own, dunst on it, and dbus-monitor noting every Notify call made on
+// the bus in a file. A game given `address` as DBUS_SESSION_BUS_ADDRESS
+// shows its notes there.
+struct OwnNotifications {
+    std::string runtime_dir, address, log;
+    pid_t bus = -1, server = -1, monitor = -1;
+    bool up = false; // dunst holds the notifications' name on the bus
+    explicit OwnNotifications(const std::string& display);
+    ~OwnNotifications();
+    OwnNotifications(const OwnNotifications&) = delete;
+    OwnNotifications& operator=(const OwnNotifications&) = delete;
+    std::string noted() const; // what dbus-monitor wrote of the Notify calls
+};
+
 // The command that runs what follows it as `user` (its own group, no
 // other), for a game played as an ordinary user.
 std::vector<std::string> as_user(const std::string& user);

@@ -871,3 +871,47 @@ TEST(Menu, PlayingTheComputerWhileWaitingStopsForTheStranger) {
     EXPECT_NE(written(), computer_began) << "a's network match began";
     EXPECT_TRUE(a.shows("match 0:0")) << a.text() << a.game->stderr_text();
 }
+
+// A stranger found while the window is not in front: a note on the
+// desktop says so (a real notification server on a session bus of the
+// test's own), the match waits 15 s for the player, and is then given up
+// on both sides, unrated, and both search again.
+TEST(Menu, AStrangerFoundWhileAwayIsNotedAndGivenUpAfter15s) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    const std::string servers = "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
+    MenuGame a(servers, true, true), b(servers, true, true);
+    OwnNotifications notes(a.own_x->display);
+    ASSERT_TRUE(notes.up) << "dunst on a session bus of the test's own";
+    a.env["DBUS_SESSION_BUS_ADDRESS"] = notes.address;
+    a.in_front = net.on('a');
+    b.in_front = net.on('b');
+    a.start({});
+    ASSERT_NE(a.win, 0u) << a.game->stderr_text();
+    ASSERT_TRUE(a.choose("Przez sieć"));
+    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1", 10000)) << a.text();
+    a.x.focus(a.x.make_other_window()); // the player went to another window
+    sleep_ms(500);
+    b.start({});
+    ASSERT_NE(b.win, 0u) << b.game->stderr_text();
+    ASSERT_TRUE(b.choose("Przez sieć"));
+    ASSERT_TRUE(b.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
+    const Clock::time_point began = Clock::now();
+    for (int i = 0; i < 100 && notes.noted().find("Jest przeciwnik") == std::string::npos; ++i) {
+        sleep_ms(50);
+    }
+    EXPECT_NE(notes.noted().find("Jest przeciwnik"), std::string::npos) << notes.noted();
+    const std::string again = "line Mecz się nie zaczął (Mecz nie zaczął się w ciągu 15 s: jeden z "
+                              "graczy był z dala od gry.): szukam dalej.";
+    EXPECT_TRUE(b.shows(again, 25000)) << b.text() << b.game->stderr_text();
+    const double waited = std::chrono::duration<double>(Clock::now() - began).count();
+    EXPECT_GT(waited, 13.0);
+    EXPECT_LT(waited, 20.0);
+    EXPECT_TRUE(a.shows(again, 5000)) << a.text() << a.game->stderr_text();
+    EXPECT_NE(access((a.media.path + "/state/paddleball/quick-level.ini").c_str(), F_OK), 0)
+        << "nobody won a match given up";
+}
