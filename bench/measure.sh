@@ -433,6 +433,8 @@ if [ -n "${BASELINE_GAME:-}" ]; then
 fi
 echo "measuring: matches by a code through the broker" >&2
 if [ "$mode" = smoke ]; then relay=$(PRESSES=10 "$repo/bench/relay.sh" "$game" "$bench" 2); else relay=$("$repo/bench/relay.sh" "$game" "$bench" 20); fi
+echo "measuring: matches with a stranger on the test internet" >&2
+if [ "$mode" = smoke ]; then quick_homes=$("$repo/bench/quick.sh" "$game" "$bench" "$fixture" 2); else quick_homes=$("$repo/bench/quick.sh" "$game" "$bench" "$fixture" 20); fi
 echo "measuring: the music and the cues on their streams" >&2
 # The build before the two streams, for the figures held to it: BASELINE_GAME.
 if [ "$mode" = smoke ]; then
@@ -576,6 +578,28 @@ if [ "$mode" != smoke ]; then
         echo '```'
         echo "$quick"
         echo '```'
+        echo
+        cat <<'TEXT'
+The crowd: seekers arrive 10 a second at levels spread evenly, 5 % of messages are
+lost, delays run up to 2 s each way, and two brokers each see two thirds of the
+seekers. The keys are new each run, so the figures move a little from run to run.
+`crowd_seeker_seconds_stranded_past_10s` counts, once a second, each seeker that has
+waited 10 s while another that has waited as long is in range both ways on a broker
+both hear and has not failed it; the `crowd_stranded_lower_*` lines say why the lower
+of such a pair in id (the one to invite) had not: it was waiting on an invitation to
+one that had left, agreed elsewhere, accepted (on its way), had one of its own out,
+or had not answered yet. A pair that arrives together needs up to 12 s at these
+delays before the lower can invite (a seek every 2 s, heard after up to 2 s, echoed
+in the next, invited, accepted), so that count cannot reach nought.
+TEXT
+        echo
+        echo "On the tests' internet of namespaces, \`bench/quick.sh\` (two \`--quick\` games of the"
+        echo "release build, one at each home, started at once; their levels each in a state"
+        echo "folder of its own; the flood by \`bench/seek_flood\` from a home):"
+        echo
+        echo "| figure | measured | path |"
+        echo "|---|---|---|"
+        echo "$quick_homes"
         echo
         echo "## The arcade rules against modelled players"
         echo
