@@ -1856,3 +1856,85 @@ TEST(QuickMatch, AMeetingThatNeverBeginsSendsTheOtherBackToThePool) {
     c.x_client().tap("Escape");
     EXPECT_EQ(other->box(5000), LEFT_TEXT) << other->stderr_text();
 }
+
+// Two seekers meet and play a whole match (paddles too small to reach the
+// ball: each serve is a point), with the same winner on both sides; the
+// winner's level rises and the loser's falls by as much.
+TEST(QuickMatch, TwoSeekersPlayAWholeMatchWithOneWinner) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine a(2), b(2);
+    a.start(with_servers({"--quick"}), net.on('a'));
+    b.start(with_servers({"--quick"}), net.on('b'));
+    ASSERT_NE(a.window(30000), 0u) << a.stderr_text() << b.stderr_text();
+    ASSERT_NE(b.window(30000), 0u) << b.stderr_text();
+    std::string a_box, b_box;
+    for (const Clock::time_point until = Clock::now() + std::chrono::seconds(180);
+         a_box.empty() && b_box.empty() && Clock::now() < until;) {
+        for (Machine* m : {&a, &b}) {
+            m->x_client().tap("space"); // whoever holds the ball serves it
+        }
+        sleep_ms(100);
+        a_box = a.box(0);
+        b_box = b.box(0);
+    }
+    a_box = a.box(10000);
+    b_box = b.box(10000);
+    ASSERT_TRUE(a_box == "Wygral gracz 1!" || a_box == "Wygral gracz 2!")
+        << a_box << a.stderr_text();
+    EXPECT_EQ(b_box, a_box) << b.stderr_text();
+    // Each side's line of its new level: one 532, the other 468.
+    const bool a_won = a.stderr_text().find("z obcymi: 532 (był 500)") != std::string::npos;
+    EXPECT_NE((a_won ? b : a).stderr_text().find("z obcymi: 468 (był 500)"), std::string::npos)
+        << a.stderr_text() << b.stderr_text();
+    EXPECT_NE((a_won ? a : b).stderr_text().find("z obcymi: 532 (był 500)"), std::string::npos)
+        << a.stderr_text() << b.stderr_text();
+}
+
+// Five seekers at once at two homes: two matches, each of two games that
+// name the same code, and the fifth still seeking; nobody in two.
+TEST(QuickMatch, FiveSeekersMakeTwoMatchesAndLeaveOneSeeking) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine m[5];
+    for (int i = 0; i < 5; ++i) {
+        m[i].start(with_servers({"--quick"}), net.on(i % 2 ? 'b' : 'a'));
+    }
+    const auto agreed_count = [&m] {
+        int n = 0;
+        for (const Machine& one : m) {
+            n += agreed_code(one).empty() ? 0 : 1;
+        }
+        return n;
+    };
+    for (const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+         agreed_count() < 4 && Clock::now() < until;) {
+        sleep_ms(100);
+    }
+    sleep_ms(6000); // time for a fifth to pair, were the rule to let it
+    std::map<std::string, int> by_code;
+    std::string said;
+    for (const Machine& one : m) {
+        const std::string text = one.stderr_text();
+        said += text;
+        const std::string mark = "mam przeciwnika: mecz z kodem ";
+        EXPECT_EQ(text.find(mark), text.rfind(mark)) << "agreed once at most\n" << text;
+        if (!agreed_code(one).empty()) {
+            ++by_code[agreed_code(one)];
+        }
+    }
+    ASSERT_EQ(by_code.size(), 2u) << said;
+    for (const auto& [code, games] : by_code) {
+        EXPECT_EQ(games, 2) << code << "\n" << said;
+    }
+    for (const Machine& one : m) {
+        if (agreed_code(one).empty()) {
+            EXPECT_NE(one.stderr_text().find("szukam przeciwnika"), std::string::npos);
+            EXPECT_TRUE(one.game->running()) << "the fifth still seeks";
+        }
+    }
+}
