@@ -1938,3 +1938,47 @@ TEST(QuickMatch, FiveSeekersMakeTwoMatchesAndLeaveOneSeeking) {
         }
     }
 }
+
+// A stranger floods the pool with 5,000 valid-looking seeks a minute, at
+// every level and by both sets of rules, from one of the homes: two real
+// seekers still meet within 10 s.
+TEST(QuickMatch, APassiveFloodDoesNotKeepTwoRealSeekersApart) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    const std::string game = env_or_die("E2E_GAME");
+    const std::string flood_program = game.substr(0, game.rfind('/')) + "/bench/seek_flood";
+    if (access(flood_program.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "no " << flood_program << " in this build";
+    }
+    std::vector<std::string> flood_command = net.on('b');
+    flood_command.insert(flood_command.end(), {flood_program, "172.31.0.1:1883", "5000", "30"});
+    MediaDir scratch;
+    GameProcess flood(scratch.path, {}, flood_command);
+    sleep_ms(2000); // the pool full of it
+    Machine a, b;
+    a.start(with_servers({"--quick"}), net.on('a'));
+    // a hears the flood: its line each 5 s counts the seekers by its rules.
+    std::string heard;
+    for (int i = 0; i < 100 && heard.empty(); ++i) {
+        sleep_ms(100);
+        const std::string said = a.stderr_text();
+        const size_t at = said.find("czekam 5 s");
+        if (at != std::string::npos) {
+            heard = said.substr(0, at);
+        }
+    }
+    const std::string count_mark = "szukających: ";
+    const size_t count_at = heard.rfind(count_mark);
+    ASSERT_NE(count_at, std::string::npos) << a.stderr_text();
+    EXPECT_GT(std::atoi(heard.c_str() + count_at + count_mark.size()), 40)
+        << "the flood is in a's pool";
+    const Clock::time_point started = Clock::now();
+    b.start(with_servers({"--quick"}), net.on('b'));
+    ASSERT_NE(a.window(20000), 0u) << a.stderr_text() << b.stderr_text();
+    ASSERT_NE(b.window(20000), 0u) << b.stderr_text();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 10.0);
+    EXPECT_EQ(agreed_code(a), agreed_code(b));
+    EXPECT_EQ(flood.stderr_text(), "") << "the flood's every seek went out";
+}
