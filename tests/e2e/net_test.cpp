@@ -1982,3 +1982,31 @@ TEST(QuickMatch, APassiveFloodDoesNotKeepTwoRealSeekersApart) {
     EXPECT_EQ(agreed_code(a), agreed_code(b));
     EXPECT_EQ(flood.stderr_text(), "") << "the flood's every seek went out";
 }
+
+// Two seekers 600 apart in level (their ratings kept as games of before
+// left them): their ranges take each other only once they take anyone,
+// after 40 s, and then they meet.
+TEST(QuickMatch, FarLevelsMeetOnlyOnceTheirRangesHaveWidened) {
+    HomeNet net("internet-net.sh", "plain plain");
+    if (!net.up) {
+        GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
+    }
+    Machine a, b;
+    for (const auto& [m, level] : {std::pair<Machine*, int>{&a, 200}, {&b, 800}}) {
+        const std::string text = "[classic]\nlevel = " + std::to_string(level) + "\nmatches = 12\n";
+        std::system(("mkdir -p '" + m->media.path + "/state/paddleball'").c_str());
+        m->media.put("state/paddleball/quick-level.ini",
+                     std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    const Clock::time_point started = Clock::now();
+    a.start(with_servers({"--quick"}), net.on('a'));
+    b.start(with_servers({"--quick"}), net.on('b'));
+    ASSERT_NE(a.window(70000), 0u) << a.stderr_text() << b.stderr_text();
+    ASSERT_NE(b.window(10000), 0u) << b.stderr_text();
+    const double met = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_GT(met, 39.0) << a.stderr_text();
+    EXPECT_LT(met, 55.0) << a.stderr_text();
+    EXPECT_NE(a.stderr_text().find("na poziomach 100-300"), std::string::npos) << a.stderr_text();
+    EXPECT_NE(a.stderr_text().find("na poziomach 0-400"), std::string::npos) << a.stderr_text();
+    EXPECT_EQ(agreed_code(a), agreed_code(b));
+}
