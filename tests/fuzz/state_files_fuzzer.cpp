@@ -26,8 +26,8 @@ static void check_ratings(const uint8_t* data, size_t size) {
         if (r.matches > 0 && (pair[1]->level != r.level || pair[1]->matches != r.matches)) {
             std::abort();
         }
-        const QuickRating next = rating_after(r, seek_level_of(r, 500), size > 0 ? data[0] * 4 : 0,
-                                              size % 2 == 0);
+        const QuickRating next =
+            rating_after(r, seek_level_of(r, 500), size > 0 ? data[0] * 4 : 0, size % 2 == 0);
         if (next.level < 0 || next.level > LEVEL_TOP || next.matches < 1) {
             std::abort();
         }
