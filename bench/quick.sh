@@ -9,7 +9,9 @@
 # starts from the middle. Then a stranger floods the pool with 5,000
 # valid-looking seeks a minute (bench/seek_flood), and in it: the CPU of a
 # lone seeker over 10 s, and a second seeker's start to both matches
-# begun, 5 times. Prints rows of a Markdown table.
+# begun, 5 times. Last, 20 seekers of levels 200 to 800 arriving over
+# 30 s at four homes: each one's start to its match begun, and the gap of
+# level within each pair. Prints rows of a Markdown table.
 #   bench/quick.sh GAME BENCH_DIR MEDIA_DIR [RUNS]     (as root, with DISPLAY set)
 set -u
 game=$1 bench=$2 media=$3 runs=${4:-20}
@@ -82,3 +84,52 @@ for nat in plain random; do
     echo "| a stranger publishing 5,000 seeks a minute: a second seeker's start to both matches begun | median $(med_of "${flood_times[@]}") ms, slowest ${slowest:-?} ms (${#flood_times[@]} of 5 met) | |"
     echo "| the same: CPU of a lone seeker in the flood, before its window (% of a core, 10 s) | median $(printf '%s\n' "${cpu[@]}" | sort -n | awk '{a[NR]=$1} END {print NR ? a[int((NR + 1) / 2)] : "?"}') ($(printf '%s\n' "${cpu[@]}" | sort -n | head -1) to $(printf '%s\n' "${cpu[@]}" | sort -n | tail -1)) | |"
 done
+
+# Twenty seekers across four homes, arriving at random over 30 s, each
+# with a level of its own kept as a game of before left it.
+if ! HOMES="a b c d" "$net" up "$dir/net" "$tag" plain plain >/dev/null; then
+    echo "| 20 seekers of mixed levels over 30 s at four homes | (not measured: the test internet did not start) | |"
+    exit 0
+fi
+run=$dir/twenty
+mkdir -p "$run"
+RANDOM=5
+starts=() levels=() twenty=()
+for i in $(seq 0 19); do starts+=($((RANDOM % 30000))); levels+=($((200 + RANDOM % 601))); done
+mapfile -t order < <(for i in $(seq 0 19); do echo "${starts[$i]} $i"; done | sort -n | awk '{print $2}')
+t0=$(now_ms)
+for i in "${order[@]}"; do
+    while [ $(($(now_ms) - t0)) -lt "${starts[$i]}" ]; do sleep 0.05; done
+    home=$(cat "$dir/net/$(echo a b c d | cut -d' ' -f$((i % 4 + 1)))/netns")
+    mkdir -p "$run/state-$i/paddleball" "$run/$i-boxes"
+    printf '[classic]\nlevel = %d\nmatches = 12\n' "${levels[$i]}" >"$run/state-$i/paddleball/quick-level.ini"
+    (cd "$media" && exec ip netns exec "$home" env PADDLEBALL_SCREEN_TEXT="$run/$i" \
+        XDG_STATE_HOME="$run/state-$i" E2E_BOX_DIR="$run/$i-boxes" \
+        PATH="${E2E_BIN_DIR:+$E2E_BIN_DIR:}$PATH" setsid "$game" --quick "${servers[@]}" \
+        </dev/null >/dev/null 2>"$run/$i.err") &
+    pids+=($!)
+    twenty+=($!)
+done
+# Each one's match begun, noted as it comes, up to 60 s after the last start.
+declare -A began=()
+until=$(($(now_ms) + 60000))
+while [ "${#began[@]}" -lt 20 ] && [ "$(now_ms)" -lt "$until" ]; do
+    for i in $(seq 0 19); do
+        [ -n "${began[$i]:-}" ] && continue
+        grep -q "^match 0:0" "$run/$i" 2>/dev/null && began[$i]=$(($(now_ms) - t0 - starts[$i]))
+    done
+    sleep 0.1
+done
+within=0 most=0
+for i in "${!began[@]}"; do
+    [ "${began[$i]}" -le 60000 ] && within=$((within + 1))
+    [ "${began[$i]}" -gt "$most" ] && most=${began[$i]}
+done
+# The pairs by the code both sides name, and the gap of level in each.
+gaps=$(for i in $(seq 0 19); do
+    code=$(sed -n 's/.*mam przeciwnika: mecz z kodem \(.\{12\}\).*/\1/p' "$run/$i.err" | head -1)
+    [ -n "$code" ] && echo "$code ${levels[$i]}"
+done | sort | awk '$1 == last {d = $2 - lv; if (d < 0) d = -d; sum += d; n++} {last = $1; lv = $2} END {if (n) printf "%d pairs, mean gap %.0f", n, sum / n; else print "no pairs"}')
+stop "${twenty[@]}"
+"$net" down "$dir/net"
+echo "| 20 seekers of levels 200 to 800 arriving over 30 s at four homes: each in its match | $within of 20 within 60 s of its start (the slowest $most ms); $gaps | |"

@@ -19,7 +19,9 @@
 #   internet-net.sh restart-broker DIR SECONDS  the broker stopped, and started again
 #                                              after SECONDS
 #   internet-net.sh down DIR                   every server ended, every namespace deleted
-# DIR/X/netns names machine X's namespace (i, a, b).
+# DIR/X/netns names machine X's namespace (i, a, b). With HOMES="a b c d"
+# in the environment of "up", two more homes c (10.3.0.2) and d (10.4.0.2)
+# stand behind routers of the same kind as b's.
 #
 # With IPv6, as a provider routes it: the servers at fd31::1 too, each
 # router fd31:N::2 outside and fd0N::1 inside (N 1 for a, 2 for b), each
@@ -99,22 +101,29 @@ up() {
     done
     local p=pbi$tag
     local inet=${p}i
-    mkdir -p "$dir/i" "$dir/a" "$dir/b"
+    local homes=${HOMES:-a b} m
+    [ "$homes" = "a b" ] || [ "$homes" = "a b c d" ] || fail "HOMES is a b, or a b c d"
+    echo "$homes" >"$dir/homes"
+    mkdir -p "$dir/i"
     : >"$dir/all-netns"
-    for ns in "$inet" "${p}ra" "${p}rb" "${p}ha" "${p}hb"; do
+    local spaces=("$inet")
+    for m in $homes; do
+        mkdir -p "$dir/$m"
+        spaces+=("${p}r$m" "${p}h$m")
+    done
+    for ns in "${spaces[@]}"; do
         ip netns add "$ns" || fail "cannot make a network namespace"
         echo "$ns" >>"$dir/all-netns"
         ip -n "$ns" link set lo up
     done
     echo "$inet" >"$dir/i/netns"
-    echo "${p}ha" >"$dir/a/netns"
-    echo "${p}hb" >"$dir/b/netns"
+    for m in $homes; do echo "${p}h$m" >"$dir/$m/netns"; done
     in_ns "$inet" sysctl -qw net.ipv4.ip_forward=1
     ip -n "$inet" addr add 172.31.0.1/32 dev lo
     local n=1
-    for m in a b; do
-        local nat=$nat_a
-        [ $m = b ] && nat=$nat_b
+    for m in $homes; do
+        local nat=$nat_b
+        [ $m = a ] && nat=$nat_a
         local router=${p}r$m home=${p}h$m
         # The internet's side of the router, and the home's.
         ip link add "${p}o$m" netns "$router" type veth peer name "${p}u$m" netns "$inet" ||
@@ -162,7 +171,7 @@ table inet dead {
     }
 }
 EOF
-    for m in a b; do
+    for m in $homes; do
         local home=${p}h$m
         mkdir -p "/etc/netns/$home/ssl"
         cp -r "$dir/tls/trusted" "/etc/netns/$home/ssl/certs"
@@ -258,7 +267,7 @@ restart_broker() { # SECONDS
 # the homes have IPv6 alone, both brokers at fd31::1).
 hosts_of_homes() { # address of broker.emqx.io
     local m
-    for m in a b; do
+    for m in $(cat "$dir/homes" 2>/dev/null || echo a b); do
         {
             echo "127.0.0.1 localhost"
             if [ "$(cat "$dir/v6" 2>/dev/null)" = only ]; then
