@@ -306,6 +306,28 @@ TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
                 << "our acceptance may be on its way only if it named us";
             EXPECT_FALSE(p.failed.count(hi.id)) << "its meeting may yet fail: not failed";
         }
+        // A seek from before the withdrawal, come late by another way, does
+        // not bring it back; nor does an older seek undo a newer one.
+        Pairing q;
+        start_pairing(q, lo.id, 0, 500, NOW);
+        Seek later = seek_of(hi, 500);
+        later.time_ms = NOW + 500;
+        later.inviting = true;
+        heard_seek(q, later, 0, NOW + 600);
+        Seek earlier = seek_of(hi, 500);
+        heard_seek(q, earlier, 1, NOW + 2000);
+        ASSERT_TRUE(q.pool.count(hi.id));
+        EXPECT_TRUE(q.pool.at(hi.id).seek.inviting) << "the newer seek stands";
+        Seek gone = later;
+        gone.withdrawn = true;
+        gone.time_ms = NOW + 900;
+        heard_seek(q, gone, 0, NOW + 2100);
+        heard_seek(q, later, 1, NOW + 3200);
+        EXPECT_FALSE(q.pool.count(hi.id)) << "withdrawn stays withdrawn";
+        Seek back = seek_of(hi, 500);
+        back.time_ms = NOW + 4000;
+        heard_seek(q, back, 0, NOW + 4100);
+        EXPECT_TRUE(q.pool.count(hi.id)) << "a seek after the withdrawal: back in the pool";
         // And a matched seeker's last seek names the one it agreed with.
         Pairing m;
         start_pairing(m, hi.id, 0, 500, NOW);
@@ -328,6 +350,7 @@ TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
         EXPECT_TRUE(out.empty()) << "it has not echoed us";
         Seek hearing = deaf;
         hearing.echoes = {id_prefix(lo.id)};
+        hearing.time_ms = NOW + ONE_ID_EVERY_MS; // its next seek
         heard_seek(p, hearing, 0, NOW + ONE_ID_EVERY_MS);
         pairing_step(
             p, NOW + ONE_ID_EVERY_MS, [] { return std::string("K7QM-2XRP-H4"); }, out);

@@ -116,12 +116,21 @@ void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
         if (!(p.inviting && p.invited == seek.id) && !(p.matched && p.partner == seek.id)) {
             p.pool.erase(seek.id);
         }
+        if (p.withdrawn.size() < WITHDRAWN_MOST || p.withdrawn.count(seek.id)) {
+            uint64_t& at = p.withdrawn[seek.id];
+            at = std::max(at, seek.time_ms);
+        }
         return;
+    }
+    const auto gone = p.withdrawn.find(seek.id);
+    if (gone != p.withdrawn.end() && seek.time_ms <= gone->second) {
+        return; // from before it withdrew, come late
     }
     const auto it = p.pool.find(seek.id);
     if (it != p.pool.end()) {
-        if (it->second.heard_ms + ONE_ID_EVERY_MS > now_ms) {
-            return; // heard twice (by another broker), or too often
+        if (it->second.heard_ms + ONE_ID_EVERY_MS > now_ms ||
+            seek.time_ms <= it->second.seek.time_ms) {
+            return; // heard twice (by another broker), too often, or come late
         }
         it->second.seek = seek;
         it->second.heard_ms = now_ms;
@@ -153,6 +162,7 @@ void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
     h.seek = seek;
     h.broker = broker;
     h.heard_ms = now_ms;
+    h.first_ms = now_ms;
     p.pool[seek.id] = h;
 }
 
@@ -240,6 +250,10 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
         const bool keep = lately(i->second, now_ms) || (p.inviting && i->first == p.invited) ||
                           (p.matched && i->first == p.partner);
         i = keep ? std::next(i) : p.pool.erase(i);
+    }
+    for (auto i = p.withdrawn.begin(); i != p.withdrawn.end();) {
+        // A seek older than this is stale and dropped as it is read.
+        i = i->second + 2 * SEEK_FRESH_MS < now_ms ? p.withdrawn.erase(i) : std::next(i);
     }
     if (p.inviting && p.invited_ms + INVITE_TIMEOUT_MS <= now_ms) {
         p.inviting = false;

@@ -37,6 +37,7 @@ inline constexpr uint64_t BUSY_PAUSE_MS = 2000;     // a busy seeker is not invi
 inline constexpr int BUSY_MOST = 3;                 // busy this often: it counts as failed
 inline constexpr size_t POOL_MOST = 256;            // seeks kept at once
 inline constexpr size_t FAILED_MOST = 4096;         // ids that failed, kept for the search
+inline constexpr size_t WITHDRAWN_MOST = 1024;      // withdrawals kept at once
 
 // The range a seek takes, by how long it has waited: +-100 at once, +-200
 // after 15 s, anyone after 40 s.
@@ -48,6 +49,7 @@ struct Heard {
     Seek seek;
     int broker = 0;           // the first broker it came by: notes to it go there
     uint64_t heard_ms = 0;    // when it was last taken
+    uint64_t first_ms = 0;    // when it was first taken (into the pool this time)
     uint64_t pause_until = 0; // answered busy: not invited before
     int busy = 0;
 };
@@ -59,6 +61,10 @@ struct Pairing {
     uint64_t started_ms = 0;
     std::map<SeekId, Heard> pool;
     std::set<SeekId> failed;
+    // Seekers heard withdrawing, by the time their withdrawn seek says: a
+    // seek of theirs from before that, come late by another way, is not
+    // taken as a seeker back in the pool. Kept while such seeks are fresh.
+    std::map<SeekId, uint64_t> withdrawn;
     // The one invitation out.
     bool inviting = false;
     SeekId invited{};
