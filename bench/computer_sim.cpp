@@ -389,6 +389,104 @@ static int median(std::vector<int> v) {
     return v[v.size() / 2];
 }
 
+// The worst of a figure over the variants of the people a goal names, and
+// who that was.
+struct Worst {
+    double value;
+    std::string who;
+};
+static void keep_if_worse(Worst& w, double value, bool higher_is_worse, const PersonModel& m) {
+    if (w.who.empty() || (higher_is_worse ? value > w.value : value < w.value)) {
+        w.value = value;
+        w.who = std::string(m.name) + ", " + variant_name(m.variant);
+    }
+}
+
+// Each goal with a person in it, held to every variant of that person
+// (modelled_person.h), the worst printed beside it.
+static void print_variant_goals(const Fixture& f, int matches, const PersonModel& steady,
+                                const PersonModel& aiming) {
+    std::vector<PersonModel> rungs(LADDER, LADDER + LADDER_RUNGS);
+    rungs.push_back(steady);
+    rungs.push_back(aiming);
+    std::vector<PersonModel> people;
+    for (const PersonModel& m : rungs) {
+        for (PersonVariant v : ALL_VARIANTS) {
+            people.push_back(variant_of(m, v));
+        }
+    }
+    // Each person against auto fresh, auto after a match and master.
+    std::vector<Pairing> all;
+    for (const PersonModel& m : people) {
+        Pairing fresh{person(m), computer_at(Level::automatic)};
+        Pairing warm{person(m), computer_at(Level::automatic)};
+        warm.warmed_up = true;
+        Pairing master{person(m), computer_at(Level::master)};
+        all.insert(all.end(), {fresh, warm, master});
+    }
+    play_all(f, matches, all);
+    const auto steady_kind = [&](const PersonModel& m) {
+        return std::string(m.name) == steady.name || std::string(m.name) == aiming.name;
+    };
+    std::printf("\nThe goals for every variant of the people they name (%d variants each: ",
+                PERSON_VARIANTS);
+    for (int v = 0; v < PERSON_VARIANTS; ++v) {
+        std::printf("%s%s", variant_name(ALL_VARIANTS[v]), v + 1 < PERSON_VARIANTS ? ", " : "");
+    }
+    std::printf("), the worst beside each:\n\n");
+    if (rules_played == Rules::arcade) {
+        Worst wins{0, ""}, misses{0, ""}, low{0, ""}, high{0, ""}, loser{0, ""};
+        for (size_t i = 0; i < people.size(); ++i) {
+            const PersonModel& m = people[i];
+            const Pairing& warm = all[i * 3 + 1];
+            const Pairing& master = all[i * 3 + 2];
+            if (steady_kind(m)) {
+                keep_if_worse(wins, master.a_won_percent, true, m);
+                if (!m.aims) {
+                    keep_if_worse(misses, master.b_misses_percent, true, m);
+                }
+            }
+            keep_if_worse(low, warm.a_won_percent, false, m);
+            keep_if_worse(high, warm.a_won_percent, true, m);
+            keep_if_worse(loser, warm.loser_mean_score, false, m);
+        }
+        std::printf("arcade: master against every variant of the steady expert and of the aiming "
+                    "one: the person wins at most %.1f %% (%s; goal at most 50 %%): %s\n",
+                    wins.value, wins.who.c_str(), met(wins.value <= 50));
+        std::printf("arcade: every variant of each rung and steady expert against auto after a "
+                    "match: the person wins %.0f %% (%s) to %.0f %% (%s), the loser's mean at "
+                    "least %.1f (%s) (goal 40-60 %%, at least 6): %s\n",
+                    low.value, low.who.c_str(), high.value, high.who.c_str(), loser.value,
+                    loser.who.c_str(),
+                    met(low.value >= 40 && high.value <= 60 && loser.value >= 6));
+        std::printf("arcade: master's own misses against each variant of the steady expert: at "
+                    "most %.1f %% of the flights toward it (%s; goal at most 3 %%): %s\n",
+                    misses.value, misses.who.c_str(), met(misses.value <= 3));
+        return;
+    }
+    const size_t BEGINNER = 3;
+    Worst low{0, ""}, high{0, ""}, long_ones{0, ""};
+    for (size_t i = 0; i < people.size(); ++i) {
+        const PersonModel& m = people[i];
+        const bool young = i / PERSON_VARIANTS <= BEGINNER;
+        for (size_t k : {0u, 1u}) {
+            const Pairing& p = all[i * 3 + k];
+            if (young) {
+                keep_if_worse(low, p.a_won_percent, false, m);
+                keep_if_worse(high, p.a_won_percent, true, m);
+            }
+            keep_if_worse(long_ones, over_ten_percent(p, matches), true, m);
+        }
+    }
+    std::printf("classic: every variant of child to beginner against auto, fresh and after a "
+                "match: the person wins %.0f %% (%s) to %.0f %% (%s) (goal 35-65 %%): %s\n",
+                low.value, low.who.c_str(), high.value, high.who.c_str(),
+                met(low.value >= 35 && high.value <= 65));
+    std::printf("classic: matches past 10 minutes of play, any variant, fresh or after a match: "
+                "at most %.1f %% (%s; goal at most 5 %%): %s\n",
+                long_ones.value, long_ones.who.c_str(), met(long_ones.value <= 5));
+}
+
 int main(int argc, char** argv) {
     const int matches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 300;
     if (argc > 2 && !rules_from_option_name(argv[2], rules_played)) {
@@ -679,5 +777,6 @@ int main(int argc, char** argv) {
                     "expert, fresh or after a match: at most %.1f %% (goal at most 5 %%): %s\n",
                     worst, met(worst <= 5));
     }
+    print_variant_goals(f, matches, steady, aiming);
     return 0;
 }

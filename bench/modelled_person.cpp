@@ -44,6 +44,30 @@ static double about_normal(ModelledPerson& p) {
     return sum;
 }
 
+const char* variant_name(PersonVariant variant) {
+    switch (variant) {
+    case PersonVariant::as_rung:
+        return "as the rung";
+    case PersonVariant::errs_with_distance:
+        return "errs with the distance";
+    case PersonVariant::lapses_late:
+        return "lapses late";
+    case PersonVariant::waits_where_it_hit:
+        return "waits where it hit";
+    case PersonVariant::judges_every_50ms:
+        return "judges every 50 ms";
+    case PersonVariant::judges_every_150ms:
+        return "judges every 150 ms";
+    }
+    return "?";
+}
+
+static int replan_ticks(const PersonModel& m) {
+    return m.variant == PersonVariant::judges_every_50ms    ? 5
+           : m.variant == PersonVariant::judges_every_150ms ? 15
+                                                            : REPLAN_TICKS;
+}
+
 void init_person(ModelledPerson& person, const PersonModel& model, int side, uint64_t seed) {
     person = ModelledPerson{};
     person.model = model;
@@ -89,15 +113,28 @@ PlayerInput person_decide(ModelledPerson& p, const MatchState& s, const GameAsse
     }
     p.serve_wait = 0;
 
+    const PersonVariant variant = p.model.variant;
     if (!ball_coming_toward(s.ball, p.side)) {
         p.coming_ticks = 0;
         p.has_plan = false;
-        step_toward(in, me.y, FIELD_CENTRE_Y - paddle->h / 2, p.model.stop_off_px);
+        if (variant != PersonVariant::waits_where_it_hit) {
+            step_toward(in, me.y, FIELD_CENTRE_Y - paddle->h / 2, p.model.stop_off_px);
+        }
         return in;
     }
-    ++p.coming_ticks;
+    if (++p.coming_ticks == 1) {
+        // A lapse, for the variant whose lapses are late starts.
+        p.late_by = variant == PersonVariant::lapses_late &&
+                            random_between(p, 0, 999) < p.model.misjudged_per_mille
+                        ? p.model.reaction_ticks
+                        : 0;
+        p.bias =
+            variant == PersonVariant::errs_with_distance ? about_normal(p) * FLIGHT_BIAS_PX : 0;
+    }
     const int since_seen = p.model.reaction_ticks;
-    if (p.coming_ticks > since_seen && (p.coming_ticks - since_seen - 1) % REPLAN_TICKS == 0) {
+    const int starts_after = since_seen + p.late_by;
+    if (p.coming_ticks > starts_after &&
+        (p.coming_ticks - starts_after - 1) % replan_ticks(p.model) == 0) {
         // What they act on is the ball as it was a reaction ago.
         const Ball& then = p.seen[(p.tick - 1 - since_seen) % SEEN_HISTORY];
         const Arrival arrival = predict_arrival(then, p.side, s, a);
@@ -105,12 +142,19 @@ PlayerInput person_decide(ModelledPerson& p, const MatchState& s, const GameAsse
             // A flight misjudged is judged toward the open field (toward a
             // wall the wall would stop the paddle at the ball).
             p.misjudged_by = 0;
-            if (random_between(p, 0, 999) < p.model.misjudged_per_mille) {
+            if (variant != PersonVariant::lapses_late &&
+                random_between(p, 0, 999) < p.model.misjudged_per_mille) {
                 const int off = random_between(p, MISJUDGED_MIN_PX, MISJUDGED_MAX_PX);
                 p.misjudged_by = arrival.y < FIELD_CENTRE_Y ? off : -off;
             }
         }
-        const double error = about_normal(p) * JUDGEMENT_PX_PER_TICK * arrival.ticks;
+        double error = about_normal(p) * JUDGEMENT_PX_PER_TICK * arrival.ticks;
+        if (variant == PersonVariant::errs_with_distance) {
+            // The distance still to fly, at the ball's speed along its path.
+            const double speed = std::sqrt(double(then.dx) * then.dx + double(then.dy) * then.dy);
+            error = about_normal(p) * JUDGEMENT_PX_PER_PX * speed * arrival.ticks + p.bias +
+                    about_normal(p) * HAND_PX;
+        }
         p.target_y = arrival.y + a.ball->h / 2 - meet_at(p, s, paddle->h) + p.misjudged_by +
                      static_cast<int>(std::lround(error));
         p.has_plan = true;
