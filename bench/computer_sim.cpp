@@ -131,6 +131,9 @@ struct Result {
     int placed_at_speed[ARCADE_CEILING_SPEED + 1] = {};
     int placed_points = 0;
     std::vector<int> point_speeds = {}; // the ball's speed across as each point was lost
+    // A computer's own misses, by why: a flight it misread, one out of its
+    // reach after its reaction, and any other (its aim, an end it dared).
+    int computer_missed[3] = {0, 0, 0};
 };
 
 // A flight toward a modelled person, watched for a point won by placement:
@@ -218,12 +221,17 @@ static Result play_match(const Fixture& f, Agent& left, Agent& right) {
                 continue;
             }
             const int other_score = side == 1 ? s.p2.score : s.p1.score;
-            if (other_score != scores_before[2 - side] &&
-                won_by_placement(watched[side - 1], agent, side, f.assets)) {
+            const bool missed = other_score != scores_before[2 - side];
+            const bool placed =
+                missed && won_by_placement(watched[side - 1], agent, side, f.assets);
+            if (placed) {
                 ++out.placed_points;
                 if (agent.kind == Agent::person) {
                     ++out.placed_at_speed[std::min(ARCADE_CEILING_SPEED, std::abs(last_dx))];
                 }
+            }
+            if (missed && agent.kind == Agent::computer) {
+                ++out.computer_missed[watched[side - 1].misjudged ? 0 : placed ? 1 : 2];
             }
             watch_flight(watched[side - 1], agent, side, s, f.assets, t);
         }
@@ -264,6 +272,7 @@ struct Pairing {
     std::vector<int> rallies = {};                     // every point's returns
     std::vector<int> point_speeds = {};
     long placed_points = 0;
+    long computer_missed[3] = {0, 0, 0}; // b's, by why (Result::computer_missed)
     long a_points_lost = 0;
     long placed_at_speed[ARCADE_CEILING_SPEED + 1] = {}; // of a's lost points
 };
@@ -304,6 +313,9 @@ static void play_pairing(const Fixture& f, int matches, Pairing& p) {
         misses[1] += r.scores[a];
         p.a_points_lost += r.scores[1 - a];
         p.placed_points += r.placed_points;
+        for (int k = 0; k < 3; ++k) {
+            p.computer_missed[k] += r.computer_missed[k];
+        }
         for (int v = 0; v <= ARCADE_CEILING_SPEED; ++v) {
             p.placed_at_speed[v] += r.placed_at_speed[v];
         }
@@ -462,6 +474,17 @@ static void print_variant_goals(const Fixture& f, int matches, const PersonModel
         std::printf("arcade: master's own misses against each variant of the steady expert: at "
                     "most %.1f %% of the flights toward it (%s; goal at most 3 %%): %s\n",
                     misses.value, misses.who.c_str(), met(misses.value <= 3));
+        // Why master missed, against the steady expert as the rung.
+        const Pairing& rung_master = all[(LADDER_RUNGS * PERSON_VARIANTS) * 3 + 2];
+        const long all_missed =
+            std::max(1L, rung_master.computer_missed[0] + rung_master.computer_missed[1] +
+                             rung_master.computer_missed[2]);
+        std::printf("arcade: why master missed against the steady expert: misread %.0f %%, out of "
+                    "its reach after its reaction %.0f %%, neither (its aim, an end dared) %.0f %% "
+                    "(reported)\n",
+                    100.0 * double(rung_master.computer_missed[0]) / double(all_missed),
+                    100.0 * double(rung_master.computer_missed[1]) / double(all_missed),
+                    100.0 * double(rung_master.computer_missed[2]) / double(all_missed));
         return;
     }
     const size_t BEGINNER = 3;
