@@ -795,6 +795,26 @@ TEST(Menu, AMatchIsWatchedFromTheMenu) {
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
 }
 
+// The settings of a front end at a home of the test internet: its broker
+// and STUN server.
+static const std::string TEST_INTERNET_SERVERS =
+    "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
+
+// A front end started at a home, its search for a stranger begun from the
+// menu: "Przez sieć", "Graj z kimś teraz", and the waiting screen shown.
+static testing::AssertionResult seek_from_menu(MenuGame& g, const HomeNet& net, char home) {
+    g.in_front = net.on(home);
+    g.start({});
+    if (g.win == 0) {
+        return testing::AssertionFailure() << "no window: " << g.game->stderr_text();
+    }
+    if (!g.choose("Przez sieć") || !g.choose("Graj z kimś teraz") ||
+        !g.shows("line Szukają teraz tymi zasadami: ", 10000)) {
+        return testing::AssertionFailure() << g.text() << g.game->stderr_text();
+    }
+    return testing::AssertionSuccess();
+}
+
 // "Graj z kimś teraz" in two front ends at two homes of the test internet:
 // a lone search shows who seeks by these rules, how long it has sought and
 // the levels it takes, and Escape leaves it at once; two searches find
@@ -804,15 +824,9 @@ TEST(Menu, TwoFrontEndsPlaySomeoneNowAndALoneSearchLeavesAtOnce) {
     if (!net.up) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
-    const std::string servers = "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
-    MenuGame a(servers, true, true), b(servers, true, true);
-    a.in_front = net.on('a');
-    b.in_front = net.on('b');
-    a.start({});
-    ASSERT_NE(a.win, 0u) << a.game->stderr_text();
-    ASSERT_TRUE(a.choose("Przez sieć"));
-    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
-    ASSERT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1", 10000)) << a.text();
+    MenuGame a(TEST_INTERNET_SERVERS, true, true), b(TEST_INTERNET_SERVERS, true, true);
+    ASSERT_TRUE(seek_from_menu(a, net, 'a'));
+    EXPECT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1")) << a.text();
     EXPECT_TRUE(a.shows("line Poziomy przeciwnika: 400-600 (twój: 500)")) << a.text();
     EXPECT_TRUE(a.shows("keys Escape przestaje szukać")) << a.text();
     const Clock::time_point pressed = Clock::now();
@@ -821,10 +835,7 @@ TEST(Menu, TwoFrontEndsPlaySomeoneNowAndALoneSearchLeavesAtOnce) {
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - pressed).count(), 1.0);
 
     ASSERT_TRUE(a.choose("Graj z kimś teraz"));
-    b.start({});
-    ASSERT_NE(b.win, 0u) << b.game->stderr_text();
-    ASSERT_TRUE(b.choose("Przez sieć"));
-    ASSERT_TRUE(b.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(seek_from_menu(b, net, 'b'));
     EXPECT_TRUE(a.shows("match 0:0", 20000)) << a.text() << a.game->stderr_text();
     EXPECT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
 }
@@ -838,15 +849,9 @@ TEST(Menu, PlayingTheComputerWhileWaitingStopsForTheStranger) {
     if (!net.up) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
-    const std::string servers = "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
-    MenuGame a(servers + "[play]\nside = right\n", true, true), b(servers, true, true);
-    a.in_front = net.on('a');
-    b.in_front = net.on('b');
-    a.start({});
-    ASSERT_NE(a.win, 0u) << a.game->stderr_text();
-    ASSERT_TRUE(a.choose("Przez sieć"));
-    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
-    ASSERT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1", 10000)) << a.text();
+    MenuGame a(TEST_INTERNET_SERVERS + "[play]\nside = right\n", true, true),
+        b(TEST_INTERNET_SERVERS, true, true);
+    ASSERT_TRUE(seek_from_menu(a, net, 'a'));
     ASSERT_TRUE(a.choose("Graj z komputerem, czekając"));
     ASSERT_TRUE(a.shows("match 0:0", 5000)) << a.text();
     // The screen's text is written as a match begins: the network match's
@@ -859,10 +864,7 @@ TEST(Menu, PlayingTheComputerWhileWaitingStopsForTheStranger) {
     const long long computer_began = written();
     sleep_ms(2000);
     EXPECT_EQ(written(), computer_began) << "the computer's match goes on";
-    b.start({});
-    ASSERT_NE(b.win, 0u) << b.game->stderr_text();
-    ASSERT_TRUE(b.choose("Przez sieć"));
-    ASSERT_TRUE(b.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(seek_from_menu(b, net, 'b'));
     EXPECT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
     const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
     while (written() == computer_began && Clock::now() < until) {
@@ -881,24 +883,14 @@ TEST(Menu, AStrangerFoundWhileAwayIsNotedAndGivenUpAfter15s) {
     if (!net.up) {
         GTEST_SKIP() << "no test internet of namespaces here: " << net.why;
     }
-    const std::string servers = "[network]\nbroker = 172.31.0.1:1883\nstun = 172.31.0.1\n";
-    MenuGame a(servers, true, true), b(servers, true, true);
+    MenuGame a(TEST_INTERNET_SERVERS, true, true), b(TEST_INTERNET_SERVERS, true, true);
     OwnNotifications notes(a.own_x->display);
     ASSERT_TRUE(notes.up) << "dunst on a session bus of the test's own";
     a.env["DBUS_SESSION_BUS_ADDRESS"] = notes.address;
-    a.in_front = net.on('a');
-    b.in_front = net.on('b');
-    a.start({});
-    ASSERT_NE(a.win, 0u) << a.game->stderr_text();
-    ASSERT_TRUE(a.choose("Przez sieć"));
-    ASSERT_TRUE(a.choose("Graj z kimś teraz"));
-    ASSERT_TRUE(a.shows("line Szukają teraz tymi zasadami: 1", 10000)) << a.text();
+    ASSERT_TRUE(seek_from_menu(a, net, 'a'));
     a.x.focus(a.x.make_other_window()); // the player went to another window
     sleep_ms(500);
-    b.start({});
-    ASSERT_NE(b.win, 0u) << b.game->stderr_text();
-    ASSERT_TRUE(b.choose("Przez sieć"));
-    ASSERT_TRUE(b.choose("Graj z kimś teraz"));
+    ASSERT_TRUE(seek_from_menu(b, net, 'b'));
     ASSERT_TRUE(b.shows("match 0:0", 20000)) << b.text() << b.game->stderr_text();
     const Clock::time_point began = Clock::now();
     for (int i = 0; i < 100 && notes.noted().find("Jest przeciwnik") == std::string::npos; ++i) {
