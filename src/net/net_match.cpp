@@ -71,37 +71,9 @@ static void tell_winner(NetRun& run, int winner) {
     tell_result(run, winner == (run.setup && run.setup->hosting ? 1 : 2));
 }
 
-static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner = 0);
-
-// A match with a stranger held from its start: the time it may wait for
-// the other (or this side) to come to the window.
-static bool held_from_start(const NetRun& run) {
-    return run.setup && run.setup->held_from_start_most_ms > 0 && run.rb.confirmed == 0;
-}
-
-static const char* const GIVEN_UP_TEXT =
-    // TRANSLATORS: a match with a stranger that one of the two never came
-    // to the window for; the search goes on.
-    TR_NOOP("Mecz nie zaczął się w ciągu 15 s: jeden z graczy był z dala od gry.");
-
-// The match given up, unrated, on both sides: the other learns it as this
-// side leaving before the first tick. True when it was.
-static bool give_up_if_held_too_long(NetRun& run, bool held) {
-    if (!held || !held_from_start(run) ||
-        Clock::now() - run.started <
-            std::chrono::milliseconds(run.setup->held_from_start_most_ms)) {
-        return false;
-    }
-    run.rated = true; // nobody won
-    if (run.end) {
-        run.end->given_up = true;
-    }
-    return end_with(run, EndReason::left, tr(GIVEN_UP_TEXT));
-}
-
 // The end the other side or the link brought: a line and the box, or (the
 // front end) the line and the end noted for the window. Returns true.
-static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner) {
+static bool end_with(NetRun& run, EndReason tell, const std::string& said, int winner = 0) {
     // A match by a code lost while the broker carried it, the broker's
     // connection down: the line names the broker.
     const std::string lost_by_path = tell == EndReason::lost && run.setup && run.setup->lost_text
@@ -120,6 +92,37 @@ static bool end_with(NetRun& run, EndReason tell, const std::string& said, int w
     run.end->winner = winner;
     run.ended = true;
     return true;
+}
+
+// A match with a stranger held from its start: the time it may wait for
+// the other (or this side) to come to the window.
+static bool held_from_start(const NetRun& run) {
+    return run.setup && run.setup->held_from_start_most_ms > 0 && run.rb.confirmed == 0;
+}
+
+static const char* const GIVEN_UP_TEXT =
+    // TRANSLATORS: a match with a stranger that one of the two never came
+    // to the window for; the search goes on.
+    TR_NOOP("Mecz nie zaczął się w ciągu 15 s: jeden z graczy był z dala od gry.");
+
+// The match given up, unrated: nobody won. Returns true.
+static bool end_given_up(NetRun& run, EndReason tell) {
+    run.rated = true;
+    if (run.end) {
+        run.end->given_up = true;
+    }
+    return end_with(run, tell, tr(GIVEN_UP_TEXT));
+}
+
+// Held from its start too long: given up on both sides, the other told as
+// of this side leaving before the first tick. True when it was.
+static bool give_up_if_held_too_long(NetRun& run, bool held) {
+    if (!held || !held_from_start(run) ||
+        Clock::now() - run.started <
+            std::chrono::milliseconds(run.setup->held_from_start_most_ms)) {
+        return false;
+    }
+    return end_given_up(run, EndReason::left);
 }
 
 // A match by a code: each move of its path to the figures, with its tick,
@@ -224,12 +227,7 @@ static bool take_news(NetRun& run, const GameAssets& assets) {
                 return end_with(run, EndReason::over, winner_text(winner), winner);
             }
             if (news.reason == EndReason::left && held_from_start(run)) {
-                // Given up by the other, as this side would have: nobody won.
-                run.rated = true;
-                if (run.end) {
-                    run.end->given_up = true;
-                }
-                return end_with(run, EndReason::lost, tr(GIVEN_UP_TEXT));
+                return end_given_up(run, EndReason::lost); // as this side would have
             }
             if (news.reason == EndReason::left) {
                 tell_result(run, true); // the other left mid-match
