@@ -178,8 +178,14 @@ TEST(BrokerLinkThreads, TwoLinksShareAFilterRideOutARestartAndAreLetGoWhileConne
     }
     ASSERT_TRUE(broker_connected(b));
     ASSERT_TRUE(both_subscribed(sender, seen));
-    publish_numbers(sender, 0, 300);
-    EXPECT_EQ(take_all(a, b, 300, 5000), 300) << "each number once, on one link or the other";
+    // In batches within a link's queue (BROKER_MAX_QUEUED): on a slow
+    // machine one link's thread may pass every number of a batch.
+    int taken = 0;
+    for (int batch = 0; batch < 3; ++batch) {
+        publish_numbers(sender, batch * 100, 100);
+        taken += take_all(a, b, 100, 5000);
+    }
+    EXPECT_EQ(taken, 300) << "each number once, on one link or the other";
 
     // The broker restarted: every link connects again on its own thread,
     // and subscribes again, while this one looks on.
