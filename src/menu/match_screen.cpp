@@ -182,34 +182,32 @@ AfterMatch play_match(FrontEnd& fe, const MatchKind& kind, AutoMemory& learnt,
         if (run_loop_turn(state, assets, setup)) {
             continue;
         }
-        if (ended_outside) {
-            stop_clock();
-            play_point_cue(assets);
-            if (setup.recorder) {
-                finish_recording(recorder, state, 0);
-            }
-            keep_what_auto_learnt(setup);
-            learnt = learning ? what_auto_learnt(*setup.learns) : learnt;
-            return AfterMatch::ended;
-        }
-        if (end.winner != 0) {
+        if (end.winner != 0 && !ended_outside) {
             stop_clock(); // the recording and what auto learnt were kept as it was won
             learnt = learning ? what_auto_learnt(*setup.learns) : learnt;
             return result_menu(fe, state, winner_text(end.winner), true);
         }
+        // Left: through the pause menu, by a signal, or ended from outside
+        // (with the sound of a point, and no menu).
         const bool signalled = ending_signal() != 0;
-        const PauseAnswer p = signalled ? PauseAnswer::menu : pause_menu(fe, state, true);
+        const PauseAnswer p =
+            signalled || ended_outside ? PauseAnswer::menu : pause_menu(fe, state, true);
         if (p == PauseAnswer::resume) {
             continue;
         }
         fe.leaving = fe.leaving || signalled;
         stop_clock();
+        if (ended_outside) {
+            play_point_cue(assets);
+        }
         if (setup.recorder) {
             finish_recording(recorder, state, 0);
         }
         keep_what_auto_learnt(setup);
         learnt = learning ? what_auto_learnt(*setup.learns) : learnt;
-        return p == PauseAnswer::again ? AfterMatch::rematch : AfterMatch::menu;
+        return ended_outside             ? AfterMatch::ended
+               : p == PauseAnswer::again ? AfterMatch::rematch
+                                         : AfterMatch::menu;
     }
 }
 

@@ -53,16 +53,13 @@ static bool play_computer_meanwhile(FrontEnd& fe, Seeker* seeker, Rules rules) {
     kind.level = Level::automatic;
     AutoMemories all = load_auto_memories();
     AutoMemory learnt = memory_of(all, rules, person_side);
-    bool found = false;
-    const std::function<bool()> outside = [&] {
-        found = found || seeking_step(seeker);
-        return found;
-    };
+    // True once matched, and from then on.
+    const std::function<bool()> outside = [seeker] { return seeking_step(seeker); };
     AfterMatch after = AfterMatch::rematch;
-    while (after == AfterMatch::rematch && !fe.leaving && !found) {
+    while (after == AfterMatch::rematch && !fe.leaving) {
         after = play_match(fe, kind, learnt, &outside);
     }
-    return found;
+    return after == AfterMatch::ended;
 }
 
 // The waiting screen until a match is agreed (true), or the player left

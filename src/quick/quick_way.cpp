@@ -26,8 +26,8 @@ static void say_search(const SeekView& v) {
                   v.lowest, v.highest, v.seekers, v.waited_s));
 }
 
-// Seeks until a stranger agrees to a match: the match's options, the
-// search kept open until the meeting by the code has begun.
+// The agreed match as options: the host's code or the code to join, and
+// its result rated.
 static void take_agreed(Seeker* seeker, Options& options) {
     const SeekResult found = seek_result(seeker);
     say_line(fill(tr("mam przeciwnika: mecz z kodem %s"), found.code.c_str()));

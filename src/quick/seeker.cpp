@@ -111,6 +111,13 @@ static void publish_seek(Seeker* s, uint64_t now) {
     }
 }
 
+// The last seek, withdrawn: the others stop inviting this side. Twice,
+// since one lost costs each that invites it meanwhile a timeout.
+static void publish_withdrawn(Seeker* s, uint64_t now) {
+    publish_seek(s, now);
+    publish_seek(s, now);
+}
+
 bool seeking_step(Seeker* s) {
     const uint64_t now = wall_ms();
     std::vector<PairingNote> out;
@@ -138,10 +145,7 @@ bool seeking_step(Seeker* s) {
         s->pairing, now, [] { return new_match_code(); }, out);
     send(s, out, now);
     if (s->pairing.matched && !was_matched) {
-        // Withdrawn, naming the partner: the others stop inviting this
-        // side. Twice, since a seek lost here costs each of them a timeout.
-        publish_seek(s, now);
-        publish_seek(s, now);
+        publish_withdrawn(s, now); // naming the partner
     }
     if (!s->pairing.matched && now >= s->next_seek) {
         s->next_seek = now + SEEK_EVERY_MS;
@@ -187,8 +191,7 @@ void stop_seeking(Seeker* s) {
     if (!s->pairing.matched) {
         // The last seek says it stopped: nobody waits on an invitation to it.
         s->pairing.matched = true;
-        publish_seek(s, wall_ms());
-        publish_seek(s, wall_ms());
+        publish_withdrawn(s, wall_ms());
     }
     for (BrokerLink* b : s->brokers) {
         if (b) {
