@@ -34,6 +34,8 @@ struct Crowd {
         bool present = true;
         uint64_t matched_at = 0, arrived = 0, agreed_at = 0;
         uint64_t next_seek = 0;
+        uint64_t seeks_out = 0;         // seeks it published (on each of its brokers)
+        uint64_t notes_out[2] = {0, 0}; // notes it sent on each broker, every copy
     };
     struct InFlight {
         uint64_t at = 0;
@@ -98,8 +100,11 @@ struct Crowd {
             ++notes_sent;
             ++notes_by_kind[static_cast<int>(pn.kind)];
             const int to = index_of(pn.to);
-            if (to < 0 || !seekers[to].brokers.count(pn.broker) || lost()) {
+            if (to < 0 || !seekers[to].brokers.count(pn.broker)) {
                 continue;
+            }
+            if (pn.broker >= 0 && pn.broker < 2) {
+                seekers[from].notes_out[pn.broker] += pn.copies;
             }
             SeekNote n;
             n.kind = pn.kind;
@@ -107,7 +112,14 @@ struct Crowd {
             n.to = pn.to;
             n.code = pn.code;
             n.time_ms = now;
-            fly(now + delay(), to, nullptr, &n, pn.broker);
+            // The copies go one after the other by the same way: each may
+            // be lost, but they take the same time.
+            const uint64_t at = now + delay();
+            for (int copy = 0; copy < pn.copies; ++copy) {
+                if (!lost()) {
+                    fly(at, to, nullptr, &n, pn.broker);
+                }
+            }
         }
     }
     // Two seekers agree on a match when each names the other and the code.
@@ -125,6 +137,7 @@ struct Crowd {
         s.next_seek = now + SEEK_EVERY_MS;
         const Seek seek = own_seek(s.p, now);
         ++seeks_sent;
+        ++s.seeks_out;
         for (int j : active) {
             if (j == i || !seekers[j].present) {
                 continue;

@@ -8,6 +8,7 @@
 #include "quick_crowd.h"
 #include "seek_message.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -366,6 +367,117 @@ TEST(QuickPairing, EachNoteIsAnsweredByTheRule) {
         }
         EXPECT_TRUE(p.failed.count(hi.id));
     }
+}
+
+// A seek names those below it that may invite it, NAMED_MOST at most: the
+// nearest in level always, the rest in turn in its last places. Only the
+// first NAMED_FIRST named invite it at once; one named further down waits
+// NAMED_LATER_MS from when it was first named, so that a crowd below one
+// seeker does not race for it.
+TEST(QuickPairing, ASeekNamesTheNearestBelowAndTheFirstNamedInviteFirst) {
+    const size_t below = NAMED_MOST + 4;
+    std::vector<SearchKeys> all;
+    for (size_t i = 0; i <= below; ++i) {
+        all.push_back(keys());
+    }
+    std::sort(all.begin(), all.end(),
+              [](const SearchKeys& a, const SearchKeys& b) { return a.id < b.id; });
+    const SearchKeys& me = all.back(); // the highest: all the others may invite it
+    // all[i] stands 2 * i + 1 levels from this side's 500: all[0] nearest.
+    auto seek_of = [&](size_t i, uint64_t at) {
+        Seek s;
+        s.id = all[i].id;
+        s.level = static_cast<uint16_t>(500 + (i % 2 ? -1 : 1) * static_cast<int>(2 * i + 1));
+        s.time_ms = at;
+        return s;
+    };
+    Pairing p;
+    start_pairing(p, me.id, 0, 500, NOW);
+    std::set<uint32_t> in_turn;
+    for (int k = 0; k < 6; ++k) {
+        const uint64_t at = NOW + static_cast<uint64_t>(k) * SEEK_EVERY_MS;
+        for (size_t i = 0; i < below; ++i) {
+            heard_seek(p, seek_of(i, at), 0, at);
+        }
+        const Seek s = own_seek(p, at);
+        ASSERT_EQ(s.echoes.size(), NAMED_MOST) << "seek " << k;
+        for (size_t i = 0; i < NAMED_MOST - NAMED_IN_TURN; ++i) {
+            EXPECT_EQ(s.echoes[i], id_prefix(all[i].id)) << "the nearest, in order, every seek";
+        }
+        in_turn.insert(s.echoes.end() - NAMED_IN_TURN, s.echoes.end());
+    }
+    EXPECT_EQ(in_turn.size(), below - (NAMED_MOST - NAMED_IN_TURN)) << "the rest, each in turn";
+
+    // Named first, a seeker invites at once; named third, only later.
+    for (const size_t place : {size_t{0}, NAMED_FIRST}) {
+        SCOPED_TRACE(place);
+        Pairing lo;
+        start_pairing(lo, all[0].id, 0, 500, NOW);
+        Seek hi;
+        hi.id = me.id;
+        hi.level = 500;
+        hi.time_ms = NOW;
+        hi.echoes.assign(NAMED_MOST, 7);
+        hi.echoes[place] = id_prefix(all[0].id);
+        heard_seek(lo, hi, 0, NOW);
+        std::vector<PairingNote> out;
+        const auto code = [] { return std::string("K7QM-2XRP-H4"); };
+        pairing_step(lo, NOW, code, out);
+        EXPECT_EQ(out.size(), place < NAMED_FIRST ? 1u : 0u);
+        if (place >= NAMED_FIRST) {
+            pairing_step(lo, NOW + NAMED_LATER_MS - 10, code, out);
+            EXPECT_TRUE(out.empty()) << "it leaves the seeker to those named first";
+            pairing_step(lo, NOW + NAMED_LATER_MS, code, out);
+            ASSERT_EQ(out.size(), 1u) << "and then invites";
+        }
+        EXPECT_EQ(out[0].kind, NoteKind::invite);
+        EXPECT_EQ(out[0].copies, 2) << "an invitation goes twice";
+    }
+}
+
+// Notes go twice where one lost costs most, the invitation and the
+// acceptance, and only so often a minute.
+TEST(QuickPairing, InvitationsAndAcceptancesGoTwiceWhileTheMinutesCopiesLast) {
+    const SearchKeys x = keys(), y = keys();
+    const SearchKeys& lo = x.id < y.id ? x : y;
+    const SearchKeys& hi = x.id < y.id ? y : x;
+    Pairing p;
+    start_pairing(p, hi.id, 0, 500, NOW);
+    Seek s;
+    s.id = lo.id;
+    s.time_ms = NOW;
+    heard_seek(p, s, 0, NOW);
+    std::vector<PairingNote> out;
+    SeekNote invite;
+    invite.kind = NoteKind::invite;
+    invite.from = lo.id;
+    invite.to = hi.id;
+    invite.code = "K7QM-2XRP-H4";
+    invite.time_ms = NOW;
+    // Accepted, then the same invitation heard again (our acceptance
+    // lost) and answered again, as often as it comes.
+    for (int i = 0; i < COPIES_A_MINUTE + 2; ++i) {
+        heard_note(p, invite, NOW + static_cast<uint64_t>(i), out);
+    }
+    ASSERT_EQ(out.size(), static_cast<size_t>(COPIES_A_MINUTE + 2));
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].kind, NoteKind::accept);
+        EXPECT_EQ(out[i].copies, i < static_cast<size_t>(COPIES_A_MINUTE) ? 2 : 1) << i;
+    }
+    out.clear();
+    heard_note(p, invite, NOW + 60000, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].copies, 2) << "a new minute, new copies";
+    // "Busy" goes once.
+    Pairing q;
+    start_pairing(q, hi.id, 0, 500, NOW);
+    heard_seek(q, s, 0, NOW);
+    q.inviting = true;
+    out.clear();
+    heard_note(q, invite, NOW, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, NoteKind::busy);
+    EXPECT_EQ(out[0].copies, 1);
 }
 
 // A passive flood: 5,000 valid-looking seeks a minute (170 ids, each

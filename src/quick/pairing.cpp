@@ -84,17 +84,30 @@ Seek own_seek(const Pairing& p, uint64_t now_ms) {
     }
     // The nearest always, but for the last few, which take the rest in
     // turn, a few further each seek.
-    const size_t turning = 4;
-    const size_t fixed = std::min<size_t>(near.size(), ECHOES - turning);
+    const size_t turning = NAMED_IN_TURN;
+    const size_t fixed = std::min<size_t>(near.size(), NAMED_MOST - turning);
     for (size_t i = 0; i < fixed; ++i) {
         s.echoes.push_back(id_prefix(near[i]->seek.id));
     }
     const size_t rest = near.size() - fixed;
     const size_t turn = rest ? (now_ms / SEEK_EVERY_MS * turning) % rest : 0;
-    for (size_t i = 0; i < rest && s.echoes.size() < ECHOES; ++i) {
+    for (size_t i = 0; i < rest && s.echoes.size() < NAMED_MOST; ++i) {
         s.echoes.push_back(id_prefix(near[fixed + (turn + i) % rest]->seek.id));
     }
     return s;
+}
+
+// Where this side stands among those a seek names (past the last when it
+// is not named).
+static size_t place_named(const Pairing& p, const Heard& h) {
+    const auto at = std::find(h.seek.echoes.begin(), h.seek.echoes.end(), id_prefix(p.me));
+    return static_cast<size_t>(at - h.seek.echoes.begin());
+}
+
+static void note_named(const Pairing& p, Heard& h, uint64_t now_ms) {
+    if (h.named_ms == 0 && place_named(p, h) < h.seek.echoes.size()) {
+        h.named_ms = now_ms;
+    }
 }
 
 void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
@@ -134,6 +147,7 @@ void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
         }
         it->second.seek = seek;
         it->second.heard_ms = now_ms;
+        note_named(p, it->second, now_ms);
         return;
     }
     if (p.pool.size() >= POOL_MOST) {
@@ -163,6 +177,7 @@ void heard_seek(Pairing& p, const Seek& seek, int broker, uint64_t now_ms) {
     h.broker = broker;
     h.heard_ms = now_ms;
     h.first_ms = now_ms;
+    note_named(p, h, now_ms);
     p.pool[seek.id] = h;
 }
 
@@ -170,6 +185,26 @@ static void fail(Pairing& p, const SeekId& id) {
     if (p.failed.size() < FAILED_MOST) {
         p.failed.insert(id);
     }
+}
+
+// A note to send, and how often. An invitation or an acceptance lost
+// costs a timeout and a search that never pairs with that seeker again, or
+// a meeting that never begins, so those two go twice while the minute's
+// copies last; a copy is harmless (an invitation heard again is answered
+// as before, an acceptance heard again finds nothing left to do). "Gone"
+// and "busy" go once: one lost costs its inviter one timeout.
+static PairingNote pairing_note(Pairing& p, NoteKind kind, const SeekId& to,
+                                const std::string& code, int broker, uint64_t now_ms) {
+    PairingNote n{kind, to, code, broker, 1};
+    if (p.copies_minute != now_ms / 60000) {
+        p.copies_minute = now_ms / 60000;
+        p.copies_sent = 0;
+    }
+    if ((kind == NoteKind::invite || kind == NoteKind::accept) && p.copies_sent < COPIES_A_MINUTE) {
+        ++p.copies_sent;
+        n.copies = 2;
+    }
+    return n;
 }
 
 static int broker_of(const Pairing& p, const SeekId& id) {
@@ -185,7 +220,7 @@ void heard_note(Pairing& p, const SeekNote& note, uint64_t now_ms, std::vector<P
         return;
     }
     auto answer = [&](NoteKind kind) {
-        out.push_back({kind, from, note.code, heard->second.broker});
+        out.push_back(pairing_note(p, kind, from, note.code, heard->second.broker, now_ms));
     };
     switch (note.kind) {
     case NoteKind::invite:
@@ -262,7 +297,6 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
     if (p.inviting || p.matched) {
         return;
     }
-    const uint32_t me = id_prefix(p.me);
     const Heard* best = nullptr;
     // One that says it has an invitation out would answer busy: none of
     // those (this side stays free to be invited instead); the nearest,
@@ -275,8 +309,15 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
     for (const auto& [id, heard] : p.pool) {
         const Heard* h = &heard;
         if (!(p.me < id) || h->seek.inviting || h->pause_until > now_ms || !lately(*h, now_ms) ||
-            p.failed.count(id) || !seeks_match(p.level, range, h->seek.level, h->seek.range) ||
-            std::find(h->seek.echoes.begin(), h->seek.echoes.end(), me) == h->seek.echoes.end()) {
+            p.failed.count(id) || !seeks_match(p.level, range, h->seek.level, h->seek.range)) {
+            continue;
+        }
+        // Named further down, this side leaves the seeker to those named
+        // first for a while: they are nearer to it, and of two invitations
+        // racing for one seeker, the one that loses costs a round trip.
+        const size_t place = place_named(p, *h);
+        if (place >= h->seek.echoes.size() ||
+            (place >= NAMED_FIRST && now_ms < h->named_ms + NAMED_LATER_MS)) {
             continue;
         }
         if (better(h)) {
@@ -290,7 +331,8 @@ void pairing_step(Pairing& p, uint64_t now_ms, const std::function<std::string()
     p.invited = best->seek.id;
     p.invite_code = new_code();
     p.invited_ms = now_ms;
-    out.push_back({NoteKind::invite, p.invited, p.invite_code, broker_of(p, p.invited)});
+    out.push_back(pairing_note(p, NoteKind::invite, p.invited, p.invite_code,
+                               broker_of(p, p.invited), now_ms));
 }
 
 void meeting_failed(Pairing& p) {

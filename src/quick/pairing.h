@@ -4,7 +4,9 @@
 // (seeks are not retained, messages are lost, seekers come and go), so
 // the rule needs no shared view:
 //  - of two seeks in each other's range, only the one with the lower id
-//    invites, and only once the other's seek says it hears this one;
+//    invites, and only once the other's seek says it hears this one (a
+//    seek names a few of those below it, and the first two named invite
+//    first);
 //  - a seeker has at most one invitation out, and while it has one it
 //    accepts none (it answers "busy");
 //  - the invited seeker accepts the first invitation it can, and the match
@@ -38,6 +40,20 @@ inline constexpr int BUSY_MOST = 3;                 // busy this often: it count
 inline constexpr size_t POOL_MOST = 256;            // seeks kept at once
 inline constexpr size_t FAILED_MOST = 4096;         // ids that failed, kept for the search
 inline constexpr size_t WITHDRAWN_MOST = 1024;      // withdrawals kept at once
+// A seek names at most NAMED_MOST of those below it that may invite it,
+// the nearest first and the last NAMED_IN_TURN places taking the rest in
+// turn. The first NAMED_FIRST named invite it at once; one named further
+// down waits until NAMED_LATER_MS (a round trip) after it was first named,
+// so that in a crowd a seeker is not raced for by everyone below it, and
+// in a flood of seeks that never invite, a real one named behind them
+// still does.
+inline constexpr size_t NAMED_MOST = 12;
+inline constexpr size_t NAMED_IN_TURN = 2;
+inline constexpr size_t NAMED_FIRST = 2;
+inline constexpr uint64_t NAMED_LATER_MS = 4000;
+// Second copies of notes a seeker sends in a minute at most, so that what
+// it sends stays within its budget however much it is invited.
+inline constexpr int COPIES_A_MINUTE = 8;
 
 // The range a seek takes, by how long it has waited: +-100 at once, +-200
 // after 15 s, anyone after 40 s.
@@ -52,6 +68,7 @@ struct Heard {
     uint64_t first_ms = 0;    // when it was first taken (into the pool this time)
     uint64_t pause_until = 0; // answered busy: not invited before
     int busy = 0;
+    uint64_t named_ms = 0; // when its seek first named this side (0: not yet)
 };
 
 struct Pairing {
@@ -70,6 +87,9 @@ struct Pairing {
     SeekId invited{};
     std::string invite_code;
     uint64_t invited_ms = 0;
+    // Second copies of notes sent in the minute copies_minute.
+    uint64_t copies_minute = 0;
+    int copies_sent = 0;
     // The match agreed: the partner, the code, and whether this side hosts
     // it (the inviter, whose code it is).
     bool matched = false;
@@ -79,21 +99,22 @@ struct Pairing {
 };
 
 // What the rule asks the caller to send: a note of this kind to this id,
-// on the broker its seek came by.
+// on the broker its seek came by, this many times one after the other.
 struct PairingNote {
     NoteKind kind = NoteKind::invite;
     SeekId to{};
     std::string code;
     int broker = 0;
+    int copies = 1;
 };
 
 void start_pairing(Pairing& p, const SeekId& me, uint8_t rules, uint16_t level, uint64_t now_ms);
 
 // The seek this side publishes now (withdrawn once it is matched: the
-// caller publishes that one last, and one as it stops): its level, its range, how long it has
-// waited, and the seeks in its range below it in id that it hears (those
-// that may invite it: the nearest always, the rest in turn in a seek's
-// last few places where more are heard than it holds).
+// caller publishes that one last, and one as it stops): its level, its
+// range, how long it has waited, and the seeks in its range below it in id
+// that it hears (those that may invite it), NAMED_MOST at most: the
+// nearest always, the rest in turn in its last places.
 Seek own_seek(const Pairing& p, uint64_t now_ms);
 
 // A seek read from a broker (read_seek gave it ok). Our own, another

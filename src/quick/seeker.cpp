@@ -95,7 +95,7 @@ static void send(Seeker* s, const std::vector<PairingNote>& notes, uint64_t now)
         note.code = n.code;
         note.time_ms = now;
         const std::vector<uint8_t> bytes = write_note(s->keys, note);
-        if (!bytes.empty()) {
+        for (int copy = 0; copy < n.copies && !bytes.empty(); ++copy) {
             broker_publish(s->brokers[static_cast<size_t>(n.broker)], note_topic(n.to), bytes,
                            false, 1);
         }
