@@ -589,9 +589,14 @@ both hear and has not failed it (`..._unpaired_10s_after_hearing_each_other`, on
 once the two have had each other in their pools for 10 s); the `crowd_stranded_lower_*` lines say why the lower
 of such a pair in id (the one to invite) had not: it was waiting on an invitation to
 one that had left, agreed elsewhere, accepted (on its way), had one of its own out,
-or had not answered yet. A pair that arrives together needs up to 12 s at these
-delays before the lower can invite (a seek every 2 s, heard after up to 2 s, echoed
-in the next, invited, accepted), so that count cannot reach nought.
+or had not answered yet. `crowd_bytes_a_seeker_sent_a_minute_per_broker_*` are what
+each seeker sent on each of its brokers in its search, seeks and notes with every
+copy and MQTT's and TLS's headers, by the minute where it sought longer.
+`lone_seeker_seconds_past_10s_per_10000_seekers` is the network's own floor: pairs
+with nobody else to contend with, arriving together on the same network, counted
+the same way. A pair needs up to 12 s at these delays before the lower can invite
+(a seek every 2 s, heard after up to 2 s, named in the next, invited, accepted),
+and more when one of those is lost, so neither count can reach nought.
 TEXT
         echo
         echo "On the tests' internet of namespaces, \`bench/quick.sh\` (two \`--quick\` games of the"
