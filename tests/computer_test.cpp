@@ -1,3 +1,4 @@
+#include "auto_pace.h"
 #include "computer.h"
 #include "match.h"
 #include "support.h"
@@ -217,22 +218,30 @@ TEST(Computer, AutomaticFindsWhoItPlaysAndChangesOnlyBetweenPoints) {
         for (std::vector<int>& seen : skills) {
             ComputerPlayer cpu, wall = a_wall(1);
             init_computer(cpu, 2, Level::automatic, 11);
-            int last_skill = cpu.skill, last_scores = 0, scored_at = -10;
+            int last_skill = cpu.learnt_skill, last_scores = 0, scored_at = -10;
             play_against(
                 cpu, row.wall ? &wall : nullptr, 1, 400000, f, [&](const MatchState& s, int t) {
                     if (s.p1.score + s.p2.score != last_scores) {
                         last_scores = s.p1.score + s.p2.score;
                         scored_at = t;
                     }
-                    if (cpu.skill != last_skill) {
+                    if (cpu.learnt_skill != last_skill) {
                         // It sees the new score in the tick after the point.
                         EXPECT_EQ(t, scored_at + 1) << row.name << ": changed during a rally";
-                        last_skill = cpu.skill;
+                        last_skill = cpu.learnt_skill;
+                    }
+                    // What it plays at is that, less its pace alone.
+                    EXPECT_LE(cpu.skill, cpu.learnt_skill) << row.name << " at " << t;
+                    EXPECT_GE(cpu.skill, std::max(0, cpu.learnt_skill - PACE_MOST_SKILL))
+                        << row.name << " at " << t;
+                    if (cpu.ticks_played <= PACE_FROM_TICKS) {
+                        EXPECT_EQ(cpu.skill, cpu.learnt_skill) << row.name << " at " << t;
                     }
                     seen.push_back(cpu.skill);
                 });
-            EXPECT_EQ(cpu.traits.misread_per_mille, row.ends_as.misread_per_mille) << row.name;
-            EXPECT_EQ(cpu.traits.reaction_ticks, row.ends_as.reaction_ticks) << row.name;
+            const LevelTraits learnt = traits_at_skill(cpu.learnt_skill);
+            EXPECT_EQ(learnt.misread_per_mille, row.ends_as.misread_per_mille) << row.name;
+            EXPECT_EQ(learnt.reaction_ticks, row.ends_as.reaction_ticks) << row.name;
         }
         EXPECT_EQ(skills[0], skills[1]) << row.name << ": a seed gives the same play";
     }

@@ -4,6 +4,7 @@
 #include "computer.h"
 
 #include "arcade.h"
+#include "auto_pace.h"
 #include "return_aim.h"
 
 #include <algorithm>
@@ -185,6 +186,13 @@ AutoMemory what_auto_learnt(const ComputerPlayer& cpu) {
 static int skill_missing_as_often(int misses_per_mille, Rules rules);
 static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead, Rules rules);
 
+// Automatic: plays at what it learnt at the last point, less its pace.
+static void play_at_pace(ComputerPlayer& cpu) {
+    cpu.skill = std::max(0, cpu.learnt_skill - pace_skill(cpu.ticks_played, cpu.scores_seen[0],
+                                                          cpu.scores_seen[1], cpu.rules));
+    cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
+}
+
 void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, AutoMemory learnt) {
     cpu = ComputerPlayer{};
     cpu.side = side;
@@ -192,8 +200,8 @@ void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, Au
     cpu.adapts = level == Level::automatic;
     if (cpu.adapts) {
         cpu.learnt = checked_memory(learnt.misses, learnt.flights);
-        cpu.skill = skill_for(cpu.learnt, 0, 0, 0, cpu.rules);
-        cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
+        cpu.learnt_skill = skill_for(cpu.learnt, 0, 0, 0, cpu.rules);
+        play_at_pace(cpu);
     } else {
         cpu.skill = skill_of_level(level);
         cpu.traits = level_traits(level);
@@ -446,10 +454,12 @@ int auto_top_skill(int person_misses_per_mille, Rules rules) {
 // close to a coin toss, and so is the match. Every flight tells something
 // of how the person plays, where the points alone would tell only who won
 // each: a first-timer's level is found within two or three points, before
-// the match is lost. The scores only change between rallies, so the skill
-// never changes during one, and it reads nothing but the ball and the
-// scores on the screen.
+// the match is lost. The scores only change between rallies, so what it
+// learns never changes during one; only its pace (auto_pace.h) may lower
+// it there, flight by flight, in a match that runs long. It reads nothing
+// but the ball, the scores on the screen and the time it has played.
 static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
+    ++cpu.ticks_played;
     // Every flight toward the person crosses the middle of the field once,
     // and nothing else does (a ball knocked about inside a paddle turns
     // many times on its side).
@@ -457,6 +467,7 @@ static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
         cpu.side == 1 ? state.ball.x < FIELD_MIDDLE_X : state.ball.x >= FIELD_MIDDLE_X;
     if (cpu.ball_was_on_my_side && !on_my_side) {
         ++cpu.flights_sent;
+        play_at_pace(cpu);
     }
     cpu.ball_was_on_my_side = on_my_side;
     const int mine = cpu.side == 1 ? state.p1.score : state.p2.score;
@@ -466,8 +477,8 @@ static void follow_the_points(ComputerPlayer& cpu, const MatchState& state) {
     }
     cpu.scores_seen[0] = mine;
     cpu.scores_seen[1] = theirs;
-    cpu.skill = skill_for(cpu.learnt, mine, cpu.flights_sent, theirs - mine, cpu.rules);
-    cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
+    cpu.learnt_skill = skill_for(cpu.learnt, mine, cpu.flights_sent, theirs - mine, cpu.rules);
+    play_at_pace(cpu);
 }
 
 static void step_toward(PlayerInput& in, int paddle_y, int target_y) {
@@ -481,9 +492,9 @@ static void step_toward(PlayerInput& in, int paddle_y, int target_y) {
 void computer_plays_by(ComputerPlayer& cpu, Rules rules) {
     cpu.rules = rules;
     if (cpu.adapts) {
-        cpu.skill = skill_for(cpu.learnt, cpu.scores_seen[0], cpu.flights_sent,
-                              cpu.scores_seen[1] - cpu.scores_seen[0], rules);
-        cpu.traits = traits_at_skill(cpu.skill, cpu.rules);
+        cpu.learnt_skill = skill_for(cpu.learnt, cpu.scores_seen[0], cpu.flights_sent,
+                                     cpu.scores_seen[1] - cpu.scores_seen[0], rules);
+        play_at_pace(cpu);
     } else {
         cpu.traits = level_traits(cpu.level, rules);
     }

@@ -88,6 +88,8 @@ struct ComputerPlayer {
     AutoMemory learnt{};         // automatic: what it started this match from
     int scores_seen[2] = {0, 0}; // automatic: its own and the other side's
     int flights_sent = 0;        // automatic: toward the other side, this match
+    int ticks_played = 0;        // automatic: of this match, a decision a tick
+    int learnt_skill = 0;        // automatic: what it learnt at the last point, before its pace
     bool ball_was_on_my_side = false;
     bool tires = false;  // a demo: its aim worsens with every return of a rally
     uint64_t random = 1; // the player's own generator: a seed gives the same play
