@@ -586,7 +586,8 @@ seekers. The keys are new each run, so the figures move a little from run to run
 `crowd_seeker_seconds_stranded_past_10s` counts, once a second, each seeker that has
 waited 10 s while another that has waited as long is in range both ways on a broker
 both hear and has not failed it (`..._unpaired_10s_after_hearing_each_other`, only
-once the two have had each other in their pools for 10 s); the `crowd_stranded_lower_*` lines say why the lower
+once the two have had each other in their pools for 10 s; `crowd_seekers_ever_stranded_past_10s`,
+the seekers so counted at least once); the `crowd_stranded_lower_*` lines say why the lower
 of such a pair in id (the one to invite) had not: it was waiting on an invitation to
 one that had left, agreed elsewhere, accepted (on its way), had one of its own out,
 or had not answered yet. `crowd_bytes_a_seeker_sent_a_minute_per_broker_*` are what
