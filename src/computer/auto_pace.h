@@ -3,13 +3,14 @@
 // Auto's pace by the classic rules. There a paddle cannot make anyone miss,
 // so a match lasts as long as both sides keep missing rarely, and what
 // auto has learnt of a steady person's misses comes too slowly to end
-// every match in time: a fresh auto starts near its ceiling, and one
-// person in ten ran past ten minutes. So auto also watches the clock, as a
-// person at the other keyboard would: from PACE_FROM_TICKS of play on, it
-// projects the match's length at its pace so far, and for each minute
-// that lies past PACE_LIMIT_TICKS it plays PACE_SKILL_A_MINUTE lower on
-// its scale (PACE_MOST_SKILL at most), until the points come quicker.
-// A match that keeps its pace never feels it.
+// every match in time: a fresh auto starts near its ceiling, and one match
+// in sixteen with the steadiest people ran past ten minutes of play. So
+// auto also watches the clock, as a person at the other keyboard would:
+// from PACE_FROM_TICKS of play on, it projects the match's length at its
+// pace so far, and for each minute that lies past PACE_LIMIT_TICKS it
+// plays PACE_SKILL_A_MINUTE lower on its scale (PACE_MOST_SKILL at most),
+// until the points come quicker. A match that keeps its pace never feels
+// it.
 #include "game.h"
 
 inline constexpr int PACE_FROM_TICKS = 9000;   // a minute and a half of play
