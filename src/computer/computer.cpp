@@ -29,8 +29,11 @@ static const int ARCADE_FRESH_RETURNS = 6; // arcade: its first 7 returns of a r
 static const int PRIOR_TENTH_MISSES = 1;
 static const int PRIOR_TENTH_FLIGHTS = 20;
 // And for each point the person leads by, a step better (worse for each it
-// trails by).
+// trails by). By the arcade rules a bigger step: there a person's misses
+// tell less of the match, since how a person places the ball, or reaches
+// what is placed, changes how often the computer misses too.
 static const int LEAD_SKILL = 50;
+static const int ARCADE_LEAD_SKILL = 160;
 // By the classic rules the ceiling is judged from the person's misses with
 // a prior of one miss in ten flights, worth ten flights: until it has seen
 // enough of a steady person it does not hold the computer down, and a
@@ -75,27 +78,29 @@ static const int ANCHOR_STEP = SKILL_MAX / (ANCHORS - 1);
 static const LevelTraits SKILL_FLOOR{45, 40, 800, 0};
 static const LevelTraits SKILL_CEILING{12, 6, 12, MAX_FLIGHT_TICKS};
 // By the arcade rules the levels also place their returns: easy seldom,
-// master nearly always and nearer the ends of its paddle than its aim
-// surely hits. A placed return at the rally's top speeds is a point, so
-// their misses must come from play there: a reaction, a reach, and an aim
-// wide enough (master's 22 pixels either way) that a ball met near an end
-// goes past it now and then; master misreads one flight in eighty. Auto's
+// master nearly always. A placed return at the rally's top speeds is a
+// point, so their misses come from play there: a reaction, a reach, an aim
+// a little off, and the ends of the paddle, which master dares only where
+// a flatter return would not beat what it has learnt of the person's reach
+// (return_aim.h). Master has a quick reaction (80 ms) and an aim within 16
+// pixels, so that its own misses stay under one flight in thirty and the
+// match is the person's to lose; it misreads one flight in 170. Auto's
 // scale there runs from a floor that never places a return to a ceiling
-// past master, with an expert's reaction and a surer aim, that places
-// every one.
+// past master that places every one.
 static const LevelTraits ARCADE_LEVELS[ANCHORS] = {
     {50, 40, 850, 0, 0, 0},                  // the floor
     {45, 40, 330, 0, 100, 0},                // easy
     {28, 30, 120, 10, 400, 5},               // normal
     {18, 26, 50, MAX_FLIGHT_TICKS, 750, 12}, // hard
-    {12, 22, 12, MAX_FLIGHT_TICKS, 950, 20}, // master
-    {10, 12, 2, MAX_FLIGHT_TICKS, 1000, 14}, // the ceiling
+    {8, 16, 6, MAX_FLIGHT_TICKS, 950, 20},   // master
+    {6, 12, 2, MAX_FLIGHT_TICKS, 1000, 14},  // the ceiling
 };
 // The anchors' misses by the arcade rules, per mille (see misses_at_anchor):
 // near what each misses against the model it is meant to be even for
-// (bench/computer_sim prints those), and set so that auto after a match is
-// even for every rung of the ladder and for the steady experts beside it.
-static const int ARCADE_ANCHOR_MISSES[ANCHORS] = {800, 380, 155, 92, 75, 48};
+// (bench/computer_sim prints those: 839 399 159 88 27 13), and set so that
+// auto after a match is even for every rung of the ladder and for the
+// steady experts beside it, in each of their variants.
+static const int ARCADE_ANCHOR_MISSES[ANCHORS] = {820, 390, 162, 96, 30, 15};
 
 static LevelTraits anchor(int i, Rules rules = Rules::classic) {
     if (rules == Rules::arcade) {
@@ -180,7 +185,9 @@ AutoMemory what_auto_learnt(const ComputerPlayer& cpu) {
         misses = (misses + 1) / 2;
         flights = (flights + 1) / 2;
     }
-    return AutoMemory{static_cast<int>(misses), static_cast<int>(flights)};
+    AutoMemory out{static_cast<int>(misses), static_cast<int>(flights)};
+    out.reach = cpu.reach;
+    return out;
 }
 
 static int skill_missing_as_often(int misses_per_mille, Rules rules);
@@ -198,8 +205,11 @@ void init_computer(ComputerPlayer& cpu, int side, Level level, uint64_t seed, Au
     cpu.side = side;
     cpu.level = level;
     cpu.adapts = level == Level::automatic;
+    cpu.learns_reach = level == Level::automatic || level == Level::master;
     if (cpu.adapts) {
         cpu.learnt = checked_memory(learnt.misses, learnt.flights);
+        cpu.learnt.reach = checked_reach(learnt.reach);
+        cpu.reach = cpu.learnt.reach;
         cpu.learnt_skill = skill_for(cpu.learnt, 0, 0, 0, cpu.rules);
         play_at_pace(cpu);
     } else {
@@ -311,12 +321,14 @@ static void plan_return(ComputerPlayer& cpu, const MatchState& state, const Game
     s.offset_px = aim_offset(cpu);
     // A demo's tiring widens its aim, and it places its returns as surely
     // as its aim lets it.
-    s.margin_px = std::max(0, cpu.traits.aim_error_px + tired_px(cpu) + DEAD_ZONE_PX + me.step -
-                                  cpu.traits.dares_px);
+    s.sure_margin_px = cpu.traits.aim_error_px + tired_px(cpu);
+    s.margin_px = std::max(0, s.sure_margin_px + DEAD_ZONE_PX + me.step - cpu.traits.dares_px);
     s.other = OtherPaddleSeen{seen, ago, seen - other_paddle_ago(cpu, ago + MOVE_SEEN_TICKS),
                               MOVE_SEEN_TICKS};
     s.other_x = other.x;
     s.other_step = other.step;
+    s.other_reach_px = reach_at(cpu.reach, arcade_return_speed(state.rally),
+                                return_flight_ticks(s, assets), other.step);
     const int met = choose_return(s, assets);
     if (met >= 0) {
         cpu.planned = true;
@@ -353,7 +365,7 @@ static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead
     const int ceiling_rate = 1000 * (learnt.misses + misses + CEILING_PRIOR_MISSES) /
                              (learnt.flights + flights + CEILING_PRIOR_FLIGHTS);
     const int top = auto_top_skill(ceiling_rate, rules);
-    return std::max(0, std::min(top, skill_missing_as_often(rate, rules) + LEAD_SKILL * lead));
+    return std::max(0, std::min(top, skill_missing_as_often(rate, rules) + (rules == Rules::arcade ? ARCADE_LEAD_SKILL : LEAD_SKILL) * lead));
 }
 
 int person_skill(const AutoMemory& learnt, Rules rules) {
@@ -508,6 +520,10 @@ PlayerInput computer_decide(ComputerPlayer& cpu, const MatchState& state,
     }
     if (cpu.adapts) {
         follow_the_points(cpu, state);
+    }
+    if (cpu.learns_reach && state.rules == Rules::arcade) {
+        watch_reach(cpu.reach_watch, cpu.reach, cpu.side,
+                    cpu.side == 1 ? state.p1.score : state.p2.score, state, assets);
     }
     const Paddle& me = cpu.side == 1 ? state.p1 : state.p2;
     const BITMAP* paddle = cpu.side == 1 ? assets.paddle1 : assets.paddle2;

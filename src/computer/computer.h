@@ -5,6 +5,7 @@
 // person's keys. It sees the match state as a person sees the screen.
 #include "game.h"
 #include "match.h"
+#include "reach_learning.h"
 
 #include <cstdint>
 
@@ -65,6 +66,7 @@ int skill_of_level(Level level); // where a fixed level lies on that scale
 struct AutoMemory {
     int misses = 0;
     int flights = 0;
+    ReachLearnt reach{}; // the arcade rules only: how far they reach
 };
 inline constexpr int AUTO_MEMORY_MAX_FLIGHTS = 400;
 // A memory as it may be read from anywhere: counts out of range make none.
@@ -91,6 +93,11 @@ struct ComputerPlayer {
     int ticks_played = 0;        // automatic: of this match, a decision a tick
     int learnt_skill = 0;        // automatic: what it learnt at the last point, before its pace
     bool ball_was_on_my_side = false;
+    // Master and auto by the arcade rules: what they learn of how far the
+    // other side reaches (auto starts from what it kept).
+    bool learns_reach = false;
+    ReachLearnt reach{};
+    ReachWatch reach_watch{};
     bool tires = false;  // a demo: its aim worsens with every return of a rally
     uint64_t random = 1; // the player's own generator: a seed gives the same play
     bool was_holding = false;

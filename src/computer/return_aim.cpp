@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-// What it expects of the person across the field: an expert's reaction to
-// a return before they move toward where it goes.
-static const int OTHER_REACTION_TICKS = 15;
 // A return this many ticks beyond the person's reach counts as out of it,
 // and between two such returns the one from the flatter segment is taken:
 // the person may be quicker than expected, the computer's aim is surer
@@ -84,36 +81,41 @@ static int other_paddle_then(const OtherPaddleSeen& seen, int ticks, int other_h
     return std::max(0, std::min(FIELD_H - other_h, y));
 }
 
-int beyond_reach_ticks(const ReturnSituation& s, const GameAssets& assets, int segment) {
+int return_flight_ticks(const ReturnSituation& s, const GameAssets& assets) {
     const BITMAP* other = s.side == 1 ? assets.paddle2 : assets.paddle1;
     const int speed = arcade_return_speed(s.returns_before);
-    // Ticks of the return's flight until the ball lies in the other
-    // paddle's columns (as the computer's own prediction ends a flight).
-    int flight;
+    // Until the ball lies in the other paddle's columns, as the computer's
+    // own prediction ends a flight.
     if (s.side == 2) {
         const int gap = s.ball_x - (s.other_x + other->w);
-        flight = std::max(1, (gap + speed - 1) / speed);
-    } else {
-        const int gap = s.other_x - assets.ball->w - s.ball_x;
-        flight = std::max(1, gap / speed + 1);
+        return std::max(1, (gap + speed - 1) / speed);
     }
+    const int gap = s.other_x - assets.ball->w - s.ball_x;
+    return std::max(1, gap / speed + 1);
+}
+
+int beyond_reach_ticks(const ReturnSituation& s, const GameAssets& assets, int segment) {
+    const BITMAP* other = s.side == 1 ? assets.paddle2 : assets.paddle1;
+    const int flight = return_flight_ticks(s, assets);
     const int lands_y = flown_y(s.ball_y, ARCADE_SEGMENT_DY[segment], flight);
-    const int after = s.other.age_ticks + s.ticks_to_hit + OTHER_REACTION_TICKS;
-    const int from = other_paddle_then(s.other, after, other->h);
-    // The paddle tops that touch the ball where it lands.
+    // Where the other paddle stands as the ball leaves, and how far it must
+    // go from there to touch the ball where it lands.
+    const int from = other_paddle_then(s.other, s.other.age_ticks + s.ticks_to_hit, other->h);
     const int highest = lands_y - other->h, lowest = lands_y + assets.ball->h;
     const int distance = from < highest ? highest - from : from > lowest ? from - lowest : 0;
     const int step = std::max(1, s.other_step);
-    const int needed = (distance + step - 1) / step;
-    return needed - (flight - OTHER_REACTION_TICKS);
+    const int beyond = distance - s.other_reach_px;
+    return beyond >= 0 ? (beyond + step - 1) / step : -(-beyond / step);
 }
 
-int choose_return(const ReturnSituation& s, const GameAssets& assets) {
+static int choose_within(const ReturnSituation& s, const GameAssets& assets, int margin_px,
+                         int& best_value) {
     const BITMAP* mine = s.side == 1 ? assets.paddle1 : assets.paddle2;
     const int h = mine->h;
-    int best_met = -1, best_value = 0, best_flatness = 0;
+    int best_met = -1, best_flatness = 0;
+    best_value = 0;
     for (int segment = 0; segment < ARCADE_SEGMENTS; ++segment) {
-        const int met = segment_aim_point(segment, h, assets.ball->h, s.margin_px);
+        const int met = segment_aim_point(segment, h, assets.ball->h, margin_px);
         if (met < 0) {
             continue;
         }
@@ -137,4 +139,20 @@ int choose_return(const ReturnSituation& s, const GameAssets& assets) {
         }
     }
     return best_met;
+}
+
+int choose_return(const ReturnSituation& s, const GameAssets& assets) {
+    // First within what its aim surely hits: where a flatter return there
+    // is already out of their reach, it takes no risk near its paddle's
+    // ends.
+    int value = 0;
+    const int sure = choose_within(s, assets, s.sure_margin_px, value);
+    if ((sure >= 0 && value >= SURE_TICKS) || s.margin_px >= s.sure_margin_px) {
+        return sure;
+    }
+    // It dares more only where that puts the ball beyond a reach the
+    // person has shown.
+    int dared_value = 0;
+    const int dared = choose_within(s, assets, s.margin_px, dared_value);
+    return dared >= 0 && (sure < 0 || (dared_value > value && dared_value > 0)) ? dared : sure;
 }
