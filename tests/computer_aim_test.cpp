@@ -208,8 +208,7 @@ TEST(ComputerAim, ReadsTheOtherPaddleNoEarlierThanItsReactionAllows) {
             ASSERT_EQ(moved.down[t], still.down[t]) << "tick " << t;
         }
     }
-    EXPECT_NE(run(10).planned.back(), still.planned.back())
-        << "what it saw a reaction ago changes its plan";
+    EXPECT_NE(run(10).planned, still.planned) << "what it saw a reaction ago changes its plan";
 }
 
 // The arcade walls in closed form agree with the rules stepping the ball

@@ -337,8 +337,9 @@ TEST(Replay, TheHeaderSaysWhatAutoStartedFromAndAnOlderHeaderStillReads) {
     EXPECT_EQ(parse_replay(wrong, old, why), ReplayProblem::damaged);
 }
 
-// An arcade match's recording names its rules (a header one byte longer, in
-// a format of its own) and plays back by them; a classic one is written as
+// An arcade match's recording names its rules (a header longer by a byte
+// and by what auto knew of each side's reach, in a format of its own) and
+// plays back by them; a classic one is written as
 // before there were other rules; a rules byte the game does not know, or
 // arcade rules with pictures they cannot play, are refused.
 TEST(Replay, TheRulesOfTheMatchAreInItsHeader) {
@@ -348,13 +349,13 @@ TEST(Replay, TheRulesOfTheMatchAreInItsHeader) {
     const Played classic = play_and_record(f.assets, schedule, true);
     const Played arcade = play_and_record(f.assets, schedule, true, Rules::arcade);
     EXPECT_EQ(classic.file[4], 2) << "the classic format, as before";
-    EXPECT_EQ(arcade.file[4], 3);
+    EXPECT_EQ(arcade.file[4], 4);
     std::vector<uint8_t> header;
     ReplayWriter writer;
     start_replay(writer, header_for(f.assets), header);
     std::vector<uint8_t> arcade_header;
     start_replay(writer, header_for(f.assets, Rules::arcade), arcade_header);
-    EXPECT_EQ(arcade_header.size(), header.size() + 1);
+    EXPECT_EQ(arcade_header.size(), header.size() + 1 + 2 * (3 + 3 * REACH_SPEEDS));
 
     Replay replay;
     std::string why;
@@ -384,7 +385,7 @@ TEST(Replay, TheRulesOfTheMatchAreInItsHeader) {
 
     // A rules byte of no known rules, its checksum made right.
     std::vector<uint8_t> unknown = arcade_header;
-    unknown[unknown.size() - 5] = 7;
+    unknown[header.size() - 4] = 7;
     const uint32_t crc = crc32_of(unknown.data(), unknown.size() - 4);
     for (int i = 0; i < 4; ++i) {
         unknown[unknown.size() - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
@@ -512,4 +513,56 @@ TEST(Replay, ARecordingThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
     const PlayerInput none[2]{};
     record_tick(r, none, s); // nothing happens, nothing is said again
     finish_recording(r, s, 0);
+}
+
+// By the arcade rules the header also says how far auto knew each side to
+// reach (format 4); a recording of format 3, without it, still reads and
+// plays the same.
+TEST(Replay, AnArcadeHeaderKeepsTheReachAutoStartedFromAndFormatThreeStillReads) {
+    Fixture f;
+    std::mt19937 random(5);
+    const Schedule schedule = random_schedule(random, 1500);
+    const Played played = play_and_record(f.assets, schedule, true, Rules::arcade);
+    ReplayHeader h = header_for(f.assets, Rules::arcade);
+    h.sides[1] = ReplaySide{SideKind::computer, 3, 77, 12, 140};
+    learn_flight(h.sides[1].learnt_reach, 11, 150, true);
+    learn_reaction(h.sides[1].learnt_reach, 17);
+    std::vector<uint8_t> file;
+    ReplayWriter writer;
+    start_replay(writer, h, file);
+    std::vector<uint8_t> plain;
+    start_replay(writer, header_for(f.assets, Rules::arcade), plain);
+    ASSERT_EQ(file.size(), plain.size());
+    const size_t header_bytes = file.size();
+    file.insert(file.end(), played.file.begin() + static_cast<long>(header_bytes),
+                played.file.end());
+    Replay replay;
+    std::string why;
+    ASSERT_EQ(parse_replay(file, replay, why), ReplayProblem::none) << why;
+    const ReachLearnt& r = replay.header.sides[1].learnt_reach;
+    EXPECT_EQ(r.reach_px[11 - REACH_FIRST_SPEED], 150);
+    EXPECT_EQ(r.flights[11 - REACH_FIRST_SPEED], 1);
+    EXPECT_EQ(r.reaction_tenths, 170);
+    EXPECT_EQ(r.reactions, 1);
+    EXPECT_TRUE(reach_is_empty(replay.header.sides[0].learnt_reach));
+    EXPECT_EQ(replay.header.sides[1].learnt_flights, 140);
+
+    // Format 3: the same header less the reach, its checksum made again.
+    const size_t reach_bytes = 2 * (3 + 3 * REACH_SPEEDS);
+    std::vector<uint8_t> v3(file.begin(), file.begin() + static_cast<long>(header_bytes - 4));
+    v3.resize(v3.size() - reach_bytes);
+    v3[4] = 3;
+    const uint32_t crc = crc32_of(v3.data(), v3.size());
+    for (int i = 0; i < 4; ++i) {
+        v3.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    }
+    v3.insert(v3.end(), file.begin() + static_cast<long>(header_bytes), file.end());
+    Replay old;
+    ASSERT_EQ(parse_replay(v3, old, why), ReplayProblem::none) << why;
+    EXPECT_EQ(old.header.rules, Rules::arcade);
+    EXPECT_TRUE(reach_is_empty(old.header.sides[1].learnt_reach));
+    EXPECT_EQ(old.header.sides[1].learnt_flights, 140);
+    ReplayOutcome o;
+    EXPECT_TRUE(check_replay(old, rule_sizes(f.assets), o, why)) << why;
+    EXPECT_EQ(play_back(f.assets, old).size(), played.states.size());
 }

@@ -33,6 +33,16 @@ inline constexpr size_t AUTO_MEMORY_FILE_MAX_BYTES = 64 * 1024;
 AutoMemories parse_auto_memories(const char* text, size_t size);
 std::string auto_memories_text(const AutoMemories& memories);
 
+// How far the person reaches by the arcade rules (reach_learning.h) is kept
+// beside it, in auto-reach.ini, so that an older game, which rewrites
+// auto-level.ini with only what it knows, does not drop it: an
+// `[arcade_left]` or `[arcade_right]` section with `reaction_tenths`,
+// `reactions`, and `px_at_N` and `flights_at_N` for each speed N from 5 to
+// 12; a speed, or the reaction, that is missing or makes no sense is
+// taken as unknown. Reading fills the arcade memories' reach.
+void parse_auto_reach(const char* text, size_t size, AutoMemories& into);
+std::string auto_reach_text(const AutoMemories& memories);
+
 // The file itself. Loading never fails (nothing learnt when it cannot be
 // read); keeping says why not in `why` when the file cannot be written.
 AutoMemories load_auto_memories();

@@ -365,7 +365,9 @@ static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead
     const int ceiling_rate = 1000 * (learnt.misses + misses + CEILING_PRIOR_MISSES) /
                              (learnt.flights + flights + CEILING_PRIOR_FLIGHTS);
     const int top = auto_top_skill(ceiling_rate, rules);
-    return std::max(0, std::min(top, skill_missing_as_often(rate, rules) + (rules == Rules::arcade ? ARCADE_LEAD_SKILL : LEAD_SKILL) * lead));
+    return std::max(
+        0, std::min(top, skill_missing_as_often(rate, rules) +
+                             (rules == Rules::arcade ? ARCADE_LEAD_SKILL : LEAD_SKILL) * lead));
 }
 
 int person_skill(const AutoMemory& learnt, Rules rules) {
@@ -373,52 +375,6 @@ int person_skill(const AutoMemory& learnt, Rules rules) {
         return SKILL_MAX / 2;
     }
     return skill_missing_as_often(1000 * learnt.misses / learnt.flights, rules);
-}
-
-// A match by the classic rules, as arithmetic: every flight toward a side
-// is missed at that side's rate, a point takes about 2 / (a + b) flights of
-// FLIGHT_TICKS each, plus a serve, and the first to 10 points wins. The
-// flights of N points together are close to a gamma distribution of shape
-// N, whose tail for a whole shape is a Poisson sum.
-static const double FLIGHT_SECONDS = 1.13;    // the ball across the field at 5 a tick
-static const double SERVE_SECONDS = 1.5;      // a serve's pause, and the pause after a point
-static const double LONG_MATCH_SECONDS = 600; // ten minutes of play
-
-static double gamma_tail(int shape, double x) {
-    if (x <= 0) {
-        return 1;
-    }
-    double term = std::exp(-x), sum = term;
-    for (int k = 1; k < shape; ++k) {
-        term *= x / k;
-        sum += term;
-    }
-    return std::min(1.0, sum);
-}
-
-double share_of_long_matches(double a, double b) {
-    if (a + b <= 0) {
-        return 1;
-    }
-    const double flights_a_point = 2 / (a + b);
-    const double person_wins_point = b / (a + b);
-    double share = 0;
-    // Points in the match: 10 to the winner, `lost` to the loser.
-    double ways = 1; // (9 + lost) choose lost
-    for (int lost = 0; lost < WINNING_SCORE; ++lost) {
-        if (lost > 0) {
-            ways = ways * (WINNING_SCORE - 1 + lost) / lost;
-        }
-        const double p =
-            ways *
-            (std::pow(person_wins_point, WINNING_SCORE) * std::pow(1 - person_wins_point, lost) +
-             std::pow(1 - person_wins_point, WINNING_SCORE) * std::pow(person_wins_point, lost));
-        const int points = WINNING_SCORE + lost;
-        const double flights_left =
-            (LONG_MATCH_SECONDS - points * SERVE_SECONDS) / (FLIGHT_SECONDS * flights_a_point);
-        share += p * gamma_tail(points, flights_left);
-    }
-    return share;
 }
 
 // The steadiest computer, in whole misses per mille, that still ends the

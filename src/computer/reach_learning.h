@@ -16,7 +16,7 @@ inline constexpr int REACH_FIRST_SPEED = 5;
 // The flights counted at each speed, and the reactions, are kept to this:
 // a person who gets quicker is followed.
 inline constexpr int REACH_MAX_FLIGHTS = 60;
-inline constexpr int REACH_MAX_PX = 480;     // farther than any paddle travels in a flight
+inline constexpr int REACH_MAX_PX = 480;       // farther than any paddle travels in a flight
 inline constexpr int REACTION_MAX_TICKS = 100; // a second: slower is not a reaction
 // Before it has seen anything: an expert's reaction, 150 ms.
 inline constexpr int REACH_PRIOR_REACTION_TICKS = 15;
@@ -52,9 +52,9 @@ struct ReachWatch {
     bool open = false; // a flight is watched
     int speed = 0;
     int distance_px = 0;
-    int toward = 0;   // -1 up, 1 down: where their paddle must go; 0 there already
-    int last_y = 0;   // their paddle's top on the tick before
-    int ticks = 0;    // since it left
+    int toward = 0; // -1 up, 1 down: where their paddle must go; 0 there already
+    int last_y = 0; // their paddle's top on the tick before
+    int ticks = 0;  // since it left
     bool reacted = false;
     int missed_before = 0; // their misses (the computer's score) as it left
 };

@@ -214,6 +214,7 @@ ReplaySide replay_side_of(const ComputerPlayer* computer, Level level, uint64_t 
     if (computer) {
         side.learnt_misses = static_cast<uint16_t>(computer->learnt.misses);
         side.learnt_flights = static_cast<uint16_t>(computer->learnt.flights);
+        side.learnt_reach = computer->learnt.reach;
     }
     return side;
 }

@@ -85,6 +85,15 @@ void start_replay(ReplayWriter& writer, const ReplayHeader& header, std::vector<
     }
     if (!classic) {
         put_u8(out, static_cast<uint32_t>(header.rules));
+        for (const ReplaySide& side : header.sides) {
+            const ReachLearnt r = checked_reach(side.learnt_reach);
+            put_le(out, static_cast<uint32_t>(r.reactions > 0 ? r.reaction_tenths : 0), 2);
+            put_u8(out, static_cast<uint32_t>(r.reactions));
+            for (int i = 0; i < REACH_SPEEDS; ++i) {
+                put_le(out, static_cast<uint32_t>(r.reach_px[i]), 2);
+                put_u8(out, static_cast<uint32_t>(r.flights[i]));
+            }
+        }
     }
     put_le(out, crc32_of(out.data() + start, out.size() - start), 4);
 }
@@ -247,6 +256,20 @@ static bool parse_header(Reader& r, ReplayHeader& h, std::string& why) {
             return fail(why, tr("nieznane reguły gry"));
         }
         h.rules = Rules::arcade;
+    }
+    if (format >= 4) {
+        // What makes no sense is taken as not known: it only says what auto
+        // started from, and the match plays the same without it.
+        for (ReplaySide& side : h.sides) {
+            ReachLearnt learnt;
+            learnt.reaction_tenths = static_cast<int>(r.le(2));
+            learnt.reactions = static_cast<int>(r.le(1));
+            for (int i = 0; i < REACH_SPEEDS; ++i) {
+                learnt.reach_px[i] = static_cast<int>(r.le(2));
+                learnt.flights[i] = static_cast<int>(r.le(1));
+            }
+            side.learnt_reach = checked_reach(learnt);
+        }
     }
     const size_t covered = r.at - start;
     const uint64_t crc = r.le(4);

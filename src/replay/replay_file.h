@@ -12,8 +12,12 @@
 //            started from (the misses and flights it knew of the person, 2
 //            bytes each; 0 and 0 for a new player or another level), from
 //            format 3 on the rules (1 byte: 1 arcade; a classic match is
-//            written in format 2, as before there were others), a CRC-32
-//            of the header's bytes before it.
+//            written in format 2, as before there were others), from
+//            format 4 on (arcade) for each side how far auto knew the person
+//            to reach (their reaction in tenths of a tick, 2 bytes, and of
+//            how many, 1; then for each speed from 5 to 12 the pixels, 2,
+//            and the flights, 1; all 0 for a new player or another level),
+//            a CRC-32 of the header's bytes before it.
 //   blocks   each: its type (1 byte), its length (a varint), its bytes and
 //            a CRC-32 of the type, length and bytes.
 //     segment  500 ticks: the changes of the controls within them and a
@@ -28,15 +32,16 @@
 // Every segment is written and flushed as it completes, so a game that ends
 // by a crash leaves a recording that plays up to its last whole segment.
 #include "match.h"
+#include "reach_learning.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The newest format read; 1 (without what auto started from) and 2 (classic
-// rules) are read too.
-inline constexpr uint8_t REPLAY_FORMAT = 3;
+// The newest format read; 1 (without what auto started from), 2 (classic
+// rules) and 3 (arcade, without the reach) are read too.
+inline constexpr uint8_t REPLAY_FORMAT = 4;
 inline constexpr uint8_t REPLAY_CLASSIC_FORMAT = 2;
 inline constexpr int REPLAY_SEGMENT_TICKS = 500; // 5 s: the state is checked this often
 inline constexpr size_t REPLAY_MAX_BYTES = 16 << 20;
@@ -48,6 +53,7 @@ struct ReplaySide {
     uint8_t level = 0; // the computer's, as the option names it (easy 0, normal 1, ...)
     uint64_t seed = 0;
     uint16_t learnt_misses = 0, learnt_flights = 0; // what auto started from
+    ReachLearnt learnt_reach{};                     // and by the arcade rules how far they reached
 };
 
 struct ReplayHeader {

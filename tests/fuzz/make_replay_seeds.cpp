@@ -33,6 +33,13 @@ int main(int argc, char** argv) {
         header.game_version = "seed";
         header.sizes = sizes;
         header.rules = seed.rules;
+        if (seed.rules == Rules::arcade) {
+            // Auto on the right, having learnt something of the left's reach.
+            header.sides[1] = ReplaySide{SideKind::computer, 3, 2, 5, 60};
+            learn_flight(header.sides[1].learnt_reach, 9, 120, true);
+            learn_flight(header.sides[1].learnt_reach, 12, 200, false);
+            learn_reaction(header.sides[1].learnt_reach, 16);
+        }
         ReplayWriter writer;
         std::vector<uint8_t> bytes;
         start_replay(writer, header, bytes);

@@ -1,6 +1,7 @@
 // Fuzzes the readers of the state folder's files, each given the same
 // bytes. What auto learnt: any bytes read as four memories within their
-// bounds (misses never more than flights, flights never past the bound).
+// bounds (misses never more than flights, flights never past the bound),
+// and as the arcade reach within its own.
 // The level in matches with strangers: two ratings within the scale, and
 // one more result keeps them there. Each file written from what was read
 // reads back the same.
@@ -34,6 +35,30 @@ static void check_ratings(const uint8_t* data, size_t size) {
     }
 }
 
+static bool same_reach(const ReachLearnt& a, const ReachLearnt& b) {
+    for (int i = 0; i < REACH_SPEEDS; ++i) {
+        if (a.reach_px[i] != b.reach_px[i] || a.flights[i] != b.flights[i]) {
+            return false;
+        }
+    }
+    return a.reactions == b.reactions && a.reaction_tenths == b.reaction_tenths;
+}
+
+static void check_reach(const uint8_t* data, size_t size) {
+    AutoMemories read{};
+    parse_auto_reach(reinterpret_cast<const char*>(data), size, read);
+    const std::string text = auto_reach_text(read);
+    AutoMemories again{};
+    parse_auto_reach(text.data(), text.size(), again);
+    for (int side = 0; side < 2; ++side) {
+        const ReachLearnt& r = read.arcade_by_person_side[side].reach;
+        if (!same_reach(r, checked_reach(r)) ||
+            !same_reach(r, again.arcade_by_person_side[side].reach)) {
+            std::abort();
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AutoMemories read = parse_auto_memories(reinterpret_cast<const char*>(data), size);
     const AutoMemory* const kinds[2] = {read.by_person_side, read.arcade_by_person_side};
@@ -57,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     check_ratings(data, size);
+    check_reach(data, size);
     return 0;
 }
