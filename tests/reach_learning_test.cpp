@@ -6,10 +6,12 @@
 #include "match.h"
 #include "modelled_person.h"
 #include "reach_learning.h"
+#include "return_aim.h"
 #include "support.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +157,78 @@ TEST(ReachLearning, TheReachIsKeptInAFileOfItsOwnAndReadBack) {
     EXPECT_EQ(o.flights[4], 0) << "a reach past the field is unknown";
     EXPECT_EQ(o.reach_px[2], 30);
     EXPECT_EQ(o.flights[2], 2);
+}
+
+// Auto's reach is kept for the next run beside what it kept before, and a
+// game of today, which rewrites auto-level.ini with only the sections it
+// knows, leaves it be.
+TEST(ReachLearning, AutoKeepsTheReachForTheNextRunWhereAnOlderGameLeavesIt) {
+    StateFolder state;
+    AutoMemory arcade{30, 120};
+    learn_flight(arcade.reach, 10, 140, true);
+    learn_reaction(arcade.reach, 20);
+    std::string why;
+    ASSERT_TRUE(keep_auto_memory(2, Rules::arcade, arcade, why)) << why;
+    ASSERT_TRUE(keep_auto_memory(2, Rules::classic, AutoMemory{5, 80}, why)) << why;
+    // What a game of today writes: its own two sections, nothing else.
+    {
+        std::ofstream today(state.file("auto-level.ini"), std::ios::trunc);
+        today << "[arcade_right]\nflights = 120\nmisses = 30\n";
+    }
+    AutoMemories back = load_auto_memories();
+    const AutoMemory& m = memory_of(back, Rules::arcade, 2);
+    EXPECT_EQ(m.flights, 120);
+    EXPECT_EQ(m.reach.reach_px[10 - REACH_FIRST_SPEED], 140);
+    EXPECT_EQ(m.reach.reaction_tenths, 200);
+    EXPECT_TRUE(reach_is_empty(memory_of(back, Rules::arcade, 1).reach));
+    // And auto starts its next match from it.
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::automatic, 9, m);
+    EXPECT_EQ(cpu.reach.reach_px[10 - REACH_FIRST_SPEED], 140);
+    EXPECT_EQ(what_auto_learnt(cpu).reach.reactions, 1);
+}
+
+// A return placed from what the computer knows of the other side's reach:
+// against someone who reaches everything it takes no risk, since nothing
+// it could dare would beat them; where only a ball from near an end of its
+// paddle beats their reach, it dares it.
+TEST(ReachLearning, ItDaresAnEndOfItsPaddleOnlyWhereThatBeatsTheReach) {
+    Fixture f;
+    const int h = f.assets.paddle2->h, ball_h = f.assets.ball->h;
+    ReturnSituation s{};
+    s.side = 2;
+    s.ball_x = 600;
+    s.ball_y = 150; // sent down, the steepest return lands farthest from the other paddle
+    s.ticks_to_hit = 30;
+    s.returns_before = 20; // the top speed
+    s.my_y = 110;
+    s.my_step = 4;
+    s.sure_margin_px = 22;
+    s.margin_px = 3;
+    s.other = OtherPaddleSeen{0, 0, 0, 1};
+    s.other_x = 10;
+    s.other_step = 4;
+    const auto sure = [&](int met) {
+        const int segment = arcade_segment(met, h);
+        return segment_aim_point(segment, h, ball_h, s.sure_margin_px) >= 0;
+    };
+    s.other_reach_px = 400;
+    const int against_all = choose_return(s, f.assets);
+    ASSERT_GE(against_all, 0);
+    EXPECT_TRUE(sure(against_all)) << "met " << against_all;
+    // The reach that the steepest sure return just fails to beat.
+    int sure_most = 0;
+    for (int segment = 0; segment < ARCADE_SEGMENTS; ++segment) {
+        if (segment_aim_point(segment, h, ball_h, s.sure_margin_px) >= 0) {
+            s.other_reach_px = 0;
+            sure_most = std::max(sure_most, 4 * beyond_reach_ticks(s, f.assets, segment));
+        }
+    }
+    s.other_reach_px = sure_most;
+    const int dared = choose_return(s, f.assets);
+    ASSERT_GE(dared, 0);
+    EXPECT_FALSE(sure(dared)) << "met " << dared;
+    EXPECT_GT(beyond_reach_ticks(s, f.assets, arcade_segment(dared, h)), 0);
 }
 
 } // namespace
