@@ -162,6 +162,25 @@ static void BM_computer_decide_arcade_placing(benchmark::State& st) {
 }
 BENCHMARK(BM_computer_decide_arcade_placing);
 
+// The tick the ball leaves master's paddle, slowly and steeply: it predicts
+// the flight to the other side, to learn later how far the other paddle
+// stood from it, and closes what it watched of the flight before.
+static void BM_computer_decide_arcade_learning(benchmark::State& st) {
+    Fixture f;
+    const MatchState s = arcade_in_play(590, 240, -5, 6, 2);
+    ComputerPlayer cpu;
+    init_computer(cpu, 2, Level::master, 1);
+    computer_plays_by(cpu, Rules::arcade);
+    for (auto _ : st) {
+        cpu.reach_watch.away = false;
+        benchmark::DoNotOptimize(computer_decide(cpu, s, f.assets));
+    }
+    if (!cpu.reach_watch.open) {
+        st.SkipWithError("the flight was not watched");
+    }
+}
+BENCHMARK(BM_computer_decide_arcade_learning);
+
 // Auto's decision on the tick after a point by the classic rules: its
 // skill found again, its ceiling among it (the arithmetic of how long the
 // person's matches would run, worked out the first time a rate is met).

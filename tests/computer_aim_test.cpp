@@ -199,7 +199,9 @@ TEST(ComputerAim, ReadsTheOtherPaddleNoEarlierThanItsReactionAllows) {
         return out;
     };
     const Run still = run(1000);
-    for (const int moves_at : {10, 20, 30}) {
+    // Moves that fall between its looks again, so that a look that came a
+    // reaction too early would see them.
+    for (const int moves_at : {12, 23, 34}) {
         SCOPED_TRACE(testing::Message() << "the other paddle moves at tick " << moves_at);
         const Run moved = run(moves_at);
         for (int t = 0; t < moves_at + reaction && t < 50; ++t) {

@@ -20,14 +20,22 @@ static const int FIELD_CENTRE_Y = 240;
 static const int MISREAD_MAX_PX = 160;
 static const int TIRING_PX = 6;            // a demo: added to the aim error with each return
 static const int ARCADE_FRESH_RETURNS = 6; // arcade: its first 7 returns of a rally untired
-// Automatic: what it assumes of a person it has not yet seen play: a
-// steady player's rate of misses (one in twenty flights), worth as much as
-// two flights seen (counted in tenths). Someone weaker shows it within a
-// few flights, since they miss; someone steady would take many flights to
-// show it, and a fresh computer that started weaker gave them the first
-// points of every match.
-static const int PRIOR_TENTH_MISSES = 1;
-static const int PRIOR_TENTH_FLIGHTS = 20;
+// Automatic: what it assumes of a person it has not yet seen play. By the
+// arcade rules a steady player's rate of misses (one in twenty flights),
+// worth as much as two flights seen (counted in tenths): someone weaker
+// shows it within a few flights, since they miss; someone steady would
+// take many flights to show it, and a fresh computer that started weaker
+// gave them the first points of every match. By the classic rules no
+// misses at all, worth one flight: it starts at the ceiling the long
+// matches leave it (below), and a child's first misses bring it down
+// within a flight or two, where the heavier prior cost a child the first
+// points (they won 32 % of their matches with it, against a fresh auto).
+struct Prior {
+    int tenth_misses, tenth_flights;
+};
+static Prior prior_for(Rules rules) {
+    return rules == Rules::classic ? Prior{0, 10} : Prior{1, 20};
+}
 // And for each point the person leads by, a step better (worse for each it
 // trails by). By the arcade rules a bigger step: there a person's misses
 // tell less of the match, since how a person places the ball, or reaches
@@ -360,8 +368,9 @@ static int skill_missing_as_often(int misses_per_mille, Rules rules) {
 // this match, and a prior for a person not yet seen; then a step better for
 // each point the person leads by.
 static int skill_for(const AutoMemory& learnt, int misses, int flights, int lead, Rules rules) {
-    const int rate = 1000 * (10 * (learnt.misses + misses) + PRIOR_TENTH_MISSES) /
-                     (10 * (learnt.flights + flights) + PRIOR_TENTH_FLIGHTS);
+    const Prior prior = prior_for(rules);
+    const int rate = 1000 * (10 * (learnt.misses + misses) + prior.tenth_misses) /
+                     (10 * (learnt.flights + flights) + prior.tenth_flights);
     const int ceiling_rate = 1000 * (learnt.misses + misses + CEILING_PRIOR_MISSES) /
                              (learnt.flights + flights + CEILING_PRIOR_FLIGHTS);
     const int top = auto_top_skill(ceiling_rate, rules);
