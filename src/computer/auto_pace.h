@@ -22,3 +22,7 @@ inline constexpr int PACE_MOST_SKILL = 300;
 // of this match at these scores (its own and the other side's): none by
 // the arcade rules, whose speed ends the rallies.
 int pace_skill(int ticks_played, int score_a, int score_b, Rules rules);
+
+// The arithmetic of how long a classic match runs between two sides that
+// miss at given rates (share_of_long_matches, in computer.h), on which
+// auto's ceiling stands, is worked out in auto_pace.cpp as well.
