@@ -312,7 +312,7 @@ TEST(Menu, TheRulesChosenInTheSettingsPlayTheMenusMatches) {
     ASSERT_TRUE(g.choose("Menu"));
     EXPECT_EQ(g.leave_through_title(), 0) << g.game->stderr_text();
     EXPECT_NE(slurp(g.settings_path()).find("rules = arcade"), std::string::npos);
-    EXPECT_EQ(formats_recorded(g), std::vector<int>{3}) << "a recording of the arcade rules";
+    EXPECT_EQ(formats_recorded(g), std::vector<int>{4}) << "a recording of the arcade rules";
 }
 
 // A game joined from the menu plays by its host's rules, whichever its own
@@ -346,7 +346,7 @@ TEST(Menu, AGameJoinedFromTheMenuPlaysByTheHostsRules) {
     ASSERT_TRUE(joiner.shows("title Pauza")) << joiner.text();
     ASSERT_TRUE(joiner.choose("Menu"));
     EXPECT_EQ(joiner.leave_through_title(), 0) << joiner.game->stderr_text();
-    EXPECT_EQ(formats_recorded(joiner), std::vector<int>{3}) << "the host's arcade rules";
+    EXPECT_EQ(formats_recorded(joiner), std::vector<int>{4}) << "the host's arcade rules";
     EXPECT_NE(slurp(joiner.settings_path()).find("rules = classic"), std::string::npos)
         << "its own setting stays as it was";
     EXPECT_EQ(host.leave_through_title(), 0) << host.game->stderr_text();

@@ -166,7 +166,9 @@ struct Pair {
 static std::vector<uint8_t> after_header(const std::vector<uint8_t>& file) {
     const size_t learnt = file.size() > 4 && file[4] >= 2 ? 2 * 4 : 0; // format 2 on
     const size_t rules = file.size() > 4 && file[4] >= 3 ? 1 : 0;      // format 3 on
-    const size_t header = 6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + learnt + rules + 4;
+    const size_t reach = file.size() > 4 && file[4] >= 4 ? 2 * 27 : 0; // format 4 on
+    const size_t header =
+        6 + (file.size() > 5 ? file[5] : 0) + 12 + 2 * 10 + learnt + rules + reach + 4;
     return file.size() > header ? std::vector<uint8_t>(file.begin() + header, file.end())
                                 : std::vector<uint8_t>();
 }
@@ -605,11 +607,11 @@ TEST(NetRules, AnArcadeMatchPlaysTheSameOnBothSidesAndOtherRulesAreTurnedAway) {
         const std::string host_box = pair.host.box(240000);
         const std::string joiner_box = pair.joiner.box(10000);
         // The format that names the rules.
-        expect_one_match(pair.host, pair.joiner, host_box, joiner_box, true, 3);
+        expect_one_match(pair.host, pair.joiner, host_box, joiner_box, true, 4);
         EXPECT_EQ(watcher.box(30000), host_box) << watcher.stderr_text();
         const std::vector<uint8_t> seen = bytes_of(watcher.media.path + "/seen.replay");
         ASSERT_GT(seen.size(), 100u);
-        EXPECT_EQ(seen[4], 3);
+        EXPECT_EQ(seen[4], 4);
         EXPECT_TRUE(after_header(seen) ==
                     after_header(bytes_of(pair.host.media.path + "/match.replay")));
     }

@@ -164,7 +164,7 @@ TEST(Replay, AnArcadeMatchIsRecordedAndPlaysBackByItsRules) {
     std::ifstream in(file, std::ios::binary);
     char head[5] = {};
     in.read(head, 5);
-    EXPECT_EQ(head[4], 3) << "the format that names the rules";
+    EXPECT_EQ(head[4], 4) << "the format that names the rules and what auto knew of the reach";
     int status = 0;
     const std::string checked = output_of(media.path, "--replay arcade.replay --check", status);
     EXPECT_EQ(status, 0);
