@@ -286,6 +286,15 @@ TEST(Replay, OtherFilesAreNamedForWhatTheyAre) {
     }
 }
 
+// A header made by hand closed as the game closes one: the CRC-32 of its
+// bytes after them.
+static void append_crc(std::vector<uint8_t>& header) {
+    const uint32_t crc = crc32_of(header.data(), header.size());
+    for (int i = 0; i < 4; ++i) {
+        header.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    }
+}
+
 // What auto started from is kept in the header; a recording made before the
 // header held it (format 1, the same header less those bytes) still plays.
 TEST(Replay, TheHeaderSaysWhatAutoStartedFromAndAnOlderHeaderStillReads) {
@@ -318,10 +327,7 @@ TEST(Replay, TheHeaderSaysWhatAutoStartedFromAndAnOlderHeaderStillReads) {
     v1.erase(v1.begin() + static_cast<long>(sides_at + 10),
              v1.begin() + static_cast<long>(sides_at + 14));
     v1[4] = 1;
-    const uint32_t crc = crc32_of(v1.data(), v1.size());
-    for (int i = 0; i < 4; ++i) {
-        v1.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-    }
+    append_crc(v1);
     v1.insert(v1.end(), file.begin() + static_cast<long>(v2_header), file.end());
     Replay old;
     ASSERT_EQ(parse_replay(v1, old, why), ReplayProblem::none) << why;
@@ -552,10 +558,7 @@ TEST(Replay, AnArcadeHeaderKeepsTheReachAutoStartedFromAndFormatThreeStillReads)
     std::vector<uint8_t> v3(file.begin(), file.begin() + static_cast<long>(header_bytes - 4));
     v3.resize(v3.size() - reach_bytes);
     v3[4] = 3;
-    const uint32_t crc = crc32_of(v3.data(), v3.size());
-    for (int i = 0; i < 4; ++i) {
-        v3.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-    }
+    append_crc(v3);
     v3.insert(v3.end(), file.begin() + static_cast<long>(header_bytes), file.end());
     Replay old;
     ASSERT_EQ(parse_replay(v3, old, why), ReplayProblem::none) << why;
