@@ -181,9 +181,7 @@ static bool won_by_placement(const FlightWatched& w, const Agent& agent, int sid
         return false;
     }
     const BITMAP* paddle = side == 1 ? a.paddle1 : a.paddle2;
-    const int highest = w.arrival.y - paddle->h, lowest = w.arrival.y + a.ball->h;
-    const int y = w.paddle_y;
-    const int distance = y < highest ? highest - y : y > lowest ? y - lowest : 0;
+    const int distance = distance_to_touch(w.paddle_y, paddle->h, w.arrival.y, a.ball->h);
     const int step = 4;
     return (distance + step - 1) / step > w.arrival.ticks - reaction_of(agent);
 }

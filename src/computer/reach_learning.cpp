@@ -74,8 +74,7 @@ int reach_at(const ReachLearnt& learnt, int speed, int flight_ticks, int step) {
     return (assumed * PRIOR_FLIGHTS + learnt.reach_px[i] * n) / (PRIOR_FLIGHTS + n);
 }
 
-// How far a paddle with its top at `y` stands from touching a ball at `ball_y`.
-static int distance_to(int y, int paddle_h, int ball_y, int ball_h) {
+int distance_to_touch(int y, int paddle_h, int ball_y, int ball_h) {
     const int highest = ball_y - paddle_h, lowest = ball_y + ball_h;
     return y < highest ? highest - y : y > lowest ? y - lowest : 0;
 }
@@ -96,7 +95,7 @@ void watch_reach(ReachWatch& w, ReachLearnt& learnt, int side, int their_misses,
         const Arrival a = predict_arrival(state.ball, their_side, state, assets);
         w.open = a.ticks >= 0;
         w.speed = std::abs(state.ball.dx);
-        w.distance_px = distance_to(theirs.y, their_paddle->h, a.y, assets.ball->h);
+        w.distance_px = distance_to_touch(theirs.y, their_paddle->h, a.y, assets.ball->h);
         const int middle = theirs.y + their_paddle->h / 2;
         w.toward = w.distance_px == 0 ? 0 : a.y + assets.ball->h / 2 < middle ? -1 : 1;
         w.ticks = 0;

@@ -28,6 +28,11 @@ struct ReachLearnt {
     int reactions = 0;                                     // how many it is the mean of
 };
 
+// How far a paddle with its top at `paddle_y` must move to touch a ball at
+// `ball_y`: 0 where it touches already. The one measure of a reach, learnt
+// and weighed alike.
+int distance_to_touch(int paddle_y, int paddle_h, int ball_y, int ball_h);
+
 // A memory as it may be read from anywhere: a count or distance out of
 // range makes that speed, or the reaction, unknown.
 ReachLearnt checked_reach(const ReachLearnt& learnt);

@@ -3,6 +3,7 @@
 
 #include "arcade.h"
 #include "match.h"
+#include "reach_learning.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,8 +102,7 @@ int beyond_reach_ticks(const ReturnSituation& s, const GameAssets& assets, int s
     // Where the other paddle stands as the ball leaves, and how far it must
     // go from there to touch the ball where it lands.
     const int from = other_paddle_then(s.other, s.other.age_ticks + s.ticks_to_hit, other->h);
-    const int highest = lands_y - other->h, lowest = lands_y + assets.ball->h;
-    const int distance = from < highest ? highest - from : from > lowest ? from - lowest : 0;
+    const int distance = distance_to_touch(from, other->h, lands_y, assets.ball->h);
     const int step = std::max(1, s.other_step);
     const int beyond = distance - s.other_reach_px;
     return beyond >= 0 ? (beyond + step - 1) / step : -(-beyond / step);
